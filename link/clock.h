@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace devlink {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+} // namespace devlink

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "link/clock.h"
+#include "link/infolines.h"
+#include "link/pacer.h"
+#include "link/prompts.h"
+#include "link/serialline.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace devlink {
+
+// Devices picked in the machine list; addresses[1..count] in ascending order.
+struct Selection {
+    int count = 0;
+    std::array<quint8, 257> addresses{};
+    int cursor = 1;
+    QString text; // selected positions run together; empty when nothing is selected
+
+    quint8 current() const { return count > 0 ? addresses[size_t(cursor)] : 0; }
+};
+
+// The state one exchange leaves for its caller; exactly one exchange runs at a time.
+struct TransactionState {
+    enum ErrorBit : quint8 { CrcError = 1, NoReply = 2, ByteCount = 4 };
+
+    std::array<quint8, 256> frame{};
+    quint8 bytesReceived = 0;
+    qint32 lastRegister = 0;
+    quint8 crcError = 0;
+    quint8 errorBits = 0;
+    QString lastLogLine;
+};
+
+// Everything the device operations share: the seams to the outside world and the program-wide
+// records. One instance lives as long as the program.
+struct Context {
+    Context(SerialLine &l, Pacer &p, Prompts &pr, InfoLines &i, Clock &c)
+        : line(l), pacer(p), prompts(pr), info(i), clock(c)
+    {
+    }
+
+    SerialLine &line;
+    Pacer &pacer;
+    Prompts &prompts;
+    InfoLines &info;
+    Clock &clock;
+
+    QString portName = QStringLiteral("COM1");
+    LineSettings lineSettings;
+
+    QStringList machines; // machine list entries; an entry's position is its device address
+    Selection selection;
+    TransactionState tx;
+};
+
+} // namespace devlink

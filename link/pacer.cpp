@@ -1,0 +1,73 @@
+#include "link/pacer.h"
+
+#include "link/serialline.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+namespace devlink {
+
+void Pacer::waitForReply(SerialLine &line, int ms, int expected)
+{
+    const qint64 deadline = nowMicros() + qint64(ms) * 1000;
+    const qint64 quiet = line.settings().charMicros() * 7 / 2;
+    qint64 seen = -1;
+    qint64 lastChange = nowMicros();
+    for (;;) {
+        const qint64 now = nowMicros();
+        if (now >= deadline)
+            return;
+        const qint64 waiting = line.bytesWaiting();
+        if (waiting < 0) {
+            elapse(deadline - now); // a line that cannot be polled gets the full wait, as before
+            return;
+        }
+        if (waiting != seen) {
+            seen = waiting;
+            lastChange = now;
+        }
+        if (seen >= expected && now - lastChange >= quiet)
+            return;
+        elapse(std::min(pollMicros(), deadline - now));
+    }
+}
+
+namespace {
+QElapsedTimer &monotonic()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer;
+}
+} // namespace
+
+EventLoopPacer::EventLoopPacer()
+{
+    monotonic();
+}
+
+qint64 EventLoopPacer::nowMicros() const
+{
+    return monotonic().nsecsElapsed() / 1000;
+}
+
+void EventLoopPacer::elapse(qint64 micros)
+{
+    const qint64 end = nowMicros() + micros;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (qint64 left = micros; left > 0; left = end - nowMicros()) {
+        timer.start(int(std::max<qint64>(1, left / 1000)));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (left < 1000)
+            break;
+    }
+}
+
+} // namespace devlink

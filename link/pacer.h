@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace devlink {
+
+class SerialLine;
+
+// Passes the time an exchange needs. Fixed waits stay fixed; a wait that precedes a reply read is
+// an upper bound that ends once the whole reply is in and the line has gone quiet.
+class Pacer {
+public:
+    virtual ~Pacer() = default;
+
+    void wait(int ms) { elapse(qint64(ms) * 1000); }
+
+    // Waits at most ms; ends early once `expected` bytes are waiting and nothing more has arrived
+    // for 3.5 character times, so a longer reply than expected is still taken whole.
+    void waitForReply(SerialLine &line, int ms, int expected);
+
+    virtual qint64 nowMicros() const = 0;
+
+protected:
+    // Lets `micros` pass.
+    virtual void elapse(qint64 micros) = 0;
+    // How often waitForReply looks at the line.
+    virtual qint64 pollMicros() const = 0;
+};
+
+// Real time; the window keeps painting (user input is held back) while time passes.
+class EventLoopPacer : public Pacer {
+public:
+    EventLoopPacer();
+    qint64 nowMicros() const override;
+
+protected:
+    void elapse(qint64 micros) override;
+    qint64 pollMicros() const override { return 1000; }
+};
+
+} // namespace devlink
