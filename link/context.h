@@ -34,6 +34,15 @@ struct TransactionState {
     QString lastLogLine;
 };
 
+// The operator's stored options (the check boxes the operations consult).
+struct Options {
+    bool atualizaContador = false; // read and store the pulse total at every collection
+    bool horimetros = false;       // add the hour-meter readings to the collected table
+    bool coletaIndividual = false; // one-by-one collection with a CSV copy
+    bool mensagem = false;         // questions and file saving during a collection run
+    bool hCentesimal = false;      // hour meters in hundredths of an hour
+};
+
 // Everything the device operations share: the seams to the outside world and the program-wide
 // records. One instance lives as long as the program.
 struct Context {
@@ -48,6 +57,7 @@ struct Context {
     InfoLines &info;
     Clock &clock;
 
+    Options options;
     QString portName = QStringLiteral("COM1");
     LineSettings lineSettings;
 

@@ -1,0 +1,76 @@
+#include "app/configfile.h"
+
+#include "link/prompts.h"
+
+namespace app {
+
+std::optional<ConfigFile> ConfigFile::load(const QString &path)
+{
+    auto text = TextFile::load(path);
+    if (!text)
+        return std::nullopt;
+    ConfigFile config;
+    config.m_text = std::move(*text);
+    return config;
+}
+
+qsizetype ConfigFile::find(const QString &name) const
+{
+    const QStringList &lines = m_text.lines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype eq = lines[i].indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(lines[i]).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString ConfigFile::value(const QString &name) const
+{
+    const qsizetype i = find(name);
+    if (i < 0)
+        return {};
+    const QString &line = m_text.lines[i];
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+}
+
+std::optional<qint64> ConfigFile::number(const QString &name) const
+{
+    bool ok = false;
+    const qint64 n = value(name).toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+void ConfigFile::setValue(const QString &name, const QString &value)
+{
+    const QString line = name + QLatin1Char('=') + value;
+    const qsizetype i = find(name);
+    if (i >= 0)
+        m_text.lines[i] = line;
+    else
+        m_text.lines.append(line);
+}
+
+bool saveConfigValue(const QString &name, const QString &value, const QString &path)
+{
+    auto config = ConfigFile::load(path);
+    if (!config)
+        return false;
+    config->setValue(name, value);
+    return config->save(path);
+}
+
+void showConfigWriteError(devlink::Prompts &prompts)
+{
+    prompts.message(QStringLiteral(
+        "Arquivo nao se encontra no diretorio /dados ou esta em uso por outro protrama. E033"));
+}
+
+void writeConfigValue(devlink::Prompts &prompts, const QString &name, const QString &value,
+                      const QString &path)
+{
+    if (!saveConfigValue(name, value, path))
+        showConfigWriteError(prompts);
+}
+
+} // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/textfile.h"
+
+#include <QString>
+#include <optional>
+
+namespace devlink {
+class Prompts;
+}
+
+namespace app {
+
+inline const QString ConfigPath = QStringLiteral("dados/MX4270Konfg.txt");
+
+// The name=value settings file. A name is everything before the first "=", compared without regard
+// to case; the first matching line wins; every other line is kept as it is.
+class ConfigFile {
+public:
+    static std::optional<ConfigFile> load(const QString &path = ConfigPath);
+    bool save(const QString &path = ConfigPath) const { return m_text.save(path); }
+
+    // Empty when the name is absent.
+    QString value(const QString &name) const;
+    bool contains(const QString &name) const { return find(name) >= 0; }
+    // Decimal number; nothing when absent or not a number.
+    std::optional<qint64> number(const QString &name) const;
+    // Replaces the first matching line or appends one.
+    void setValue(const QString &name, const QString &value);
+
+private:
+    qsizetype find(const QString &name) const;
+    TextFile m_text;
+};
+
+// Stores one setting (load, set, save); false, changing nothing, when the file cannot be read or saved.
+bool saveConfigValue(const QString &name, const QString &value, const QString &path = ConfigPath);
+void showConfigWriteError(devlink::Prompts &prompts);
+// The same, reporting a failure to the operator.
+void writeConfigValue(devlink::Prompts &prompts, const QString &name, const QString &value,
+                      const QString &path = ConfigPath);
+
+} // namespace app

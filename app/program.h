@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/qtprompts.h"
+#include "app/startup.h"
+#include "link/clock.h"
+#include "link/context.h"
+#include "link/infolines.h"
+#include "link/pacer.h"
+#include "link/qserialline.h"
+
+#include <memory>
+
+namespace app {
+
+class TForm1;
+class TFDataBase;
+class TFColAut;
+class TFrmManut;
+class TfrmSinal;
+class TfrmFalhas;
+
+// The running program: the real seams, the program-wide records and the six windows.
+class Program {
+public:
+    // `ports`: the serial ports to offer, in picker order.
+    explicit Program(QStringList ports);
+    ~Program();
+
+    TForm1 &mainWindow() { return *m_form1; }
+
+private:
+    devlink::QSerialLine m_line;
+    devlink::EventLoopPacer m_pacer;
+    QtPrompts m_prompts;
+    devlink::InfoLines m_info;
+    devlink::SystemClock m_clock;
+    devlink::Context m_ctx;
+    Settings m_settings;
+
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TFDataBase> m_dataBase;
+    std::unique_ptr<TFColAut> m_colAut;
+    std::unique_ptr<TFrmManut> m_manut;
+    std::unique_ptr<TfrmSinal> m_sinal;
+    std::unique_ptr<TfrmFalhas> m_falhas;
+};
+
+} // namespace app

@@ -1,0 +1,125 @@
+#include "app/startup.h"
+
+#include "app/configfile.h"
+#include "app/textfile.h"
+#include "store/database.h"
+
+#include <QDir>
+#include <QSerialPortInfo>
+#include <algorithm>
+
+namespace app {
+
+devlink::LineSettings withFraming(devlink::LineSettings settings, Framing framing)
+{
+    settings.parity = framing == Framing::E1   ? devlink::Parity::Even
+                      : framing == Framing::O1 ? devlink::Parity::Odd
+                                               : devlink::Parity::None;
+    settings.stopBits = framing == Framing::N2 ? 2 : 1;
+    return settings;
+}
+
+QStringList serialPortNames(const QStringList &extra)
+{
+    QStringList names = extra;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+// Settings part of the creation step; false when the file or a key is missing or not a number.
+bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &view, const QString &executableDir)
+{
+    auto config = ConfigFile::load();
+    if (!config)
+        return false;
+    settings.caminho = QDir(executableDir).filePath(store::DatabasePath);
+    config->setValue(QStringLiteral("Caminho"), settings.caminho);
+    if (!config->save())
+        return false;
+
+    const auto portIndex = config->number(QStringLiteral("PSerial"));
+    if (!portIndex)
+        return false;
+    settings.portIndex = quint8(*portIndex);
+
+    const std::pair<const char *, bool *> options[] = {
+        {"ContadorColeta", &ctx.options.atualizaContador}, {"LeHorimetros", &ctx.options.horimetros},
+        {"ColetarIndividual", &ctx.options.coletaIndividual}, {"NoSalvaFile", &ctx.options.mensagem},
+        {"HorCentesimal", &ctx.options.hCentesimal}};
+    for (const auto &[key, box] : options) {
+        const auto value = config->number(QLatin1String(key));
+        if (!value)
+            return false;
+        *box = *value == 1;
+    }
+
+    const auto configValue = config->number(QStringLiteral("Config"));
+    if (!configValue)
+        return false;
+    settings.config = quint8(*configValue);
+    switch (settings.config & 0x03) {
+    case 0:
+        ctx.lineSettings.baud = 9600;
+        view.speedPickerIndex = Speed9600;
+        settings.rememberedSpeed = Speed9600;
+        break;
+    case 1:
+        ctx.lineSettings.baud = 19200;
+        view.speedPickerIndex = Speed19200;
+        settings.rememberedSpeed = Speed19200;
+        break;
+    default:
+        break;
+    }
+    view.daylightSaving = settings.config & 0x04;
+
+    const auto framing = Framing(settings.config & 0x30);
+    view.framing = framing;
+    ctx.lineSettings = withFraming(ctx.lineSettings, framing);
+    return true;
+}
+
+} // namespace
+
+StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
+                       const QStringList &ports, const QString &executableDir)
+{
+    StartupView view;
+
+    if (auto list = TextFile::load(MachineListPath)) {
+        ctx.machines = list->lines;
+        settings.machinesUtf8 = list->utf8;
+    } else {
+        ctx.prompts.message(QStringLiteral("Nao foi encontrado o arquivo \\dados\\MX4270makina.txt. E021"));
+    }
+
+    if (!restoreSettings(ctx, settings, view, executableDir)) {
+        ctx.prompts.message(
+            QStringLiteral(" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022"));
+        view.end = StartupView::End::AfterSettings;
+        return view;
+    }
+
+    view.portPickerEnabled = true;
+    view.ports = ports;
+    if (settings.portIndex >= ports.size()) {
+        ctx.prompts.message(QStringLiteral(
+            "M0- Porta anterior nao encontrada. Verifique se o conversor RS485 esta ligado. Apos ligar o "
+            "conversor, clique na tab Configurar -> Selecionar Porta. E023"));
+        view.end = StartupView::End::AfterPort;
+        return view;
+    }
+    view.portPickerIndex = settings.portIndex;
+    ctx.portName = ports.at(settings.portIndex);
+
+    if (!geral.open(store::DatabasePath))
+        ctx.prompts.message(QStringLiteral("falha no banco de dados MX4275.sqlite. E026"));
+    return view;
+}
+
+} // namespace app

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/context.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace store {
+class Table;
+}
+
+namespace app {
+
+inline const QString MachineListPath = QStringLiteral("dados/MX4270makina.txt");
+
+// Entries of the serial line speed picker; 9600 and 19200 bit/s are the ones the devices know.
+inline const QStringList SpeedPickerRates = {
+    QStringLiteral("Custom"), QStringLiteral("110"),   QStringLiteral("300"),   QStringLiteral("600"),
+    QStringLiteral("1200"),   QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
+    QStringLiteral("14400"),  QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"),
+    QStringLiteral("57600"),  QStringLiteral("115200"), QStringLiteral("128000"), QStringLiteral("256000")};
+constexpr int Speed9600 = 7;
+constexpr int Speed19200 = 9;
+
+// Framing choices of the "Paridade" group, by bits 4-5 of the configuration value.
+enum class Framing { N2 = 0x00, N1 = 0x10, E1 = 0x20, O1 = 0x30 };
+devlink::LineSettings withFraming(devlink::LineSettings settings, Framing framing);
+
+// Program-wide values mirrored from the settings file, set at start-up and kept by the commands
+// that write the file.
+struct Settings {
+    QString caminho;   // database file of the collected data
+    quint8 portIndex = 0;
+    quint8 config = 0; // speed, daylight saving and framing bits shared with the devices
+    std::optional<int> rememberedSpeed;
+    bool machinesUtf8 = true; // encoding the machine list file is written back in
+};
+
+// What the main window shows once its creation step has run.
+struct StartupView {
+    enum class End { Complete, AfterSettings, AfterPort };
+    End end = End::Complete;
+    int speedPickerIndex = Speed9600;
+    bool daylightSaving = false;
+    std::optional<Framing> framing; // none: no radio button checked
+    bool portPickerEnabled = false;
+    QStringList ports;
+    int portPickerIndex = -1;
+};
+
+// The main window's creation step: machine list, settings, serial port, device table. Problems are
+// shown through the prompts; whatever was restored before a failure stays restored.
+StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
+                       const QStringList &ports, const QString &executableDir);
+
+// Serial ports to offer: the ones the system reports plus those named on the command line, by name.
+QStringList serialPortNames(const QStringList &extra);
+
+} // namespace app

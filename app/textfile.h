@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace app {
+
+// A plain text file read and written whole, one entry per line. Lines may end in CR LF, LF or CR;
+// saving ends every line, the last included, with CR LF. Files in UTF-8 are read as such, anything
+// else as 8-bit Latin-1, and written back in the encoding they were read in, so no byte of a line the
+// program did not touch changes.
+class TextFile {
+public:
+    // Reads the file; nothing when it is missing or unreadable.
+    static std::optional<TextFile> load(const QString &path);
+    // Replaces an existing, writable file atomically: a crash or a full disk leaves the old file.
+    bool save(const QString &path) const;
+
+    QStringList lines;
+    bool utf8 = true;
+};
+
+} // namespace app

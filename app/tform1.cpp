@@ -1,0 +1,264 @@
+#include "app/tform1.h"
+
+#include "app/configfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+template <typename W, typename... Args>
+W *named(const QString &objectName, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setObjectName(objectName);
+    return w;
+}
+
+// Stores an option the moment the mouse is pressed on its box: the state the click is about to give.
+class PressWriter : public QObject {
+public:
+    PressWriter(devlink::Prompts &prompts, QString key, QCheckBox *box)
+        : QObject(box), m_prompts(prompts), m_key(std::move(key))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        auto *box = static_cast<QCheckBox *>(watched);
+        if (saveConfigValue(m_key, box->isChecked() ? QStringLiteral("0") : QStringLiteral("1")))
+            return false;
+        // The message box takes the mouse release, so the box is changed here before it shows.
+        box->toggle();
+        showConfigWriteError(m_prompts);
+        return true;
+    }
+
+private:
+    devlink::Prompts &m_prompts;
+    QString m_key;
+};
+
+} // namespace
+
+TForm1::TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      m_ctx(ctx), m_settings(settings), m_ports(std::move(ports))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
+    setFixedSize(653, 445);
+
+    PageControl1 = named<QTabWidget>(QStringLiteral("PageControl1"));
+    const char *tabs[] = {"Configurar", "Admin", "Coletar", "Parcial", "ResultData", "Manut", "Falhas", "Ler_Esc"};
+    for (const char *caption : tabs) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("Tab") + QLatin1String(caption));
+        PageControl1->addTab(page, QLatin1String(caption));
+    }
+    buildConfigurar(PageControl1->widget(0));
+    buildColetar(PageControl1->widget(2));
+    buildParcial(PageControl1->widget(3));
+    PageControl1->setCurrentIndex(2);
+
+    ListBox1 = named<QListWidget>(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto *btAbout = named<QPushButton>(QStringLiteral("btAbout"), QStringLiteral("Sobre"));
+    auto *Button20 = named<QPushButton>(QStringLiteral("Button20"), QStringLiteral("Sair"));
+    connect(btAbout, &QPushButton::clicked, this, &TForm1::btAboutClick);
+    connect(Button20, &QPushButton::clicked, this, &QWidget::close);
+    auto *right = new QVBoxLayout;
+    right->addWidget(btAbout);
+    ListBox1->setFixedWidth(170);
+    right->addWidget(ListBox1, 1);
+    right->addWidget(new QLabel(QStringLiteral("Selecionar Servos (Maquinas)")));
+    right->addWidget(Button20);
+
+    Label1 = named<QLabel>(QStringLiteral("Label1"));
+    Label2 = named<QLabel>(QStringLiteral("Label2"));
+    Label3 = named<QLabel>(QStringLiteral("Label3"));
+    Edit1 = named<QLineEdit>(QStringLiteral("Edit1"));
+    Edit2 = named<QLineEdit>(QStringLiteral("Edit2"));
+    Edit3 = named<QLineEdit>(QStringLiteral("Edit3"));
+    Edit4 = named<QLineEdit>(QStringLiteral("Edit4"));
+    Edit4->hide();
+    auto *info = new QGridLayout;
+    QLabel *labels[] = {Label1, Label2, Label3};
+    QLineEdit *edits[] = {Edit1, Edit2, Edit3};
+    for (int i = 0; i < 3; ++i) {
+        info->addWidget(labels[i], i, 0);
+        info->addWidget(edits[i], i, 1);
+    }
+    info->setColumnStretch(1, 1);
+    showInfoLines();
+    connect(&m_ctx.info, &devlink::InfoLines::changed, this, &TForm1::showInfoLines);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(PageControl1, 1);
+    top->addLayout(right);
+    auto *root = new QVBoxLayout(this);
+    root->addLayout(top, 1);
+    root->addLayout(info);
+}
+
+void TForm1::buildConfigurar(QWidget *page)
+{
+    ComComboBox1 = named<QComboBox>(QStringLiteral("ComComboBox1"));
+    ComComboBox1->setEnabled(false);
+    ComComboBox1->setToolTip(QStringLiteral(
+        "Informa quantas portas COM existe neste PC.\r\nUma das portas pertence ao conversor RS485 / USB."));
+    ComComboBaud = named<QComboBox>(QStringLiteral("ComComboBaud"));
+    ComComboBaud->addItems(SpeedPickerRates);
+    ComComboBaud->setCurrentIndex(Speed9600);
+    CheckBox1 = named<QCheckBox>(QStringLiteral("CheckBox1"), QStringLiteral("Horario Verao"));
+    ckbServidor = named<QCheckBox>(QStringLiteral("ckbServidor"), QStringLiteral("Servidor path"));
+    ckbServidor->setToolTip(QStringLiteral(
+        "Marcar somente se o banco de dados do SCADA-Morvane\r\nestiver em um Servidor de Arquivos."));
+
+    auto *paridade = named<QGroupBox>(QStringLiteral("GroupBoxParidade"), QStringLiteral("Paridade"));
+    RadioButton1 = named<QRadioButton>(QStringLiteral("RadioButton1"), QStringLiteral("Sem Paridade   (8N2)"));
+    RadioButton2 = named<QRadioButton>(QStringLiteral("RadioButton2"), QStringLiteral("Paridade Impar (8O1)"));
+    RadioButton3 = named<QRadioButton>(QStringLiteral("RadioButton3"), QStringLiteral("Paridade Par     (8E1)"));
+    RadioButton4 = named<QRadioButton>(QStringLiteral("RadioButton4"), QStringLiteral("Sem Paridade   (8N1)"));
+    RadioButton1->setToolTip(QStringLiteral("(8N2) Oito bits, Sem paridade, Dois Stop Bits."));
+    RadioButton2->setToolTip(QStringLiteral("Recomendado: nao use paridade"));
+    RadioButton3->setToolTip(QStringLiteral("Recomendado nao usar paridade"));
+    auto *paridadeLayout = new QVBoxLayout(paridade);
+    for (auto *b : {RadioButton1, RadioButton4, RadioButton3, RadioButton2})
+        paridadeLayout->addWidget(b);
+
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(ComComboBox1, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("        BaudRate")), 1, 0);
+    grid->addWidget(ComComboBaud, 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("recomendado 9600")), 3, 0);
+    grid->addWidget(CheckBox1, 4, 0);
+    grid->addWidget(ckbServidor, 5, 0);
+    grid->addWidget(paridade, 0, 1, 6, 1);
+    grid->setRowStretch(6, 1);
+}
+
+QCheckBox *TForm1::optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option)
+{
+    auto *box = named<QCheckBox>(objectName, caption);
+    new PressWriter(m_ctx.prompts, key, box);
+    connect(box, &QCheckBox::toggled, this, [option](bool on) { *option = on; });
+    return box;
+}
+
+void TForm1::buildColetar(QWidget *page)
+{
+    auto &o = m_ctx.options;
+    auto *ckbHorimetros = optionBox(QStringLiteral("ckbHorimetros"), QStringLiteral("Leitura Horimetros "),
+                                    QStringLiteral("LeHorimetros"), &o.horimetros);
+    ckbHorimetros->setToolTip(
+        QStringLiteral("Se marcado, adiciona a leitura dos horímetros \r\nna tabela do Banco de Dados."));
+    auto *ckbAtualizaContador = optionBox(QStringLiteral("ckbAtualizaContador"), QStringLiteral("Autaliza Contador"),
+                                          QStringLiteral("ContadorColeta"), &o.atualizaContador);
+    ckbAtualizaContador->setToolTip(QStringLiteral("Atualiza Contador de Peças.\r\nCaixa Marcada:  A cada coleta.\r\n"
+                                                   "Caixa Desmarcada: A cada evento do horimetro on/off."));
+    auto *ckbColetaIndividual = optionBox(QStringLiteral("ckbColetaIndividual"), QStringLiteral("Coletar um a um"),
+                                          QStringLiteral("ColetarIndividual"), &o.coletaIndividual);
+    ckbColetaIndividual->setToolTip(
+        QStringLiteral("Salva os dados baixados em um arquivo .csv\r\nno diretorio backup. Marcar somente quando\r\n "
+                       "baixar dados dos servos individualmente (Nao em rede)."));
+    auto *ckbMensagem = optionBox(QStringLiteral("ckbMensagem"), QStringLiteral("Com Mensagens"),
+                                  QStringLiteral("NoSalvaFile"), &o.mensagem);
+    ckbMensagem->setToolTip(QStringLiteral("Desmarque se usar coleta por período.\r\nNão salva dados em arquivo ao "
+                                           "coletar.\r\nSalve os dados em arquivo antes de apagar a tabela."));
+
+    auto *dados = new QGroupBox(QStringLiteral("Dados Tabela"));
+    auto *dadosLayout = new QVBoxLayout(dados);
+    dadosLayout->addWidget(ckbHorimetros);
+    dadosLayout->addWidget(ckbAtualizaContador);
+    auto *individual = new QGroupBox(QStringLiteral("Coleta Individual"));
+    (new QVBoxLayout(individual))->addWidget(ckbColetaIndividual);
+    auto *programada = new QGroupBox(QStringLiteral("Coleta Programada"));
+    (new QVBoxLayout(programada))->addWidget(ckbMensagem);
+
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(dados, 0, 1);
+    grid->addWidget(individual, 1, 1);
+    grid->addWidget(programada, 2, 1);
+    grid->setRowStretch(3, 1);
+}
+
+void TForm1::buildParcial(QWidget *page)
+{
+    auto *ckbHCentesimal = optionBox(QStringLiteral("ckbHCentesimal"), QStringLiteral("1/100 h"),
+                                     QStringLiteral("HorCentesimal"), &m_ctx.options.hCentesimal);
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(ckbHCentesimal, 0, 0);
+    grid->setRowStretch(1, 1);
+}
+
+void TForm1::FormCreate()
+{
+    const StartupView view =
+        formCreate(m_ctx, m_settings, m_geral, m_ports, QCoreApplication::applicationDirPath());
+
+    ListBox1->clear();
+    ListBox1->addItems(m_ctx.machines);
+
+    const auto &o = m_ctx.options;
+    const std::pair<const char *, bool> boxes[] = {
+        {"ckbAtualizaContador", o.atualizaContador}, {"ckbHorimetros", o.horimetros},
+        {"ckbColetaIndividual", o.coletaIndividual}, {"ckbMensagem", o.mensagem}, {"ckbHCentesimal", o.hCentesimal}};
+    for (const auto &[name, checked] : boxes)
+        findChild<QCheckBox *>(QLatin1String(name))->setChecked(checked);
+
+    ComComboBaud->setCurrentIndex(view.speedPickerIndex);
+    CheckBox1->setChecked(view.daylightSaving);
+    if (view.framing) {
+        QRadioButton *buttons[] = {RadioButton1, RadioButton4, RadioButton3, RadioButton2};
+        buttons[int(*view.framing) >> 4]->setChecked(true);
+    }
+    ComComboBox1->setEnabled(view.portPickerEnabled);
+    ComComboBox1->addItems(view.ports);
+    ComComboBox1->setCurrentIndex(view.portPickerIndex);
+}
+
+void TForm1::showInfoLines()
+{
+    const devlink::InfoLines &info = m_ctx.info;
+    Label1->setText(info.label(1));
+    Label2->setText(info.label(2));
+    Label3->setText(info.label(3));
+    Edit1->setText(info.edit(1));
+    Edit2->setText(info.edit(2));
+    Edit3->setText(info.edit(3));
+    QPalette palette = Edit2->palette();
+    if (info.edit1Colour())
+        palette.setColor(QPalette::Base, QColor::fromRgb(*info.edit1Colour()));
+    Edit1->setPalette(palette);
+}
+
+void TForm1::btAboutClick()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Morvane MX-4275ModBus RTU RS-485"),
+                    QStringLiteral("Versão 1.3.9\r\nHorimetro + Contador Pulsos + DataLogger\r\n"
+                                   "SCADA-Morvane\rsuporte: manual do operador em README.md"),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+} // namespace app

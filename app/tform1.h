@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/startup.h"
+#include "link/context.h"
+#include "store/database.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace app {
+
+// The main window: every command of the operator starts here.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWidget *parent = nullptr);
+
+    // The creation step; runs before the other windows are created.
+    void FormCreate();
+
+    store::Table &geral() { return m_geral; }
+
+private:
+    void buildConfigurar(QWidget *page);
+    void buildColetar(QWidget *page);
+    void buildParcial(QWidget *page);
+    QCheckBox *optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option);
+    void showInfoLines();
+    void btAboutClick();
+
+    devlink::Context &m_ctx;
+    Settings &m_settings;
+    QStringList m_ports;
+    store::Table m_geral{QStringLiteral("Geral")};
+
+    QTabWidget *PageControl1;
+    QListWidget *ListBox1;
+    QLabel *Label1, *Label2, *Label3;
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
+    QComboBox *ComComboBox1, *ComComboBaud;
+    QCheckBox *CheckBox1, *ckbServidor;
+    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+};
+
+} // namespace app

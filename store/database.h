@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace store {
+
+// Path of the database every table but the collected data lives in, relative to the working directory.
+inline const QString DatabasePath = QStringLiteral("dados/MX4270.sqlite");
+
+// Opens the SQLite file at `path` (one shared connection per file), creating the file and any of the
+// six tables that is missing; existing tables are used as they are. Returns an invalid database
+// when the file cannot be opened or is not a database.
+QSqlDatabase openDatabase(const QString &path);
+
+// Closes and forgets the connection of `path`.
+void closeDatabase(const QString &path);
+
+// One table of a database file, opened or closed as a unit like a window's dataset.
+class Table {
+public:
+    explicit Table(QString name) : m_name(std::move(name)) {}
+
+    // Opens the table in the file; false (and closed) when the file or the table cannot be read.
+    bool open(const QString &path);
+    void close() { m_db = QSqlDatabase(); }
+    bool isOpen() const { return m_db.isValid() && m_db.isOpen(); }
+
+    const QString &name() const { return m_name; }
+    QSqlDatabase db() const { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+} // namespace store

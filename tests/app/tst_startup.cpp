@@ -1,0 +1,294 @@
+#include "app/configfile.h"
+#include "app/startup.h"
+#include "app/tform1.h"
+#include "store/database.h"
+#include "support/fixedclock.h"
+#include "support/scriptedprompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString E021 = QStringLiteral("Nao foi encontrado o arquivo \\dados\\MX4270makina.txt. E021");
+const QString E022 = QStringLiteral(" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022");
+const QString E023 = QStringLiteral(
+    "M0- Porta anterior nao encontrada. Verifique se o conversor RS485 esta ligado. Apos ligar o conversor, "
+    "clique na tab Configurar -> Selecionar Porta. E023");
+const QString E026 = QStringLiteral("falha no banco de dados MX4275.sqlite. E026");
+
+const QStringList CompleteConfig = {"PSerial=1",     "ContadorColeta=1",    "LeHorimetros=0", "ColetarIndividual=1",
+                                    "NoSalvaFile=0", "HorCentesimal=1", "Config=0"};
+
+class NoLine : public devlink::SerialLine {
+public:
+    bool open(const QString &, const devlink::LineSettings &) override { return false; }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    bool purge() override { return false; }
+    bool write(const QByteArray &) override { return false; }
+    qint64 bytesWaiting() override { return -1; }
+    std::optional<QByteArray> read(qint64) override { return std::nullopt; }
+    QString errorString() const override { return {}; }
+    devlink::LineSettings settings() const override { return {}; }
+};
+
+class NoPacer : public devlink::Pacer {
+public:
+    qint64 nowMicros() const override { return 0; }
+
+protected:
+    void elapse(qint64) override {}
+    qint64 pollMicros() const override { return 1; }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    NoLine m_line;
+    NoPacer m_pacer;
+    ScriptedPrompts m_prompts;
+    devlink::InfoLines m_info;
+    FixedClock m_clock;
+    std::unique_ptr<devlink::Context> m_ctx;
+    app::Settings m_settings;
+    store::Table m_geral{QStringLiteral("Geral")};
+    const QStringList m_ports = {QStringLiteral("/tmp/ttySIM"), QStringLiteral("ttyS0")};
+
+    // A working directory with the dados/ set; an empty config list leaves the settings file out.
+    void installDados(const QStringList &config, const QByteArray &machines = "Tx_Todas\r\nPrensa 1\r\n")
+    {
+        QDir(m_dir->path()).mkdir(QStringLiteral("dados"));
+        if (!config.isEmpty())
+            writeFile(QStringLiteral("dados/MX4270Konfg.txt"), (config.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+        writeFile(QStringLiteral("dados/MX4270makina.txt"), machines);
+    }
+
+    app::StartupView start() { return app::formCreate(*m_ctx, m_settings, m_geral, m_ports, QStringLiteral("/opt/mv")); }
+
+    QStringList configWith(const QString &key, const QString &value) const
+    {
+        QStringList lines = CompleteConfig;
+        for (QString &line : lines)
+            if (line.startsWith(key + '='))
+                line = key + '=' + value;
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_prompts = ScriptedPrompts();
+        m_settings = app::Settings();
+        m_ctx = std::make_unique<devlink::Context>(m_line, m_pacer, m_prompts, m_info, m_clock);
+    }
+    void cleanup()
+    {
+        m_geral.close();
+        store::closeDatabase(store::DatabasePath);
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void completeStartRestoresEverything()
+    {
+        installDados(CompleteConfig, "Tx_Todas\r\nPrensa 1\r\n\r\nTorno 3");
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, QStringList());
+        QCOMPARE(view.end, app::StartupView::End::Complete);
+        QCOMPARE(m_ctx->machines, (QStringList{"Tx_Todas", "Prensa 1", "", "Torno 3"}));
+        QCOMPARE(m_ctx->portName, QStringLiteral("ttyS0"));
+        QVERIFY(view.portPickerEnabled);
+        QCOMPARE(view.portPickerIndex, 1);
+        QVERIFY(m_geral.isOpen());
+        QVERIFY(m_ctx->options.atualizaContador && !m_ctx->options.horimetros && m_ctx->options.coletaIndividual &&
+                !m_ctx->options.mensagem && m_ctx->options.hCentesimal);
+        QVERIFY(readFile(QStringLiteral("dados/MX4270Konfg.txt"))
+                    .endsWith("Config=0\r\nCaminho=/opt/mv/dados/MX4270.sqlite\r\n"));
+    }
+
+    void caminhoIsRecomputedEveryStart()
+    {
+        installDados(QStringList{"Caminho=/srv/share/other.sqlite"} + CompleteConfig);
+        start();
+        start();
+        const QByteArray file = readFile(QStringLiteral("dados/MX4270Konfg.txt"));
+        QVERIFY(file.startsWith("Caminho=/opt/mv/dados/MX4270.sqlite\r\nPSerial=1\r\n"));
+        QCOMPARE(file.count("Caminho="), 1);
+    }
+
+    void noDadosDirectory()
+    {
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, (QStringList{E021, E022}));
+        QVERIFY(m_ctx->machines.isEmpty());
+        QVERIFY(!view.portPickerEnabled);
+        QVERIFY(!m_geral.isOpen());
+        QVERIFY(!QDir(QStringLiteral("dados")).exists());
+    }
+
+    void badSettingsEndAfterThem_data()
+    {
+        QTest::addColumn<QStringList>("config");
+        QTest::newRow("empty file") << QStringList{""};
+        QTest::newRow("garbled") << QStringList{"\x01\x02garbage", "PSerial==", "Config"};
+        QTest::newRow("PSerial not a number") << configWith("PSerial", "COM3");
+        QTest::newRow("option not a number") << configWith("NoSalvaFile", "");
+    }
+    void badSettingsEndAfterThem()
+    {
+        QFETCH(QStringList, config);
+        installDados(config);
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, QStringList{E022});
+        QCOMPARE(view.end, app::StartupView::End::AfterSettings);
+        QVERIFY(!view.portPickerEnabled);
+        QVERIFY(!m_geral.isOpen());
+    }
+
+    void configLackingOnlyConfig()
+    {
+        QStringList config = CompleteConfig;
+        config.removeLast();
+        installDados(config);
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, QStringList{E022});
+        QVERIFY(readFile(QStringLiteral("dados/MX4270Konfg.txt")).contains("Caminho=/opt/mv/dados/MX4270.sqlite\r\n"));
+        QCOMPARE(m_settings.portIndex, quint8(1));
+        QVERIFY(m_ctx->options.atualizaContador && m_ctx->options.hCentesimal);
+        QVERIFY(!view.framing);
+        QCOMPARE(m_ctx->lineSettings, devlink::LineSettings{});
+        QVERIFY(!m_geral.isOpen());
+    }
+
+    void configValue_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("remembered"); // -1: none
+        QTest::addColumn<bool>("daylight");
+        QTest::addColumn<int>("framing");
+        QTest::addColumn<int>("stopBits");
+        QTest::addColumn<int>("parity");
+        QTest::newRow("5: 19200, daylight, 8N2") << "5" << 19200 << app::Speed19200 << true << 0x00 << 2 << 0;
+        QTest::newRow("2: speed left alone") << "2" << 9600 << -1 << false << 0x00 << 2 << 0;
+        QTest::newRow("0x10: 8N1") << "16" << 9600 << app::Speed9600 << false << 0x10 << 1 << 0;
+        QTest::newRow("0x21: 19200 8E1") << "33" << 19200 << app::Speed19200 << false << 0x20 << 1 << 1;
+        QTest::newRow("0x30: 8O1") << "48" << 9600 << app::Speed9600 << false << 0x30 << 1 << 2;
+        QTest::newRow("low 8 bits of 261 are 5") << "261" << 19200 << app::Speed19200 << true << 0x00 << 2 << 0;
+    }
+    void configValue()
+    {
+        QFETCH(QString, config);
+        QFETCH(int, baud);
+        QFETCH(int, remembered);
+        QFETCH(bool, daylight);
+        QFETCH(int, framing);
+        QFETCH(int, stopBits);
+        QFETCH(int, parity);
+        installDados(configWith("Config", config));
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, QStringList());
+        QCOMPARE(m_ctx->lineSettings.baud, baud);
+        QCOMPARE(m_settings.rememberedSpeed.value_or(-1), remembered);
+        QCOMPARE(view.speedPickerIndex, remembered == -1 ? app::Speed9600 : remembered);
+        QCOMPARE(view.daylightSaving, daylight);
+        QCOMPARE(int(view.framing.value()), framing);
+        QCOMPARE(m_ctx->lineSettings.stopBits, stopBits);
+        QCOMPARE(int(m_ctx->lineSettings.parity), parity);
+    }
+
+    void savedPortPastTheList()
+    {
+        installDados(configWith("PSerial", "3"));
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, QStringList{E023});
+        QCOMPARE(view.end, app::StartupView::End::AfterPort);
+        QVERIFY(view.portPickerEnabled);
+        QCOMPARE(view.ports, m_ports);
+        QCOMPARE(m_ctx->portName, QStringLiteral("COM1"));
+        QVERIFY(!m_geral.isOpen());
+    }
+
+    void damagedDatabase()
+    {
+        installDados(CompleteConfig);
+        writeFile(store::DatabasePath, QByteArray(4096, 'x'));
+        start();
+        QCOMPARE(m_prompts.shown, QStringList{E026});
+        QVERIFY(!m_geral.isOpen());
+        QCOMPARE(readFile(store::DatabasePath), QByteArray(4096, 'x'));
+    }
+
+    void missingMachineListAlone()
+    {
+        installDados(CompleteConfig);
+        QFile::remove(app::MachineListPath);
+        const auto view = start();
+        QCOMPARE(m_prompts.shown, QStringList{E021});
+        QCOMPARE(view.end, app::StartupView::End::Complete);
+        QVERIFY(m_geral.isOpen());
+    }
+
+    // The real window shows what start-up restored, and its option boxes store the state a click gives.
+    void mainWindowReflectsStartupAndStoresOptions()
+    {
+        installDados(configWith("Config", "53")); // 0x35: 19200, daylight, 8O1
+        app::TForm1 form(*m_ctx, m_settings, m_ports);
+        form.FormCreate();
+        QCOMPARE(form.windowTitle(), QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
+        QCOMPARE(form.findChild<QListWidget *>("ListBox1")->count(), 2);
+        QCOMPARE(form.findChild<QComboBox *>("ComComboBaud")->currentText(), QStringLiteral("19200"));
+        QCOMPARE(form.findChild<QComboBox *>("ComComboBox1")->currentText(), QStringLiteral("ttyS0"));
+        QVERIFY(form.findChild<QCheckBox *>("CheckBox1")->isChecked());
+        QVERIFY(form.findChild<QRadioButton *>("RadioButton2")->isChecked());
+        QVERIFY(!form.findChild<QRadioButton *>("RadioButton1")->isChecked());
+        QVERIFY(!form.findChild<QCheckBox *>("ckbServidor")->isChecked());
+
+        form.show();
+        auto *box = form.findChild<QCheckBox *>("ckbMensagem");
+        QVERIFY(!box->isChecked());
+        auto pressAndRead = [&] {
+            QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+            const QString stored = app::ConfigFile::load()->value(QStringLiteral("NoSalvaFile"));
+            QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
+            return stored;
+        };
+        // The tab is not shown, so the press goes straight to the box.
+        QCOMPARE(pressAndRead(), QStringLiteral("1"));
+        QVERIFY(box->isChecked() && m_ctx->options.mensagem);
+        QCOMPARE(pressAndRead(), QStringLiteral("0"));
+        QVERIFY(!box->isChecked() && !m_ctx->options.mensagem);
+
+        QFile::remove(app::ConfigPath);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(m_prompts.shown, QStringList{
+            "Arquivo nao se encontra no diretorio /dados ou esta em uso por outro protrama. E033"});
+        QVERIFY(box->isChecked());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
