@@ -1,0 +1,45 @@
+#pragma once
+
+#include "link/serialline.h"
+
+namespace sim {
+
+class Network;
+
+// The master's serial port on a simulated network, in the network's virtual time.
+class SimLine : public devlink::SerialLine {
+public:
+    explicit SimLine(Network &network);
+
+    bool open(const QString &name, const devlink::LineSettings &settings) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    bool purge() override;
+    bool write(const QByteArray &bytes) override;
+    qint64 bytesWaiting() override;
+    std::optional<QByteArray> read(qint64 n) override;
+    QString errorString() const override { return m_error; }
+    devlink::LineSettings settings() const override { return m_settings; }
+
+    QString portName() const { return m_name; }
+    // The port does not exist: opening fails.
+    void setMissing(bool missing) { m_missing = missing; }
+    // The converter was pulled out: purging, writing, polling and reading fail.
+    void setUnplugged(bool unplugged) { m_unplugged = unplugged; }
+    // Only polling and reading fail.
+    void setPollFails(bool fails) { m_pollFails = fails; }
+
+private:
+    bool usable(bool polling);
+
+    Network &m_network;
+    devlink::LineSettings m_settings;
+    QString m_name;
+    QString m_error;
+    bool m_open = false;
+    bool m_missing = false;
+    bool m_unplugged = false;
+    bool m_pollFails = false;
+};
+
+} // namespace sim
