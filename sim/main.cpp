@@ -1,0 +1,96 @@
+// mx427x-sim: a simulated MX-427x network on a pseudo-terminal.
+#include "sim/network.h"
+#include "sim/ptyserver.h"
+#include "sim/scenario.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "mx427x-sim: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("mx427x-sim");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Simulates a network of MX-427x devices (Modbus RTU slaves) on a pseudo-terminal.\n"
+        "Prints the pseudo-terminal's path on the first line of standard output; open it as\n"
+        "the serial port. Without --scenario, three machines (addresses 1, 2 and 3, 9600 8N2)\n"
+        "work shifts, with two days of events already in their loggers.\n"
+        "Runs until interrupted (SIGINT or SIGTERM). Scenario format: see sim/README.md.");
+    parser.addHelpOption();
+    const QCommandLineOption scenarioOption("scenario", "Serve the network described in <file>.", "file");
+    const QCommandLineOption linkOption("link", "Also make a symbolic link at <path> to the pseudo-terminal.",
+                                        "path");
+    const QCommandLineOption traceOption("trace", "Print every request and reply on standard error.");
+    parser.addOptions({scenarioOption, linkOption, traceOption});
+    parser.process(app);
+
+    std::optional<sim::Scenario> scenario;
+    if (parser.isSet(scenarioOption)) {
+        QFile file(parser.value(scenarioOption));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return fail(file.fileName() + ": " + file.errorString());
+        QString error;
+        scenario = sim::Scenario::parse(QString::fromUtf8(file.readAll()), &error);
+        if (!scenario)
+            return fail(file.fileName() + ": " + error);
+    } else {
+        scenario = sim::Scenario::demo();
+    }
+
+    // Device clocks show the local time of this computer.
+    const QDateTime local = QDateTime::currentDateTime();
+    const QDateTime now(local.date(), local.time(), QTimeZone::utc());
+    const QDateTime start = scenario->startFor(now);
+    sim::Network network(start);
+    scenario->populate(network);
+    qint64 present = start.msecsTo(now) * 1000;
+    if (scenario->hasStart()) // a scenario with its own start is history: all of it has happened
+        present = std::max(present, scenario->lastEventMicros(start));
+    network.advanceTo(std::max<qint64>(present, 0));
+
+    sim::PtyServer server(network, network.nowMicros(), parser.isSet(traceOption));
+    QString error;
+    if (!server.open(&error))
+        return fail(error);
+    const QString link = parser.value(linkOption);
+    if (!link.isEmpty()) {
+        if (QFileInfo(link).isSymLink())
+            QFile::remove(link);
+        if (!QFile::link(server.slavePath(), link))
+            return fail("cannot make the link " + link);
+    }
+    std::printf("%s\n", qPrintable(server.slavePath()));
+    std::fflush(stdout);
+
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    server.run(stopRequested);
+
+    if (!link.isEmpty())
+        QFile::remove(link);
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "sim/ptyserver.h"
+
+#include "link/crc.h"
+#include "sim/network.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+// Length of a request from its first bytes, where the function tells it; 0 when not yet known.
+int expectedLength(const QByteArray &b)
+{
+    if (b.size() < 2)
+        return 0;
+    switch (quint8(b[1])) {
+    case 1:
+    case 3:
+    case 5:
+        return 8;
+    case 16:
+        // The 9-byte command form announces two data bytes and carries none.
+        if (b.size() >= 9 && quint8(b[5]) == 1 && quint8(b[6]) == 2 && devlink::crc16(b.left(9)) == 0)
+            return 9;
+        return b.size() >= 7 ? 9 + quint8(b[6]) : 0;
+    default:
+        return 0;
+    }
+}
+
+int baudOf(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+PtyServer::PtyServer(Network &network, qint64 present, bool trace)
+    : m_network(network), m_present(present), m_trace(trace)
+{
+}
+
+PtyServer::~PtyServer()
+{
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+bool PtyServer::open(QString *error)
+{
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
+        *error = QString("cannot create a pseudo-terminal: %1").arg(strerror(errno));
+        return false;
+    }
+    m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
+    m_slave = ::open(ptsname(m_master), O_RDWR | O_NOCTTY);
+    termios t{};
+    if (m_slave < 0 || tcgetattr(m_slave, &t) != 0) {
+        *error = QString("cannot open %1: %2").arg(m_slavePath, strerror(errno));
+        return false;
+    }
+    // Raw 9600 8N2, the port's settings until a client sets its own.
+    cfmakeraw(&t);
+    t.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+    tcsetattr(m_slave, TCSANOW, &t);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_real.start();
+    return true;
+}
+
+// The settings the client gave its port: a device hears only a client that matches its own.
+devlink::LineSettings PtyServer::lineSettings() const
+{
+    termios t{};
+    tcgetattr(m_slave, &t);
+    devlink::LineSettings s;
+    s.baud = baudOf(cfgetospeed(&t));
+    s.parity = !(t.c_cflag & PARENB) ? devlink::Parity::None
+        : (t.c_cflag & PARODD)       ? devlink::Parity::Odd
+                                     : devlink::Parity::Even;
+    s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return s;
+}
+
+void PtyServer::sleepUntil(qint64 micros) const
+{
+    const qint64 left = micros - realMicros();
+    if (left <= 0)
+        return;
+    const timespec ts{time_t(left / 1000000), long(left % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+}
+
+void PtyServer::run(const volatile std::sig_atomic_t &stop)
+{
+    sigset_t blocked, unblocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, &unblocked);
+    sigdelset(&unblocked, SIGINT);
+    sigdelset(&unblocked, SIGTERM);
+
+    QByteArray pending;
+    qint64 lastByteAt = 0;
+    while (!stop) {
+        const qint64 charTime = std::max<qint64>(lineSettings().charMicros(), 1);
+        // A frame ends after 3.5 character times of silence; a pseudo-terminal hands bytes over
+        // in bursts, so never wait less than 2 ms.
+        const qint64 silence = std::max<qint64>(charTime * 7 / 2, 2000);
+        timespec timeout{};
+        timespec *wait = nullptr;
+        if (!pending.isEmpty()) {
+            const qint64 left = std::max<qint64>(lastByteAt + silence - realMicros(), 0);
+            timeout = {time_t(left / 1000000), long(left % 1000000) * 1000};
+            wait = &timeout;
+        }
+        pollfd p{m_master, POLLIN, 0};
+        const int ready = ppoll(&p, 1, wait, &unblocked);
+        if (ready < 0)
+            continue; // a signal: the loop condition decides
+        if (ready > 0 && (p.revents & POLLIN)) {
+            char buffer[512];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0) {
+                pending.append(buffer, n);
+                lastByteAt = realMicros();
+            }
+        }
+        if (pending.isEmpty())
+            continue;
+        const int length = expectedLength(pending);
+        if (length > 0 && pending.size() >= length && devlink::crc16(pending.left(length)) == 0) {
+            const QByteArray frame = pending.left(length);
+            pending.remove(0, length);
+            answer(frame, lastByteAt);
+        } else if (realMicros() - lastByteAt >= silence) {
+            answer(pending, lastByteAt);
+            pending.clear();
+        }
+    }
+}
+
+void PtyServer::answer(const QByteArray &frame, qint64 heardAt)
+{
+    const devlink::LineSettings settings = lineSettings();
+    const qint64 charTime = settings.charMicros();
+    m_network.advanceTo(m_present + realMicros());
+    if (m_trace)
+        std::fprintf(stderr, "-> %s\n", frame.toHex(' ').constData());
+    for (const Reply &reply : m_network.hear(frame, settings)) {
+        const qint64 start = heardAt + charTime * 7 / 2 + reply.delayMicros;
+        for (int i = 0; i < reply.bytes.size(); ++i) {
+            sleepUntil(start + (i + 1) * charTime + i * reply.byteGapMicros);
+            if (::write(m_master, reply.bytes.constData() + i, 1) != 1)
+                break;
+        }
+        if (m_trace)
+            std::fprintf(stderr, "<- %s\n", reply.bytes.toHex(' ').constData());
+    }
+}
+
+} // namespace sim
