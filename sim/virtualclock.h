@@ -6,7 +6,7 @@
 namespace sim {
 
 // Simulated time: microseconds since a wall-clock start. Wall-clock values are kept as plain
-// calendar fields (UTC spec) so that no daylight-saving gap or fold ever bends the simulated day.
+// calendar fields in UTC so that no daylight-saving gap or fold ever bends the simulated day.
 class VirtualClock {
 public:
     explicit VirtualClock(const QDateTime &start)

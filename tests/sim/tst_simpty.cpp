@@ -71,7 +71,7 @@ int openTerminal(const QString &path)
     return fd;
 }
 
-// Whatever comes back: reading stops after 60 ms without a byte, or 300 ms without any.
+// Whatever comes back: reading stops after 150 ms without a byte, or 400 ms without any.
 QByteArray terminalExchange(int fd, const QByteArray &frame)
 {
     tcflush(fd, TCIFLUSH);
@@ -80,7 +80,7 @@ QByteArray terminalExchange(int fd, const QByteArray &frame)
     QByteArray reply;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, reply.isEmpty() ? 300 : 60) <= 0)
+        if (poll(&p, 1, reply.isEmpty() ? 400 : 150) <= 0)
             return reply;
         char buffer[300];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
