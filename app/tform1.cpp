@@ -1,6 +1,9 @@
 #include "app/tform1.h"
 
 #include "app/configfile.h"
+#include "app/machinelist.h"
+#include "link/clockops.h"
+#include "link/selection.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,12 +79,15 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWi
         PageControl1->addTab(page, QLatin1String(caption));
     }
     buildConfigurar(PageControl1->widget(0));
+    buildAdmin(PageControl1->widget(1));
     buildColetar(PageControl1->widget(2));
     buildParcial(PageControl1->widget(3));
     PageControl1->setCurrentIndex(2);
 
     ListBox1 = named<QListWidget>(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { m_ctx.focusedEntry = row; });
     auto *btAbout = named<QPushButton>(QStringLiteral("btAbout"), QStringLiteral("Sobre"));
     auto *Button20 = named<QPushButton>(QStringLiteral("Button20"), QStringLiteral("Sair"));
     connect(btAbout, &QPushButton::clicked, this, &TForm1::btAboutClick);
@@ -120,8 +126,27 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWi
     root->addLayout(info);
 }
 
+void TForm1::command(const std::function<void()> &operation)
+{
+    m_ctx.guard.run([&] {
+        try {
+            operation();
+        } catch (const std::exception &e) {
+            m_ctx.prompts.message(QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
 void TForm1::buildConfigurar(QWidget *page)
 {
+    auto *Button1 = named<QPushButton>(QStringLiteral("Button1"), QStringLiteral("Atualiza Data e Hora"));
+    Button1->setToolTip(QStringLiteral("Atualiza o relogio calendario do servo pela hora\r\ne data do PC ou Note."));
+    connect(Button1, &QPushButton::clicked, this, [this] { command([this] { devlink::SetDeviceClock(m_ctx); }); });
+    auto *Button10 = named<QPushButton>(QStringLiteral("Button10"), QStringLiteral("ler Relogio"));
+    Button10->setToolTip(QStringLiteral(
+        "Faz a leitura do relogio calendario do servo.\r\nUsado tambem como teste de comunicação"));
+    connect(Button10, &QPushButton::clicked, this, [this] { command([this] { devlink::ReadDeviceClock(m_ctx); }); });
+
     ComComboBox1 = named<QComboBox>(QStringLiteral("ComComboBox1"));
     ComComboBox1->setEnabled(false);
     ComComboBox1->setToolTip(QStringLiteral(
@@ -147,6 +172,8 @@ void TForm1::buildConfigurar(QWidget *page)
         paridadeLayout->addWidget(b);
 
     auto *grid = new QGridLayout(page);
+    grid->addWidget(Button1, 7, 0);
+    grid->addWidget(Button10, 7, 1);
     grid->addWidget(ComComboBox1, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("        BaudRate")), 1, 0);
     grid->addWidget(ComComboBaud, 2, 0);
@@ -155,6 +182,31 @@ void TForm1::buildConfigurar(QWidget *page)
     grid->addWidget(ckbServidor, 5, 0);
     grid->addWidget(paridade, 0, 1, 6, 1);
     grid->setRowStretch(6, 1);
+}
+
+void TForm1::buildAdmin(QWidget *page)
+{
+    auto *btAddMaq = named<QPushButton>(QStringLiteral("btAddMaq"), QStringLiteral("Nova Maquina"));
+    btAddMaq->setToolTip(QStringLiteral("Para adicionar novo nome na lista ao lado"));
+    connect(btAddMaq, &QPushButton::clicked, this, &TForm1::btAddMaqClick);
+    auto *btApagaMaq = named<QPushButton>(QStringLiteral("btApagaMaq"), QStringLiteral("Apagar Maq"));
+    btApagaMaq->setToolTip(QStringLiteral(
+        "Retirar nome da lista somente se\r\no servo for retirado. Se nao for o ultimo\r\nda lista, pode ser "
+        "necessario alterar endereco\r\ndos servos. Pode deixar nomes falsos na lista.\r\nNote que a lista tem o "
+        "endereco dos servos\r\nsequencialmente, 1, 2, 3... etc."));
+    connect(btApagaMaq, &QPushButton::clicked, this, &TForm1::btApagaMaqClick);
+    auto *btAlterar = named<QPushButton>(QStringLiteral("btAlterar"), QStringLiteral("Alterar"));
+    btAlterar->setToolTip(QStringLiteral("Para mudar o nome do servo selecionado."));
+    connect(btAlterar, &QPushButton::clicked, this, &TForm1::btAlterarClick);
+
+    auto *edicao = named<QGroupBox>(QStringLiteral("GroupBoxEdicao"), QStringLiteral("Edicao"));
+    auto *edicaoLayout = new QVBoxLayout(edicao);
+    for (auto *b : {btAddMaq, btApagaMaq, btAlterar})
+        edicaoLayout->addWidget(b);
+
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(edicao, 0, 1);
+    grid->setRowStretch(1, 1);
 }
 
 QCheckBox *TForm1::optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option)
@@ -235,6 +287,47 @@ void TForm1::FormCreate()
     ComComboBox1->setEnabled(view.portPickerEnabled);
     ComComboBox1->addItems(view.ports);
     ComComboBox1->setCurrentIndex(view.portPickerIndex);
+}
+
+void TForm1::ListBox1Click()
+{
+    QList<int> selected;
+    for (int row = 0; row < ListBox1->count(); ++row)
+        if (ListBox1->item(row)->isSelected())
+            selected << row;
+    if (!devlink::RebuildSelection(m_ctx, selected)) {
+        const QSignalBlocker block(ListBox1);
+        ListBox1->clearSelection();
+    }
+}
+
+void TForm1::btAddMaqClick()
+{
+    command([this] {
+        if (addMachine(m_ctx, m_settings, m_geral))
+            ListBox1->addItem(m_ctx.machines.last());
+    });
+}
+
+void TForm1::btAlterarClick()
+{
+    command([this] {
+        const int entry = m_ctx.focusedEntry;
+        if (renameMachine(m_ctx, m_settings, m_geral))
+            ListBox1->item(entry)->setText(m_ctx.machines.at(entry));
+    });
+}
+
+void TForm1::btApagaMaqClick()
+{
+    command([this] {
+        const int entry = m_ctx.focusedEntry;
+        if (deleteMachine(m_ctx, m_settings, m_geral)) {
+            const QSignalBlocker block(ListBox1);
+            delete ListBox1->takeItem(entry);
+            ListBox1->setCurrentRow(-1);
+        }
+    });
 }
 
 void TForm1::showInfoLines()

@@ -5,6 +5,7 @@
 #include "store/database.h"
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -29,12 +30,21 @@ public:
     store::Table &geral() { return m_geral; }
 
 private:
+    // Runs one command of the operator: one at a time, and a failure of the port in the middle of an
+    // exchange ends the command with its error text instead of ending the program.
+    void command(const std::function<void()> &operation);
+
     void buildConfigurar(QWidget *page);
+    void buildAdmin(QWidget *page);
     void buildColetar(QWidget *page);
     void buildParcial(QWidget *page);
     QCheckBox *optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option);
     void showInfoLines();
     void btAboutClick();
+    void ListBox1Click();
+    void btAddMaqClick();
+    void btAlterarClick();
+    void btApagaMaqClick();
 
     devlink::Context &m_ctx;
     Settings &m_settings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/busyguard.h"
 #include "link/clock.h"
 #include "link/infolines.h"
 #include "link/pacer.h"
@@ -29,6 +30,8 @@ struct TransactionState {
     std::array<quint8, 256> frame{};
     quint8 bytesReceived = 0;
     qint32 lastRegister = 0;
+    int requestLength = 0; // bytes of the request built in the frame
+    int expectedReply = 0; // bytes its complete reply has
     quint8 crcError = 0;
     quint8 errorBits = 0;
     QString lastLogLine;
@@ -56,14 +59,17 @@ struct Context {
     Prompts &prompts;
     InfoLines &info;
     Clock &clock;
+    BusyGuard guard;
 
     Options options;
     QString portName = QStringLiteral("COM1");
     LineSettings lineSettings;
 
     QStringList machines; // machine list entries; an entry's position is its device address
+    int focusedEntry = -1; // the machine list's current entry, -1 for none
     Selection selection;
     TransactionState tx;
+    QString logPath = QStringLiteral("dados/MX_4270Log.txt");
 };
 
 } // namespace devlink

@@ -13,22 +13,19 @@ void Pacer::waitForReply(SerialLine &line, int ms, int expected)
 {
     const qint64 deadline = nowMicros() + qint64(ms) * 1000;
     const qint64 quiet = line.settings().charMicros() * 7 / 2;
-    qint64 seen = -1;
-    qint64 lastChange = nowMicros();
     for (;;) {
         const qint64 now = nowMicros();
-        if (now >= deadline)
-            return;
         const qint64 waiting = line.bytesWaiting();
         if (waiting < 0) {
-            elapse(deadline - now); // a line that cannot be polled gets the full wait, as before
+            if (deadline > now)
+                elapse(deadline - now); // a line that cannot be polled gets the full wait
             return;
         }
-        if (waiting != seen) {
-            seen = waiting;
-            lastChange = now;
+        if (waiting != m_seen) {
+            m_seen = waiting;
+            m_lastChange = now;
         }
-        if (seen >= expected && now - lastChange >= quiet)
+        if ((m_seen >= expected && now - m_lastChange >= quiet) || now >= deadline)
             return;
         elapse(std::min(pollMicros(), deadline - now));
     }

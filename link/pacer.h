@@ -18,6 +18,9 @@ public:
     // for 3.5 character times, so a longer reply than expected is still taken whole.
     void waitForReply(SerialLine &line, int ms, int expected);
 
+    // A request went out: whatever was seen on the line before no longer counts.
+    void requestSent() { m_seen = -1; }
+
     virtual qint64 nowMicros() const = 0;
 
 protected:
@@ -25,6 +28,11 @@ protected:
     virtual void elapse(qint64 micros) = 0;
     // How often waitForReply looks at the line.
     virtual qint64 pollMicros() const = 0;
+
+private:
+    // What the last look at the line found, so a wait that follows another goes on from it.
+    qint64 m_seen = -1;
+    qint64 m_lastChange = 0;
 };
 
 // Real time; the window keeps painting (user input is held back) while time passes.

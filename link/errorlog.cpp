@@ -1,0 +1,58 @@
+#include "link/errorlog.h"
+
+#include "link/localtext.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace devlink {
+
+namespace {
+
+QString logLine(const Context &ctx, const QString &error)
+{
+    return QStringLiteral("Servo ") + ctx.machines.value(ctx.selection.current()) + QLatin1Char(' ') + error +
+           QLatin1Char(' ') + dateTimeText(ctx.clock.now());
+}
+
+// Appends one line; the log is installed with the program and never created here.
+bool append(const QString &path, const QString &line)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = line.toUtf8() + "\r\n";
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+} // namespace
+
+void LogDeviceError(Context &ctx, DeviceError kind)
+{
+    static const char *texts[] = {"", "Erro de CRC", "Nao responde ou esta desligada", "", "Erro quantidade bytes recebido"};
+    ctx.tx.lastLogLine = logLine(ctx, QLatin1String(texts[int(kind)]));
+    ctx.tx.errorBits |= quint8(kind);
+    AppendLogLine(ctx);
+}
+
+void AppendLogLine(Context &ctx)
+{
+    if (!append(ctx.logPath, ctx.tx.lastLogLine)) {
+        ctx.prompts.message(QStringLiteral("Verifique se o diretorio /dados ou o arquivo MX_4270Log.txt esta no local "
+                                           "correto ou arquivo aberto. E031"));
+        return;
+    }
+    ctx.info.setEdit(1, QStringLiteral("Algum servo selecionado gerou erro"));
+    ctx.info.setLabel(1, QStringLiteral("Info"));
+    ctx.info.setEdit(2, QStringLiteral("Verifique o erro ocorrido no arquivo de log"));
+    ctx.info.setLabel(2, QStringLiteral("Info"));
+}
+
+void LogDataError(Context &ctx)
+{
+    ctx.tx.lastLogLine = logLine(ctx, QStringLiteral("Erro de dados"));
+    if (!append(ctx.logPath, ctx.tx.lastLogLine))
+        throw std::runtime_error("Cannot append to " + ctx.logPath.toStdString());
+}
+
+} // namespace devlink

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "link/context.h"
+
+namespace devlink {
+
+
+
+enum class DeviceError : quint8 { Crc = 1, NoReply = 2, ByteCount = 4 };
+
+// Records a communication error of the device at the current address: keeps the line, sets its
+// error bit and appends it to the log.
+void LogDeviceError(Context &ctx, DeviceError kind);
+// Appends the last log line to the log file and reports it in the info lines.
+void AppendLogLine(Context &ctx);
+// Records a malformed logger record; throws when the log cannot be written.
+void LogDataError(Context &ctx);
+
+} // namespace devlink

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace devlink {
+
+// Dates and times as the system shows them: its short date and its long time (24-hour, no zone).
+QString shortDate(const QDate &date);
+QString longTime(const QTime &time);
+inline QString dateTimeText(const QDateTime &t)
+{
+    return shortDate(t.date()) + QLatin1Char(' ') + longTime(t.time());
+}
+
+} // namespace devlink

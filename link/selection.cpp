@@ -1,0 +1,29 @@
+#include "link/selection.h"
+
+namespace devlink {
+
+bool RebuildSelection(Context &ctx, const QList<int> &selectedPositions)
+{
+    Selection &sel = ctx.selection;
+    sel = Selection();
+    QString shown;
+    ctx.info.setLabel(3, QStringLiteral("Enderecos Selecionados"));
+    for (const int position : selectedPositions) {
+        if (position < 0 || position > MaxAddress)
+            continue;
+        sel.addresses[size_t(++sel.count)] = quint8(position);
+        shown += QStringLiteral(" * ") + QString::number(position);
+        sel.text += QString::number(position);
+        if (sel.count > 1 && sel.addresses[1] == 0) {
+            ctx.prompts.message(QStringLiteral("Endereco zero nao pode ser selecionado com outros enderecos. Selecione "
+                                               "novamente sem o endereco zero. W053"));
+            sel = Selection();
+            ctx.info.setEdit(3, QString());
+            return false;
+        }
+    }
+    ctx.info.setEdit(3, shown);
+    return true;
+}
+
+} // namespace devlink

@@ -1,0 +1,289 @@
+#include "link/transaction.h"
+
+#include "link/crc.h"
+#include "link/errorlog.h"
+
+#include <algorithm>
+
+namespace devlink {
+
+namespace {
+
+void putWord(TransactionState &tx, int offset, quint16 word)
+{
+    tx.frame[size_t(offset)] = quint8(word >> 8);
+    tx.frame[size_t(offset + 1)] = quint8(word);
+}
+
+// Appends the CRC after `length` bytes and records the request.
+void finish(TransactionState &tx, int length, qint32 start, int expectedReply)
+{
+    const quint16 crc = crc16(tx.frame.data(), length);
+    tx.frame[size_t(length)] = quint8(crc);
+    tx.frame[size_t(length + 1)] = quint8(crc >> 8);
+    tx.requestLength = length + 2;
+    tx.lastRegister = start;
+    tx.expectedReply = expectedReply;
+}
+
+QByteArray wordsHighFirst(quint32 value)
+{
+    return byteArray({quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)});
+}
+
+const QString E036 = QStringLiteral(
+    "Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado desligue o USB e religue. E036");
+const QString E035 = QStringLiteral("Porta nao encontrada ou conversor desligado (E wdt). E035");
+
+// Open if closed; wait 10 ms; purge; wait 10 ms; write; wait for the reply at most 50 ms.
+void sendWithReadPacing(Context &ctx)
+{
+    if (!openPort(ctx)) {
+        ctx.prompts.message(E036);
+        return;
+    }
+    ctx.pacer.wait(10);
+    purgePort(ctx);
+    ctx.pacer.wait(10);
+    writeRequest(ctx);
+    waitForReply(ctx, 50);
+}
+
+// Open; purge; wait 10 ms; write. False when the port cannot be opened.
+bool sendWithWritePacing(Context &ctx, const QString &portMessage)
+{
+    if (!openPort(ctx)) {
+        ctx.prompts.message(portMessage);
+        return false;
+    }
+    purgePort(ctx);
+    ctx.pacer.wait(10);
+    writeRequest(ctx);
+    return true;
+}
+
+} // namespace
+
+void buildReadFrame(TransactionState &tx, quint8 address, quint16 start, quint8 quantity)
+{
+    tx.frame[0] = address;
+    tx.frame[1] = 0x03;
+    putWord(tx, 2, start);
+    putWord(tx, 4, quantity);
+    finish(tx, 6, start, 5 + 2 * quantity);
+}
+
+void buildRequestFrame(TransactionState &tx, quint8 address, quint8 function, quint16 reg, quint16 value)
+{
+    tx.frame[0] = address;
+    tx.frame[1] = function;
+    putWord(tx, 2, reg);
+    putWord(tx, 4, value);
+    // A coil read answers one byte of coil state; a coil write echoes the request.
+    finish(tx, 6, reg, function == 0x01 ? 6 : 8);
+}
+
+void buildWriteFrame(TransactionState &tx, quint8 address, quint16 start, const QByteArray &data)
+{
+    tx.frame[0] = address;
+    tx.frame[1] = 0x10;
+    putWord(tx, 2, start);
+    putWord(tx, 4, quint16(data.size() / 2));
+    tx.frame[6] = quint8(data.size());
+    std::copy(data.begin(), data.end(), tx.frame.begin() + 7);
+    finish(tx, 7 + int(data.size()), start, 8);
+}
+
+void buildCommandFrame(TransactionState &tx, quint8 address, quint16 reg)
+{
+    tx.frame[0] = address;
+    tx.frame[1] = 0x10;
+    putWord(tx, 2, reg);
+    putWord(tx, 4, 1);
+    tx.frame[6] = 2;
+    finish(tx, 7, reg, 8);
+}
+
+QByteArray requestBytes(const TransactionState &tx)
+{
+    return QByteArray(reinterpret_cast<const char *>(tx.frame.data()), tx.requestLength);
+}
+
+quint16 requestCrc(const TransactionState &tx)
+{
+    return quint16(tx.frame[size_t(tx.requestLength - 2)] | tx.frame[size_t(tx.requestLength - 1)] << 8);
+}
+
+bool openPort(Context &ctx)
+{
+    return ctx.line.isOpen() || ctx.line.open(ctx.portName, ctx.lineSettings);
+}
+
+void purgePort(Context &ctx)
+{
+    if (!ctx.line.purge())
+        throw PortError(ctx.line.errorString().toStdString());
+}
+
+void writeRequest(Context &ctx)
+{
+    if (!ctx.line.write(requestBytes(ctx.tx)))
+        throw PortError(ctx.line.errorString().toStdString());
+    ctx.pacer.requestSent();
+}
+
+void waitForReply(Context &ctx, int ms)
+{
+    ctx.pacer.waitForReply(ctx.line, ms, ctx.tx.expectedReply);
+}
+
+bool pollAndRead(Context &ctx)
+{
+    const qint64 waiting = ctx.line.bytesWaiting();
+    if (waiting < 0)
+        return false;
+    ctx.tx.bytesReceived = quint8(waiting);
+    if (ctx.tx.bytesReceived == 0)
+        return true;
+    const auto bytes = ctx.line.read(ctx.tx.bytesReceived);
+    if (!bytes)
+        return false;
+    std::copy(bytes->begin(), bytes->end(), ctx.tx.frame.begin());
+    return true;
+}
+
+void pollAndReadOrThrow(Context &ctx)
+{
+    if (!pollAndRead(ctx))
+        throw PortError(ctx.line.errorString().toStdString());
+}
+
+quint16 replyCrc(const TransactionState &tx)
+{
+    return crc16(tx.frame.data(), tx.bytesReceived);
+}
+
+QString crcBytesHex(quint16 crc)
+{
+    return QStringLiteral("%1%2").arg(crc & 0xFF, 2, 16, QLatin1Char('0')).arg(crc >> 8, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+void BuildReadRequest(Context &ctx, qint32 start, quint8 quantity)
+{
+    buildReadFrame(ctx.tx, ctx.selection.current(), quint16(start), quantity);
+    ctx.tx.lastRegister = start;
+}
+
+void SendReadRequest(Context &ctx, quint8 start, quint8 quantity)
+{
+    buildReadFrame(ctx.tx, ctx.selection.current(), start, quantity);
+    sendWithReadPacing(ctx);
+}
+
+void SendRequest(Context &ctx, quint8 function, quint16 reg, quint16 value)
+{
+    buildRequestFrame(ctx.tx, ctx.selection.current(), function, reg, value);
+    sendWithReadPacing(ctx);
+}
+
+void WriteRegisters(Context &ctx, quint32 value, quint16 start, quint8 quantity)
+{
+    buildWriteFrame(ctx.tx, ctx.selection.current(), start,
+                    quantity == 2 ? wordsHighFirst(value) : wordsHighFirst(value).right(2));
+    if (sendWithWritePacing(ctx, E035))
+        waitForReply(ctx, 30);
+}
+
+void WriteLowWordFirst(Context &ctx, quint32 value, quint8 start)
+{
+    const QByteArray high = wordsHighFirst(value);
+    buildWriteFrame(ctx.tx, ctx.selection.current(), start, high.right(2) + high.left(2));
+    if (sendWithWritePacing(ctx, E035))
+        waitForReply(ctx, 30);
+}
+
+void BroadcastLineSettings(Context &ctx, quint8 config)
+{
+    buildWriteFrame(ctx.tx, 0, 10, byteArray({0, config}));
+    if (!sendWithWritePacing(ctx, QStringLiteral("Porta nao encontrada ou conversor desligado (E wdt). E034")))
+        return;
+    ctx.pacer.wait(30);
+    ctx.info.setEdit1Colour(std::nullopt);
+    ctx.info.setEdit(3, QStringLiteral("Endereço transmitido em broadcarting (endereco zero)."));
+    ctx.line.close();
+}
+
+void ReplyCheck(Context &ctx)
+{
+    TransactionState &tx = ctx.tx;
+    tx.errorBits = 0;
+    tx.crcError = 0;
+    waitForReply(ctx, 50);
+    if (!pollAndRead(ctx)) {
+        ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta "
+                                           "ligado ou religue-o. E037"));
+        return;
+    }
+    if (tx.bytesReceived <= 4)
+        LogDeviceError(ctx, DeviceError::NoReply);
+    if (tx.bytesReceived < 4) {
+        ctx.info.setEdit(2, QStringLiteral("Horimetro Nao Responde"));
+        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
+        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
+        ctx.info.setEdit(1, QString::number(tx.bytesReceived));
+        return;
+    }
+    if (replyCrc(tx) != 0) {
+        tx.crcError = 1;
+        LogDeviceError(ctx, DeviceError::Crc);
+    }
+    const QString exceptionNote =
+        tx.frame[1] >= 128 ? QStringLiteral("Este versao do servo nao executa esta funcao (E-Mem001)") : QString();
+    ctx.info.setLabel(1, QStringLiteral("Info Retorno"));
+    ctx.info.setEdit(1, QStringLiteral("OK"));
+    ctx.info.setLabel(2, QStringLiteral("Servo disse"));
+    ctx.info.setEdit(2, QStringLiteral("End Servo =") + QString::number(tx.frame[0]) + QStringLiteral("Func =") +
+                            QString::number(tx.frame[1]) + QLatin1Char(' ') + exceptionNote);
+}
+
+void ReadRegisters(Context &ctx, quint16 start, quint8 quantity)
+{
+    buildReadFrame(ctx.tx, ctx.selection.current(), start, quantity);
+    if (!openPort(ctx)) {
+        ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta "
+                                           "ligado ou religue-o. E027"));
+        return;
+    }
+    purgePort(ctx);
+    ctx.pacer.wait(10);
+    writeRequest(ctx);
+    waitForReply(ctx, 60);
+    pollAndReadOrThrow(ctx);
+    ctx.pacer.wait(50);
+    if (ctx.tx.bytesReceived < 4) {
+        ctx.info.setEdit(2, QStringLiteral("Nao Responde"));
+        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
+        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
+        ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
+    } else if (replyCrc(ctx.tx) != 0) {
+        ctx.info.setEdit(2, QStringLiteral("Erro Crc"));
+    } else {
+        ctx.info.setEdit(1, QStringLiteral("Leitura Realizada"));
+        ctx.info.setEdit(2, QStringLiteral("Resposta Ok"));
+    }
+}
+
+quint32 frameNumber(const TransactionState &tx, int offset, int bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | tx.frame[size_t(offset + i)];
+    return value;
+}
+
+quint32 registerValue(const TransactionState &tx)
+{
+    return tx.frame[2] == 4 ? frameNumber(tx, 3, 4) : tx.frame[4];
+}
+
+} // namespace devlink

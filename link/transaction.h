@@ -1,0 +1,72 @@
+#pragma once
+
+#include "link/context.h"
+
+#include <initializer_list>
+#include <stdexcept>
+
+namespace devlink {
+
+// The port failed in the middle of an exchange (the converter was unplugged after opening).
+class PortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline QByteArray byteArray(std::initializer_list<quint8> bytes)
+{
+    QByteArray out;
+    for (const quint8 b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+// --- Request frames, built in the frame buffer from offset 0; each sets last register. ---
+void buildReadFrame(TransactionState &tx, quint8 address, quint16 start, quint8 quantity);
+// Functions 1 and 5 (and any other 8-byte register/value request).
+void buildRequestFrame(TransactionState &tx, quint8 address, quint8 function, quint16 reg, quint16 value);
+// Function 16 with 2 × N data bytes.
+void buildWriteFrame(TransactionState &tx, quint8 address, quint16 start, const QByteArray &data);
+// The 9-byte function 16 command form: byte count 2, no data.
+void buildCommandFrame(TransactionState &tx, quint8 address, quint16 reg);
+QByteArray requestBytes(const TransactionState &tx);
+quint16 requestCrc(const TransactionState &tx);
+
+// --- Steps of a direct exchange. ---
+// Opens the port unless it is open; false when it cannot be opened.
+bool openPort(Context &ctx);
+// Discards both queues; throws PortError.
+void purgePort(Context &ctx);
+// Writes the request in the frame buffer; throws PortError.
+void writeRequest(Context &ctx);
+// Waits at most ms for the reply the request expects.
+void waitForReply(Context &ctx, int ms);
+// Bytes received := bytes waiting (kept in 8 bits); that many are read over the frame buffer.
+// False when the port cannot be polled or read.
+bool pollAndRead(Context &ctx);
+// Same, throwing PortError on failure.
+void pollAndReadOrThrow(Context &ctx);
+// CRC over the bytes received; 0 when intact.
+quint16 replyCrc(const TransactionState &tx);
+// Two hex digits per byte: CRC low byte then high byte.
+QString crcBytesHex(quint16 crc);
+
+// --- The shared building blocks. None returns a status: callers read ctx.tx. ---
+void BuildReadRequest(Context &ctx, qint32 start, quint8 quantity);
+void SendReadRequest(Context &ctx, quint8 start, quint8 quantity);
+void SendRequest(Context &ctx, quint8 function, quint16 reg, quint16 value);
+// Quantity 2 sends the value high word first; any other quantity one register with the low 16 bits.
+void WriteRegisters(Context &ctx, quint32 value, quint16 start, quint8 quantity);
+void WriteLowWordFirst(Context &ctx, quint32 value, quint8 start);
+// Function 16 to every device: register 10 := the configuration byte. Closes the port afterwards.
+void BroadcastLineSettings(Context &ctx, quint8 config);
+// Reads and judges the reply to the request sent by SendReadRequest, SendRequest or WriteRegisters.
+void ReplyCheck(Context &ctx);
+void ReadRegisters(Context &ctx, quint16 start, quint8 quantity);
+
+// A two-register reading: d1..d4 big-endian when the byte count is 4, otherwise d2 alone.
+quint32 registerValue(const TransactionState &tx);
+// Big-endian number of `bytes` bytes from frame offset `offset`.
+quint32 frameNumber(const TransactionState &tx, int offset, int bytes);
+
+} // namespace devlink

@@ -1,0 +1,46 @@
+#include "store/geral.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace store {
+
+bool insertMachine(Table &geral, int address, const QString &name)
+{
+    if (!geral.isOpen())
+        return false;
+    QSqlQuery q(geral.db());
+    q.prepare(QStringLiteral("INSERT INTO Geral (Endereco, NomeServo) VALUES (?, ?)"));
+    q.addBindValue(address);
+    q.addBindValue(name);
+    return q.exec();
+}
+
+RenameResult renameMachine(Table &geral, const QString &oldName, const QString &newName)
+{
+    if (!geral.isOpen())
+        return RenameResult::Failed;
+    QSqlQuery q(geral.db());
+    q.prepare(QStringLiteral("SELECT Endereco FROM Geral WHERE NomeServo = ? ORDER BY Endereco LIMIT 1"));
+    q.addBindValue(oldName);
+    if (!q.exec())
+        return RenameResult::Failed;
+    if (!q.next())
+        return RenameResult::NotFound;
+    const QVariant address = q.value(0);
+    q.prepare(QStringLiteral("UPDATE Geral SET NomeServo = ? WHERE Endereco = ?"));
+    q.addBindValue(newName);
+    q.addBindValue(address);
+    return q.exec() ? RenameResult::Renamed : RenameResult::Failed;
+}
+
+bool deleteMachine(Table &geral, int address)
+{
+    if (!geral.isOpen())
+        return false;
+    QSqlQuery q(geral.db());
+    // The address is a list position, never operator text.
+    return q.exec(QStringLiteral("Delete from Geral where Endereco =") + QString::number(address));
+}
+
+} // namespace store

@@ -1,0 +1,235 @@
+#include "link/errorlog.h"
+#include "link/transaction.h"
+#include "support/simbench.h"
+
+#include <QtTest>
+
+using namespace devlink;
+
+namespace {
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+const QString NoReplyLine = QStringLiteral("Servo Prensa 3 Nao responde ou esta desligada 14/12/2026 09:05:30");
+const QString CrcLine = QStringLiteral("Servo Prensa 3 Erro de CRC 14/12/2026 09:05:30");
+} // namespace
+
+// The shared exchange blocks against simulated devices: what goes out, how replies are judged,
+// what is logged and shown.
+class TestTransaction : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void writesGoOutInTheirWordOrder()
+    {
+        SimBench b;
+        sim::Device &device = b.net.addDevice(3);
+        b.select({3});
+        WriteLowWordFirst(b.ctx, 65538, 16);
+        ReplyCheck(b.ctx);
+        WriteRegisters(b.ctx, 65538, 8, 2);
+        ReplyCheck(b.ctx);
+        WriteRegisters(b.ctx, 0x12345678, 40, 1);
+        ReplyCheck(b.ctx);
+        const auto sent = b.requests();
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[0].left(11), hex("03 10 00 10 00 02 04 00 02 00 01"));
+        QCOMPARE(sent[1].left(11), hex("03 10 00 08 00 02 04 00 01 00 02"));
+        QCOMPARE(sent[2].left(9), hex("03 10 00 28 00 01 02 56 78"));
+        QCOMPARE(sent[2].size(), 11);
+        QCOMPARE(device.hourMeterWatchdog(), quint16(2));
+        QCOMPARE(device.counterWatchdog(), quint16(1));
+        QCOMPARE(device.piecesCounter(), quint32(65538));
+        QCOMPARE(b.info.edit(2), QStringLiteral("End Servo =3Func =16 "));
+        QCOMPARE(b.info.edit(1), QStringLiteral("OK"));
+        QVERIFY(b.logLines().isEmpty());
+    }
+
+    void replyCheckJudgesWhatArrives_data()
+    {
+        QTest::addColumn<int>("shortReply");
+        QTest::addColumn<bool>("badCrc");
+        QTest::addColumn<int>("exceptionCode");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<int>("errorBits");
+        QTest::addColumn<int>("crcFlag");
+        QTest::addColumn<QString>("edit1");
+        QTest::addColumn<QString>("edit2");
+        QTest::newRow("4-byte reply: no-reply line, then the CRC over 4 bytes")
+            << 4 << false << 0 << QStringList{NoReplyLine, CrcLine} << 3 << 1 << "OK" << "End Servo =3Func =16 ";
+        QTest::newRow("exception with a good CRC")
+            << 0 << false << 2 << QStringList() << 0 << 0 << "OK"
+            << "End Servo =3Func =144 Este versao do servo nao executa esta funcao (E-Mem001)";
+        QTest::newRow("bad CRC to a write") << 0 << true << 0 << QStringList{CrcLine} << 1 << 1 << "OK"
+                                            << "End Servo =3Func =16 ";
+        QTest::newRow("3 bytes: no reply") << 3 << false << 0 << QStringList{NoReplyLine} << 2 << 0 << "3"
+                                           << "Horimetro Nao Responde";
+    }
+    void replyCheckJudgesWhatArrives()
+    {
+        QFETCH(int, shortReply);
+        QFETCH(bool, badCrc);
+        QFETCH(int, exceptionCode);
+        QFETCH(QStringList, log);
+        QFETCH(int, errorBits);
+        QFETCH(int, crcFlag);
+        QFETCH(QString, edit1);
+        QFETCH(QString, edit2);
+        SimBench b;
+        auto &m = b.net.addDevice(3).misbehaviour();
+        m.shortReply = shortReply;
+        m.badCrc = badCrc;
+        m.exceptionCode = exceptionCode;
+        b.select({3});
+        b.ctx.tx.errorBits = 4; // left by an earlier exchange: the check starts afresh
+        WriteRegisters(b.ctx, 7, 40, 1);
+        ReplyCheck(b.ctx);
+        QCOMPARE(b.logLines(), log);
+        QCOMPARE(int(b.ctx.tx.errorBits), errorBits);
+        QCOMPARE(int(b.ctx.tx.crcError), crcFlag);
+        QCOMPARE(b.info.edit(1), edit1);
+        QCOMPARE(b.info.edit(2), edit2);
+        QCOMPARE(b.prompts.shown, QStringList());
+    }
+
+    void nothingReceivedKeepsTheRequest()
+    {
+        SimBench b;
+        b.net.addDevice(3).misbehaviour().switchedOff = true;
+        b.select({3});
+        const qint64 start = b.net.nowMicros();
+        SendReadRequest(b.ctx, 16, 2);
+        ReplyCheck(b.ctx);
+        QCOMPARE(int(b.ctx.tx.bytesReceived), 0);
+        QCOMPARE(b.info.label(1), QStringLiteral("Qtd Bytes Rx ="));
+        QCOMPARE(b.info.edit(1), QStringLiteral("0"));
+        QCOMPARE(b.info.label(2), QStringLiteral("Servo disse"));
+        QCOMPARE(b.frame(8), b.requests().first());
+        QCOMPARE(b.ctx.tx.lastLogLine, NoReplyLine);
+        QCOMPARE(b.logLines(), QStringList{NoReplyLine});
+        // Without a reply every wait is served in full: 10 + 10 + 50 + 50 ms.
+        QVERIFY(b.net.nowMicros() - start >= 120000);
+    }
+
+    void aReplyEndsTheWaitEarly()
+    {
+        SimBench b;
+        b.net.addDevice(3);
+        b.select({3});
+        const qint64 start = b.net.nowMicros();
+        SendReadRequest(b.ctx, 16, 2);
+        ReplyCheck(b.ctx);
+        QCOMPARE(int(b.ctx.tx.bytesReceived), 9);
+        // 8 + 9 characters at 9600 8N2 are about 19.5 ms; the fixed waits alone would be 120 ms.
+        const qint64 took = b.net.nowMicros() - start;
+        QVERIFY2(took < 20000 + 19500 + 10000, qPrintable(QString::number(took)));
+    }
+
+    void atMost255BytesAreTaken()
+    {
+        SimBench b;
+        b.net.addDevice(3).misbehaviour().extraBytes = QByteArray(252, '\x55'); // 8 + 252 = 260 waiting
+        b.select({3});
+        WriteRegisters(b.ctx, 1, 40, 1);
+        b.net.advance(400000); // all 260 are in
+        ReplyCheck(b.ctx);
+        QCOMPARE(int(b.ctx.tx.bytesReceived), 4);
+        QCOMPARE(b.line.bytesWaiting(), qint64(256));
+        QCOMPARE(b.logLines().first(), NoReplyLine);
+    }
+
+    void broadcastWriteGetsNoReply()
+    {
+        SimBench b;
+        sim::Device &d1 = b.net.addDevice(1);
+        sim::Device &d2 = b.net.addDevice(2);
+        b.select({0});
+        WriteRegisters(b.ctx, 2, 40, 1);
+        ReplyCheck(b.ctx);
+        QCOMPARE(b.requests().first().left(1), hex("00"));
+        QVERIFY(b.replies().isEmpty());
+        QCOMPARE(d1.holdingRegister(40).value(), quint16(2));
+        QCOMPARE(d2.holdingRegister(40).value(), quint16(2));
+        QCOMPARE(b.logLines(), QStringList{"Servo Tx_Todas Nao responde ou esta desligada 14/12/2026 09:05:30"});
+    }
+
+    void logFileMissing()
+    {
+        SimBench b;
+        b.net.addDevice(3).misbehaviour().switchedOff = true;
+        b.select({3});
+        QFile::remove(b.ctx.logPath);
+        SendRequest(b.ctx, 1, 0, 0xFF00);
+        ReplyCheck(b.ctx);
+        QCOMPARE(b.prompts.shown, QStringList{"Verifique se o diretorio /dados ou o arquivo MX_4270Log.txt esta no "
+                                              "local correto ou arquivo aberto. E031"});
+        QCOMPARE(b.ctx.tx.lastLogLine, NoReplyLine);
+        QCOMPARE(int(b.ctx.tx.errorBits), 2);
+        QVERIFY(!QFile::exists(b.ctx.logPath));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, LogDataError(b.ctx));
+    }
+
+    void portMissing()
+    {
+        SimBench b;
+        b.net.addDevice(3);
+        b.select({3});
+        b.line.setMissing(true);
+        SendRequest(b.ctx, 5, 0, 0xFF00);
+        ReplyCheck(b.ctx);
+        ReadRegisters(b.ctx, 38, 2);
+        QCOMPARE(b.prompts.shown,
+                 (QStringList{"Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado desligue o USB e "
+                              "religue. E036",
+                              "Porta nao reconhecida ou nao exite . Verifique se o conversor esta ligado ou religue-o. E037",
+                              "Porta nao reconhecida ou nao exite . Verifique se o conversor esta ligado ou religue-o. E027"}));
+        QVERIFY(b.requests().isEmpty());
+
+        b.line.setMissing(false);
+        b.prompts.shown.clear();
+        BroadcastLineSettings(b.ctx, 0x11);
+        QVERIFY(!b.line.isOpen());
+        QCOMPARE(b.requests().last().left(9), hex("00 10 00 0A 00 01 02 00 11"));
+        QCOMPARE(b.info.edit(3), QStringLiteral("Endereço transmitido em broadcarting (endereco zero)."));
+        b.line.setUnplugged(true);
+        QVERIFY_THROWS_EXCEPTION(PortError, WriteRegisters(b.ctx, 1, 40, 1));
+    }
+
+    void readRegistersJudgesWithoutLogging_data()
+    {
+        QTest::addColumn<int>("fault"); // 0 none, 1 switched off, 2 bad CRC
+        QTest::addColumn<QString>("edit1");
+        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<quint32>("value");
+        QTest::newRow("answer") << 0 << "Leitura Realizada" << "Resposta Ok" << quint32(123456);
+        // Nothing arrived: the request's bytes are read as the value (byte 2 is 0x00, so d2: byte 4, 0x00).
+        QTest::newRow("no answer") << 1 << "0" << "Nao Responde" << quint32(0);
+        QTest::newRow("bad CRC") << 2 << "antes" << "Erro Crc" << quint32(123456);
+    }
+    void readRegistersJudgesWithoutLogging()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, edit1);
+        QFETCH(QString, edit2);
+        QFETCH(quint32, value);
+        SimBench b;
+        sim::Device &device = b.net.addDevice(3);
+        device.setHoldingRegister(38, 1);
+        device.setHoldingRegister(39, 57920);
+        device.misbehaviour().switchedOff = fault == 1;
+        device.misbehaviour().badCrc = fault == 2;
+        b.info.setEdit(1, QStringLiteral("antes"));
+        b.select({3});
+        ReadRegisters(b.ctx, 38, 2);
+        QCOMPARE(b.info.edit(1), edit1);
+        QCOMPARE(b.info.edit(2), edit2);
+        QCOMPARE(registerValue(b.ctx.tx), value);
+        QVERIFY(b.logLines().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransaction)
+#include "tst_transaction.moc"
