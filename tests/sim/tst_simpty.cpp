@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include "support/simprocess.h"
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,15 +45,6 @@ QByteArray request(quint8 address, quint8 function, quint16 first, quint16 value
     r.append(char(first >> 8)).append(char(first & 0xFF)).append(char(value >> 8)).append(char(value & 0xFF));
     const quint16 crc = masterCrc(r);
     return r.append(char(crc & 0xFF)).append(char(crc >> 8));
-}
-
-// Starts mx427x-sim and takes the pseudo-terminal path it prints.
-QString startSimulator(QProcess &process, const QStringList &arguments)
-{
-    process.start(MX427X_SIM, arguments);
-    if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-        return {};
-    return QString::fromLocal8Bit(process.readLine()).trimmed();
 }
 
 // A raw 9600 8N2 terminal, as a converter would be set.
@@ -117,7 +109,7 @@ private slots:
         pacer = std::make_unique<sim::SimPacer>(*net);
         QVERIFY(line->open("sim0", {}));
 
-        const QString path = startSimulator(simulator, {"--scenario", scenarioPath()});
+        const QString path = startSimulator(simulator, MX427X_SIM, {"--scenario", scenarioPath()});
         QVERIFY2(path.startsWith("/dev/"), qPrintable(path + simulator.readAllStandardError()));
         terminal = openTerminal(path);
         QVERIFY(terminal >= 0);
@@ -176,7 +168,7 @@ private slots:
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyMX0");
         QProcess demo;
-        QVERIFY(!startSimulator(demo, {"--link", link}).isEmpty());
+        QVERIFY(!startSimulator(demo, MX427X_SIM, {"--link", link}).isEmpty());
         QVERIFY(QFileInfo(link).isSymLink());
 
         QSerialPort port(link);
