@@ -117,6 +117,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWi
     info->setColumnStretch(1, 1);
     showInfoLines();
     connect(&m_ctx.info, &devlink::InfoLines::changed, this, &TForm1::showInfoLines);
+    connect(&m_ctx.panel, &devlink::Panel::textChanged, this, &TForm1::showPanelText);
 
     auto *top = new QHBoxLayout;
     top->addWidget(PageControl1, 1);
@@ -328,6 +329,14 @@ void TForm1::btApagaMaqClick()
             ListBox1->setCurrentRow(-1);
         }
     });
+}
+
+void TForm1::showPanelText(const QString &control, const QString &text)
+{
+    if (auto *edit = findChild<QLineEdit *>(control))
+        edit->setText(text);
+    else if (auto *label = findChild<QLabel *>(control))
+        label->setText(text);
 }
 
 void TForm1::showInfoLines()

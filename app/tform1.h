@@ -40,6 +40,7 @@ private:
     void buildParcial(QWidget *page);
     QCheckBox *optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option);
     void showInfoLines();
+    void showPanelText(const QString &control, const QString &text);
     void btAboutClick();
     void ListBox1Click();
     void btAddMaqClick();

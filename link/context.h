@@ -3,6 +3,7 @@
 #include "link/busyguard.h"
 #include "link/clock.h"
 #include "link/infolines.h"
+#include "link/panel.h"
 #include "link/pacer.h"
 #include "link/prompts.h"
 #include "link/serialline.h"
@@ -46,6 +47,21 @@ struct Options {
     bool hCentesimal = false;      // hour meters in hundredths of an hour
 };
 
+// One partial hour meter as the device counts it.
+struct HourMeter {
+    qint32 hours = 0;
+    quint8 minutes = 0;
+    quint8 seconds = 0;
+};
+
+// The last readings taken from a device.
+struct Readings {
+    quint32 pieces = 0;
+    HourMeter worked, stopped, energized;
+    quint32 workedShown = 0;    // "Hon" total of the hour-meter block
+    quint32 energizedShown = 0; // "Energizado" total of the hour-meter block
+};
+
 // Everything the device operations share: the seams to the outside world and the program-wide
 // records. One instance lives as long as the program.
 struct Context {
@@ -60,6 +76,7 @@ struct Context {
     InfoLines &info;
     Clock &clock;
     BusyGuard guard;
+    Panel panel; // the main window's boxes and progress bar
 
     Options options;
     QString portName = QStringLiteral("COM1");
@@ -69,6 +86,7 @@ struct Context {
     int focusedEntry = -1; // the machine list's current entry, -1 for none
     Selection selection;
     TransactionState tx;
+    Readings readings;
     QString logPath = QStringLiteral("dados/MX_4270Log.txt");
 };
 
