@@ -24,12 +24,12 @@ HourMeter hourMeter(const TransactionState &tx, int hours, int minutes, int seco
 }
 } // namespace
 
-void ReadPiecesCounter(Context &ctx)
+bool ReadPiecesCounter(Context &ctx)
 {
     buildReadFrame(ctx.tx, ctx.selection.current(), reg::PiecesCounter, reg::PiecesCounterQuantity);
     if (!openPort(ctx)) {
         ctx.prompts.message(PortMessage + QStringLiteral("E027"));
-        return;
+        return false;
     }
     purgePort(ctx);
     ctx.pacer.wait(10);
@@ -39,10 +39,13 @@ void ReadPiecesCounter(Context &ctx)
     ctx.pacer.wait(50);
     if (ctx.tx.bytesReceived < 4) {
         showNoReply(ctx, QStringLiteral("Contador"));
-        return;
+        return false;
     }
-    if (replyCrc(ctx.tx) == 0)
-        ctx.readings.pieces = frameNumber(ctx.tx, 3, 4);
+    // The count sits in d1-d4; a reply too short to hold it (an exception, say) is no count.
+    if (replyCrc(ctx.tx) != 0 || ctx.tx.bytesReceived < 9)
+        return false;
+    ctx.readings.pieces = frameNumber(ctx.tx, 3, 4);
+    return true;
 }
 
 bool ReadHourMeters(Context &ctx)

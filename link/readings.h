@@ -4,8 +4,9 @@
 
 namespace devlink {
 
-// Reads the pieces counter of the current device into ctx.readings.pieces; a failed read leaves it.
-void ReadPiecesCounter(Context &ctx);
+// Reads the pieces counter of the current device into ctx.readings.pieces. True when this read got
+// an intact reply; a failed read leaves the count as it was.
+bool ReadPiecesCounter(Context &ctx);
 
 // Reads the hour-meter block of the current device into ctx.readings. True when this read got an
 // intact reply (a failed read leaves the readings as they were and is logged); the device error

@@ -43,4 +43,43 @@ bool deleteMachine(Table &geral, int address)
     return q.exec(QStringLiteral("Delete from Geral where Endereco =") + QString::number(address));
 }
 
+namespace {
+const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+} // namespace
+
+std::optional<QDateTime> partialResetOf(Table &geral, int address)
+{
+    if (!geral.isOpen())
+        return std::nullopt;
+    QSqlQuery q(geral.db());
+    q.prepare(QStringLiteral("SELECT ParcReset FROM Geral WHERE Endereco = ?"));
+    q.addBindValue(address);
+    if (!q.exec())
+        return std::nullopt;
+    if (!q.next())
+        return QDateTime();
+    const QString text = q.value(0).toString();
+    const QDateTime stamp = QDateTime::fromString(text, StampFormat);
+    return stamp.isValid() ? stamp : QDateTime::fromString(text, Qt::ISODate);
+}
+
+bool stampPartialReset(Table &geral, int address, const QString &name, const QDateTime &when)
+{
+    if (!geral.isOpen())
+        return false;
+    QSqlQuery q(geral.db());
+    q.prepare(QStringLiteral("UPDATE Geral SET ParcReset = ? WHERE Endereco = ?"));
+    q.addBindValue(when.toString(StampFormat));
+    q.addBindValue(address);
+    if (!q.exec())
+        return false;
+    if (q.numRowsAffected() > 0)
+        return true;
+    q.prepare(QStringLiteral("INSERT INTO Geral (Endereco, NomeServo, ParcReset) VALUES (?, ?, ?)"));
+    q.addBindValue(address);
+    q.addBindValue(name);
+    q.addBindValue(when.toString(StampFormat));
+    return q.exec();
+}
+
 } // namespace store

@@ -2,6 +2,9 @@
 
 #include "store/database.h"
 
+#include <QDateTime>
+#include <optional>
+
 namespace store {
 
 // The device table: one row per machine, keyed by its address when it was written.
@@ -10,5 +13,11 @@ enum class RenameResult { Renamed, NotFound, Failed };
 // Renames the first row (by address) that carries the old name.
 RenameResult renameMachine(Table &geral, const QString &oldName, const QString &newName);
 bool deleteMachine(Table &geral, int address);
+
+// Date of the last partial hour-meter reset of a device. Nothing when the table cannot be read; an
+// invalid date when the device has no row or its row no date.
+std::optional<QDateTime> partialResetOf(Table &geral, int address);
+// Stamps the device's partial reset date, adding its row (with this name) when it has none.
+bool stampPartialReset(Table &geral, int address, const QString &name, const QDateTime &when);
 
 } // namespace store
