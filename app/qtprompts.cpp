@@ -35,9 +35,14 @@ devlink::Prompts::Answer QtPrompts::ask(const QString &text, Buttons buttons, co
 
 QString QtPrompts::input(const QString &title, const QString &prompt, const QString &defaultText)
 {
+    return query(title, prompt, defaultText).value_or(defaultText);
+}
+
+std::optional<QString> QtPrompts::query(const QString &title, const QString &prompt, const QString &defaultText)
+{
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : defaultText;
+    return ok ? std::optional(text) : std::nullopt;
 }
 
 } // namespace app

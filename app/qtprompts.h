@@ -13,6 +13,7 @@ public:
     void message(const QString &text) override;
     Answer ask(const QString &text, Buttons buttons, const QString &title = {}) override;
     QString input(const QString &title, const QString &prompt, const QString &defaultText) override;
+    std::optional<QString> query(const QString &title, const QString &prompt, const QString &defaultText) override;
 
 private:
     QWidget *m_parent = nullptr;

@@ -31,6 +31,11 @@ void Pacer::waitForReply(SerialLine &line, int ms, int expected)
     }
 }
 
+void Pacer::waitForQuiet(SerialLine &line, int ms)
+{
+    waitForReply(line, ms, 0);
+}
+
 namespace {
 QElapsedTimer &monotonic()
 {

@@ -18,6 +18,10 @@ public:
     // for 3.5 character times, so a longer reply than expected is still taken whole.
     void waitForReply(SerialLine &line, int ms, int expected);
 
+    // Waits at most ms; ends once nothing has arrived on the line for 3.5 character times, the
+    // silence that separates two frames.
+    void waitForQuiet(SerialLine &line, int ms);
+
     // A request went out: whatever was seen on the line before no longer counts.
     void requestSent() { m_seen = -1; }
 

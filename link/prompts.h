@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace devlink {
 
@@ -17,6 +18,8 @@ public:
     virtual Answer ask(const QString &text, Buttons buttons, const QString &title = {}) = 0;
     // An input box; cancelling gives back the default text.
     virtual QString input(const QString &title, const QString &prompt, const QString &defaultText) = 0;
+    // An input box whose cancelling is told apart: nothing when the operator cancels.
+    virtual std::optional<QString> query(const QString &title, const QString &prompt, const QString &defaultText) = 0;
 };
 
 } // namespace devlink

@@ -3,6 +3,7 @@
 #include "link/crc.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sim {
 
@@ -103,11 +104,20 @@ void Device::setLineSettings(const devlink::LineSettings &settings)
 
 std::optional<Reply> Device::hear(const QByteArray &frame)
 {
-    if (m_misbehaviour.switchedOff || frame.size() < 4 || devlink::crc16(frame) != 0)
+    if (frame.size() < 4 || devlink::crc16(frame) != 0)
         return std::nullopt;
     const quint8 to = quint8(frame[0]);
     const bool broadcast = to == 0;
     if (!broadcast && to != m_address)
+        return std::nullopt;
+    if (m_misbehaviour.healthyRequests > 0) {
+        --m_misbehaviour.healthyRequests;
+        const Misbehaviour later = std::exchange(m_misbehaviour, Misbehaviour());
+        const auto reply = hear(frame);
+        m_misbehaviour = later;
+        return reply;
+    }
+    if (m_misbehaviour.switchedOff)
         return std::nullopt;
     settle();
     QByteArray bytes = !broadcast && m_misbehaviour.exceptionCode > 0

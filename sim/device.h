@@ -23,6 +23,7 @@ struct Misbehaviour {
     int otherAddress = -1;     // 0..255: the reply carries this address (with a valid CRC)
     qint64 byteGapMicros = 0;  // silence between reply characters
     qint64 delayMicros = 0;    // processing time added before the reply
+    int healthyRequests = 0;   // requests to this device served normally before the above starts
 };
 
 // What a device puts on the line after hearing a request.
@@ -72,6 +73,8 @@ public:
     qint64 totalEnergizedSeconds();
     QDateTime clock() const;
     QByteArray logger() const { return m_logger; }
+    // Replaces the logger's contents, for records no machine would produce.
+    void setLogger(const QByteArray &bytes) { m_logger = bytes.left(loggerCapacity); }
     quint8 faultState() const { return quint8(m_regs[18]); }
     void setFaultState(quint8 state) { m_regs[18] = state; }
     quint16 hourMeterWatchdog() const { return m_regs[16]; }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -33,21 +32,22 @@ QStringList schemaStatements()
     return statements;
 }
 
-// Creates what is missing only, so a complete file opened read-only is never written.
-bool createMissing(QSqlDatabase &db)
+// A new (or empty) file gets the whole schema; a file that already holds tables is used as it is, so
+// a path pointing at some other database never gets tables of ours written into it.
+bool createSchemaIfEmpty(QSqlDatabase &db)
 {
-    static const QRegularExpression objectName(QStringLiteral("IF NOT EXISTS (\\w+)"));
     QSqlQuery query(db);
-    for (const QString &statement : schemaStatements()) {
-        const QString name = objectName.match(statement).captured(1);
-        query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
-        query.addBindValue(name);
-        if (!query.exec())
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+        return false;
+    if (query.value(0).toInt() > 0)
+        return true;
+    db.transaction();
+    for (const QString &statement : schemaStatements())
+        if (!query.exec(statement)) {
+            db.rollback();
             return false;
-        if (!query.next() && !query.exec(statement))
-            return false;
-    }
-    return true;
+        }
+    return db.commit();
 }
 
 } // namespace
@@ -68,7 +68,7 @@ QSqlDatabase openDatabase(const QString &path)
         return {};
     QSqlQuery pragma(db);
     // Collected rows must survive a power cut once committed.
-    if (!pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !createMissing(db)) {
+    if (!pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !createSchemaIfEmpty(db)) {
         db.close();
         return {};
     }

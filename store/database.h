@@ -8,9 +8,9 @@ namespace store {
 // Path of the database every table but the collected data lives in, relative to the working directory.
 inline const QString DatabasePath = QStringLiteral("dados/MX4270.sqlite");
 
-// Opens the SQLite file at `path` (one shared connection per file), creating the file and any of the
-// six tables that is missing; existing tables are used as they are. Returns an invalid database
-// when the file cannot be opened or is not a database.
+// Opens the SQLite file at `path` (one shared connection per file). A missing or empty file gets the
+// six tables; a file that holds tables is used as it is. Returns an invalid database when the file
+// cannot be opened or is not a database.
 QSqlDatabase openDatabase(const QString &path);
 
 // Closes and forgets the connection of `path`.

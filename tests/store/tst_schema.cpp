@@ -61,7 +61,7 @@ private slots:
         store::closeDatabase(path);
     }
 
-    void existingTablesAreUsedAsTheyAre()
+    void existingFilesAreUsedAsTheyAre()
     {
         const QString path = m_dir.filePath(QStringLiteral("old.sqlite"));
         {
@@ -81,7 +81,9 @@ private slots:
         QSqlQuery q(geral.db());
         QVERIFY(q.exec("SELECT NomeServo FROM Geral") && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Prensa 1"));
-        QCOMPARE(columns(geral.db(), "tbFalhas").size(), 7); // the missing tables were added
+        QVERIFY(columns(geral.db(), "tbFalhas").isEmpty()); // nothing of ours written into it
+        store::Table collected(QStringLiteral("tbHorimetro"));
+        QVERIFY(!collected.open(path));
         geral.close();
         store::closeDatabase(path);
     }

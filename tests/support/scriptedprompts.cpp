@@ -15,12 +15,18 @@ devlink::Prompts::Answer ScriptedPrompts::ask(const QString &text, Buttons, cons
     return m_answers.dequeue();
 }
 
-QString ScriptedPrompts::input(const QString &title, const QString &, const QString &defaultText)
+QString ScriptedPrompts::input(const QString &title, const QString &prompt, const QString &defaultText)
+{
+    return query(title, prompt, defaultText).value_or(defaultText);
+}
+
+std::optional<QString> ScriptedPrompts::query(const QString &title, const QString &, const QString &defaultText)
 {
     shown << title;
+    defaults << defaultText;
     if (m_inputs.isEmpty()) {
         unexpected << title;
-        return defaultText;
+        return std::nullopt;
     }
-    return m_inputs.dequeue().value_or(defaultText);
+    return m_inputs.dequeue();
 }

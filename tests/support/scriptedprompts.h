@@ -13,6 +13,7 @@ public:
     void message(const QString &text) override;
     Answer ask(const QString &text, Buttons buttons, const QString &title = {}) override;
     QString input(const QString &title, const QString &prompt, const QString &defaultText) override;
+    std::optional<QString> query(const QString &title, const QString &prompt, const QString &defaultText) override;
 
     void answer(Answer a) { m_answers.enqueue(a); }
     void type(const QString &text) { m_inputs.enqueue(text); }
@@ -20,6 +21,7 @@ public:
     void cancelInput() { m_inputs.enqueue(std::nullopt); }
 
     QStringList shown;      // every message, question and input title, in order
+    QStringList defaults;   // the text each input box started with, in order
     QStringList unexpected; // questions or input boxes nobody scripted
     bool scriptUsedUp() const { return m_answers.isEmpty() && m_inputs.isEmpty(); }
 

@@ -1,0 +1,197 @@
+#include "link/errorlog.h"
+#include "link/localtext.h"
+#include "link/registers.h"
+#include "link/transaction.h"
+#include "store/collector.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace store {
+
+namespace {
+
+// Bits a byte carries by its position in a record (1-based).
+quint8 fieldMask(int position)
+{
+    return position == 3 || position == 4 || position == 7 ? 0x1F : 0x3F;
+}
+
+QString columnOf(quint8 lastByte)
+{
+    switch (lastByte & 0xE0) {
+    case 0x80:
+        return QStringLiteral("Hoff");
+    case 0xA0:
+        return QStringLiteral("HLinOff");
+    case 0xC0:
+        return QStringLiteral("Hon");
+    default:
+        return QStringLiteral("HLinOn");
+    }
+}
+
+QString failedRowMessage(const QString &column)
+{
+    static const QHash<QString, QString> codes{{QStringLiteral("Hon"), QStringLiteral("E048")},
+                                               {QStringLiteral("Hoff"), QStringLiteral("E049")},
+                                               {QStringLiteral("HLinOn"), QStringLiteral("E050")},
+                                               {QStringLiteral("HLinOff"), QStringLiteral("E051 ")},
+                                               {QString(), QStringLiteral("E047")}};
+    return QStringLiteral("Verifique se o banco de dados esta no diretorio correto ou se esta aberto. ") +
+           codes.value(column);
+}
+
+} // namespace
+
+EventRow Collector::newRow(const QString &timeColumn) const
+{
+    const quint8 address = m_ctx.selection.current();
+    const QDateTime now = m_ctx.clock.now();
+    EventRow row;
+    row.nomeServo = m_ctx.machines.value(address);
+    row.endereco = address;
+    row.contador = m_ctx.readings.pieces;
+    row.dataTx = devlink::shortDate(now.date());
+    row.horaTx = devlink::longTime(now.time());
+    row.timeColumn = timeColumn;
+    return row;
+}
+
+void Collector::assembleRecord(QList<EventRow> &rows)
+{
+    DecoderState &d = decoder;
+    const auto &s = d.fields;
+    if (d.position == 3 || d.position == 7)
+        d.timeText = s[3] + QLatin1Char(':') + s[2] + QLatin1Char(':') + s[1];
+    if (d.position == 4) {
+        d.dateText = s[1] + QLatin1Char('/') + s[2] + QStringLiteral("/20") + s[4];
+        return;
+    }
+    if (d.position == 7)
+        d.dateText = s[4] + QLatin1Char('/') + s[5] + QStringLiteral("/20") + s[7];
+
+    EventRow row = newRow(columnOf(d.lastByte));
+    if ((d.lastByte & 0xE0) == 0x80)
+        row.contHor = ++d.workOffNumber;
+    row.time = d.timeText;
+    row.dataLin = d.dateText;
+    rows << row;
+}
+
+QList<EventRow> Collector::Decode()
+{
+    QList<EventRow> rows;
+    DecoderState &d = decoder;
+    // Never past what this download stored, whatever count the device gave.
+    const int stored = std::min<int>(logger.downloadCounter, LoggerState::BufferSize);
+    int count = int(logger.byteCount);
+    if (count > stored) {
+        devlink::LogDeviceError(m_ctx, devlink::DeviceError::ByteCount);
+        count = stored;
+    }
+    d.position = 0;
+    for (int i = 0; i < count; ++i) {
+        const quint8 b = logger.buffer[size_t(i)];
+        d.lastByte = b;
+        ++d.position;
+        d.fields[size_t(d.position)] = QStringLiteral("%1").arg(b & fieldMask(d.position), 2, 10, QLatin1Char('0'));
+        if (b & 0x80) {
+            assembleRecord(rows);
+            d.position = 0;
+        }
+        if (d.position > 7) {
+            devlink::LogDataError(m_ctx);
+            break;
+        }
+    }
+    summaryStamp(rows);
+    return rows;
+}
+
+void Collector::summaryStamp(QList<EventRow> &rows)
+{
+    devlink::Context &ctx = m_ctx;
+    if (!ctx.options.atualizaContador && !ctx.options.horimetros)
+        return;
+    // Without an event row of this download the totals get a row of their own, so that no earlier
+    // row (of this or another device) is overwritten.
+    if (rows.isEmpty())
+        rows << newRow(QString());
+    EventRow &last = rows.last();
+    const EventRow stamp = newRow(QString());
+    if (ctx.options.atualizaContador) {
+        devlink::ReadRegisters(ctx, devlink::reg::PulseTotaliser, 2);
+        last.nomeServo = stamp.nomeServo;
+        last.endereco = stamp.endereco;
+        last.contador = ctx.readings.pieces;
+        last.totPulso = devlink::registerValue(ctx.tx);
+        last.dataTx = stamp.dataTx;
+        last.horaTx = stamp.horaTx;
+    }
+    if (ctx.options.horimetros) {
+        if (hourMeterCommand)
+            hourMeterCommand();
+        devlink::ReadRegisters(ctx, devlink::reg::HourTotaliser, 2);
+        const quint32 total = devlink::registerValue(ctx.tx);
+        ctx.pacer.wait(20);
+        last.nomeServo = stamp.nomeServo;
+        last.endereco = stamp.endereco;
+        last.trabOn = ctx.panel.text(QStringLiteral("teTempoTrab"));
+        last.tOff = ctx.panel.text(QStringLiteral("teTempoParado"));
+        last.tEnerg = ctx.panel.text(QStringLiteral("teTempoEnergizado"));
+        last.hTotal = QString::number(total);
+        last.dataTx = stamp.dataTx;
+        last.horaTx = stamp.horaTx;
+    }
+}
+
+bool Collector::WriteRows(const QList<EventRow> &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    if (!m_collected.isOpen()) {
+        m_ctx.prompts.message(failedRowMessage(rows.first().timeColumn));
+        return false;
+    }
+    QSqlDatabase db = m_collected.db();
+    if (!db.transaction()) {
+        m_ctx.prompts.message(failedRowMessage(rows.first().timeColumn));
+        return false;
+    }
+    QSqlQuery q(db);
+    for (const EventRow &row : rows) {
+        const QDate date = QDate::fromString(row.dataLin, QStringLiteral("dd/MM/yyyy"));
+        QStringList columns{"Endereco", "NomeServo", "Contador", "TotPulso", "ContHor", "DataLin",
+                            "TrabOn",   "TOff",      "TEnerg",   "HTotal",   "DataTx",  "HoraTx"};
+        if (!row.timeColumn.isEmpty())
+            columns << row.timeColumn;
+        q.prepare(QStringLiteral("INSERT INTO tbHorimetro (%1) VALUES (%2)")
+                      .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(',')));
+        auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        auto number = [](auto v) { return v ? QVariant::fromValue(*v) : QVariant(); };
+        for (const QVariant &v : {QVariant(row.endereco), text(row.nomeServo), number(row.contador),
+                                  number(row.totPulso), number(row.contHor),
+                                  date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(),
+                                  text(row.trabOn), text(row.tOff), text(row.tEnerg), text(row.hTotal),
+                                  text(row.dataTx), text(row.horaTx)})
+            q.addBindValue(v);
+        if (!row.timeColumn.isEmpty())
+            q.addBindValue(row.time);
+        // An event row needs its date; a row of totals alone may have none.
+        if ((!row.timeColumn.isEmpty() && !date.isValid()) || !q.exec()) {
+            db.rollback();
+            m_ctx.prompts.message(failedRowMessage(row.timeColumn));
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        db.rollback();
+        m_ctx.prompts.message(failedRowMessage(QString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace store

@@ -1,0 +1,217 @@
+#include "link/errorlog.h"
+#include "link/registers.h"
+#include "link/transaction.h"
+#include "store/collector.h"
+
+namespace store {
+
+using devlink::DeviceError;
+using devlink::LogDeviceError;
+
+bool Collector::StatusRead()
+{
+    devlink::Context &ctx = m_ctx;
+    if (ctx.selection.text.isEmpty()) {
+        ctx.prompts.message(QStringLiteral("Selecione uma maquina. W051"));
+        return false;
+    }
+    if (ctx.focusedEntry == 0) {
+        ctx.prompts.message(QStringLiteral("Endereco zero nao se aplica neste caso. Selecione uma maquina. E052"));
+        return false;
+    }
+    const quint8 address = ctx.selection.current();
+    if (address != logger.lastStatusAddress)
+        decoder.workOffNumber = 0;
+    logger.lastStatusAddress = address;
+    devlink::buildReadFrame(ctx.tx, address, devlink::reg::LoggerStatus, 1);
+    logger.expectedLength = 7;
+    if (!devlink::openPort(ctx)) {
+        ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado "
+                                           "desligue o USB e religue. E031"));
+        return false;
+    }
+    // The pauses around a request only need the line to be quiet; they end as soon as it is.
+    ctx.pacer.waitForQuiet(ctx.line, 50);
+    devlink::purgePort(ctx);
+    ctx.pacer.waitForQuiet(ctx.line, 10);
+    devlink::writeRequest(ctx);
+    devlink::waitForReply(ctx, 50);
+    ctx.panel.advanceProgress(10);
+    replyReader(logger.expectedLength);
+    return ctx.tx.crcError == 0 && ctx.tx.bytesReceived >= logger.expectedLength && ctx.tx.frame[1] == 0x03;
+}
+
+void Collector::replyReader(int expectedLength)
+{
+    devlink::Context &ctx = m_ctx;
+    devlink::TransactionState &tx = ctx.tx;
+    tx.crcError = 0;
+    std::fill(tx.frame.begin(), tx.frame.begin() + 10, 0);
+    const qint64 waiting = ctx.line.bytesWaiting();
+    tx.bytesReceived = quint8(std::max<qint64>(waiting, 0));
+    const auto bytes = ctx.line.read(expectedLength);
+    if (waiting < 0 || !bytes)
+        throw devlink::PortError(ctx.line.errorString().toStdString());
+    std::copy(bytes->begin(), bytes->end(), tx.frame.begin());
+
+    bool intact = tx.bytesReceived >= expectedLength;
+    if (tx.bytesReceived <= 4)
+        LogDeviceError(ctx, DeviceError::NoReply);
+    if (tx.frame[1] == 3 && tx.frame[2] + 5 != expectedLength) {
+        LogDeviceError(ctx, DeviceError::ByteCount);
+        intact = false;
+    }
+    if (devlink::replyCrc(tx) != 0) {
+        tx.crcError = 1;
+        LogDeviceError(ctx, DeviceError::Crc);
+        ctx.panel.setProgressColour(devlink::Panel::Red);
+        logger.blockFailed = true;
+        return;
+    }
+    ctx.info.setEdit(1, QStringLiteral("0000"));
+    ctx.info.setEdit(3, QString::number(tx.bytesReceived));
+    if (tx.frame[1] == 3) {
+        if (tx.lastRegister == devlink::reg::LoggerStatus) {
+            logger.byteCount = quint32(tx.frame[3]) << 8 | tx.frame[4];
+            ctx.info.setEdit(2, QString::number(logger.byteCount));
+            ctx.info.setLabel(2, QStringLiteral("Qtd bytes Datalogger ="));
+            ctx.info.setEdit(1, QStringLiteral("OK"));
+            ctx.info.setLabel(3, QStringLiteral("Eventos livres Datalogger"));
+            ctx.info.setEdit(3, QStringLiteral("on/off = ") + QString::number(1365 - int(logger.byteCount / 6)));
+        } else if (tx.lastRegister >= LoggerState::FirstBlockRegister &&
+                   tx.lastRegister <= LoggerState::LastBlockRegister) {
+            // Only a whole block of this reply is stored; anything less leaves the download incomplete.
+            const int length = 2 * logger.blockQuantity;
+            if (intact && logger.downloadCounter + length <= LoggerState::BufferSize)
+                std::copy_n(tx.frame.begin() + 3, length, logger.buffer.begin() + logger.downloadCounter);
+            else
+                logger.blockFailed = true;
+        }
+    } else if (tx.lastRegister != devlink::reg::LoggerStatus) {
+        logger.blockFailed = true; // an exception or a reply to something else carries no block
+    }
+    ctx.panel.advanceProgress(30);
+}
+
+Outcome Collector::Download()
+{
+    devlink::Context &ctx = m_ctx;
+    ctx.panel.setProgressColour(std::nullopt);
+    logger.blockFailed = false;
+    // A status read that did not complete says nothing about this device's logger: no count of an
+    // earlier device may be used for it.
+    if (!StatusRead()) {
+        ctx.tx.crcError = 0;
+        return Outcome::Skipped;
+    }
+    const quint32 registers = (logger.byteCount + 1) / 2;
+    const quint32 fullBlocks = registers / devlink::reg::LoggerBlock;
+    const quint32 remainder = registers % devlink::reg::LoggerBlock;
+    qint32 start = devlink::reg::LoggerData;
+    logger.downloadCounter = 0;
+    for (quint32 block = 0; block < fullBlocks && !logger.blockFailed; ++block) {
+        logger.blockQuantity = devlink::reg::LoggerBlock;
+        devlink::BuildReadRequest(ctx, start, devlink::reg::LoggerBlock);
+        if (!devlink::openPort(ctx)) {
+            ctx.prompts.message(QStringLiteral(
+                "Porta nao encontrada. Se o cabo USB estiver ligado, feche o programa e abra novamente. E017"));
+            return Outcome::Skipped;
+        }
+        devlink::purgePort(ctx);
+        ctx.pacer.waitForQuiet(ctx.line, 10);
+        devlink::writeRequest(ctx);
+        for (int i = 0; i < 3; ++i) {
+            devlink::waitForReply(ctx, 200);
+            ctx.panel.advanceProgress(10);
+        }
+        replyReader(255);
+        ctx.pacer.waitForQuiet(ctx.line, 50);
+        start += devlink::reg::LoggerBlock;
+        logger.downloadCounter += 250;
+    }
+    if (remainder != 0 && !logger.blockFailed) {
+        logger.blockQuantity = quint8(remainder);
+        logger.expectedLength = int(2 * remainder + 5);
+        devlink::BuildReadRequest(ctx, start, quint8(remainder));
+        if (!devlink::openPort(ctx))
+            throw devlink::PortError(ctx.line.errorString().toStdString());
+        devlink::purgePort(ctx);
+        ctx.pacer.waitForQuiet(ctx.line, 10);
+        devlink::writeRequest(ctx);
+        devlink::waitForReply(ctx, 600);
+        replyReader(logger.expectedLength);
+        logger.downloadCounter += qint32(2 * remainder);
+        ctx.info.setEdit(2, QString::number(ctx.tx.requestLength));
+    }
+    return Outcome::Downloaded;
+}
+
+void Collector::sendCommand(quint16 reg, const QString &label1, const QString &edit1)
+{
+    devlink::Context &ctx = m_ctx;
+    devlink::buildCommandFrame(ctx.tx, ctx.selection.current(), reg);
+    if (!devlink::openPort(ctx))
+        throw devlink::PortError(ctx.line.errorString().toStdString());
+    devlink::purgePort(ctx);
+    ctx.pacer.waitForQuiet(ctx.line, 10);
+    devlink::writeRequest(ctx);
+    devlink::waitForReply(ctx, 100);
+    const quint16 crc = devlink::requestCrc(ctx.tx);
+    ctx.info.setEdit(1, QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper());
+    ctx.info.setEdit(2, devlink::crcBytesHex(crc));
+    devlink::pollAndReadOrThrow(ctx);
+    if (ctx.tx.bytesReceived < 4) {
+        ctx.info.setEdit(2, QStringLiteral("Nao Responde"));
+        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
+        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
+        ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
+        ctx.info.setEdit(3, QString());
+        return;
+    }
+    if (devlink::replyCrc(ctx.tx) != 0)
+        return;
+    ctx.info.setLabel(1, label1);
+    ctx.info.setEdit(1, edit1);
+    ctx.info.setEdit(2, QStringLiteral("Nao ha mais dados no datalogger"));
+    ctx.info.setLabel(2, QStringLiteral("Datalogger ="));
+    ctx.info.setEdit(3, QStringLiteral(" "));
+}
+
+void Collector::Release()
+{
+    sendCommand(devlink::reg::LoggerStatus, QStringLiteral("Dados Datalogger ="), QStringLiteral("Recebidos OK "));
+}
+
+void Collector::Clear()
+{
+    sendCommand(devlink::reg::LoggerClear, QStringLiteral("Memo Reinicializada ="), QStringLiteral("Tx Rx OK"));
+}
+
+void Collector::ClearCommand(bool fromItsButton)
+{
+    devlink::Context &ctx = m_ctx;
+    using Answer = devlink::Prompts::Answer;
+    using Buttons = devlink::Prompts::Buttons;
+    if (ctx.selection.text.isEmpty()) {
+        ctx.prompts.message(QStringLiteral("Selecione uma maquina. W004"));
+        return;
+    }
+    if (fromItsButton &&
+        ctx.prompts.ask(QStringLiteral("CUIDADO! Se nao coletou dados, cancele esta operacao"), Buttons::YesNoCancel) !=
+            Answer::Yes) {
+        ctx.prompts.message(QStringLiteral("Dados mantidos no servo"));
+        return;
+    }
+    if (ctx.focusedEntry == 0 &&
+        ctx.prompts.ask(QStringLiteral("CUIDADO. Limpar todos os servos da rede (endereco zero selecionado) ?"),
+                        Buttons::YesNoCancel) != Answer::Yes)
+        return;
+    if (!autoClear && ctx.prompts.ask(QStringLiteral("Deletar Datalogger, do servo com endereco ") +
+                                          ctx.selection.text + QStringLiteral(" ?"),
+                                      Buttons::YesNoCancel) != Answer::Yes)
+        return;
+    Clear();
+    ctx.panel.setProgress(0);
+}
+
+} // namespace store
