@@ -1,0 +1,397 @@
+#include "store/collector.h"
+#include "support/simbench.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace store;
+
+namespace {
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// Two work-off records on 14/12/2026: a full stamp at 08:00:00 and a time record at 09:00:00.
+const QByteArray TwoWorkOffs = hex("00 00 08 0E 0C 00 9A  00 00 89");
+} // namespace
+
+// A simulated line, a collected-data table in a temporary folder and the collector over both.
+struct CollectBench : SimBench {
+    Table table{QStringLiteral("tbHorimetro")};
+    Collector collector{ctx, table};
+
+    CollectBench()
+    {
+        QDir::setCurrent(dir.path());
+        table.open(dir.filePath(QStringLiteral("collected.sqlite")));
+        collector.backupDir = dir.filePath(QStringLiteral("backup"));
+    }
+    ~CollectBench()
+    {
+        table.close();
+        closeDatabase(dir.filePath(QStringLiteral("collected.sqlite")));
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    // "address name column time date ContHor Contador", one line per row in insertion order.
+    QStringList rows()
+    {
+        QSqlQuery q(table.db());
+        q.exec(QStringLiteral("SELECT Endereco, NomeServo, coalesce(Hon, Hoff, HLinOn, HLinOff, '-'), "
+                              "CASE WHEN Hon IS NOT NULL THEN 'Hon' WHEN Hoff IS NOT NULL THEN 'Hoff' "
+                              "WHEN HLinOn IS NOT NULL THEN 'HLinOn' WHEN HLinOff IS NOT NULL THEN 'HLinOff' ELSE '-' END, "
+                              "DataLin, ContHor, Contador FROM tbHorimetro ORDER BY id"));
+        QStringList out;
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(3).toString(), q.value(2).toString(),
+                            q.value(4).toString(), q.value(5).toString(), q.value(6).toString());
+        return out;
+    }
+
+    // Start register and quantity of every logger block read on the wire.
+    QStringList blockReads() const
+    {
+        QStringList out;
+        for (const QByteArray &r : requests())
+            if (r.size() == 8 && r[1] == 3 && (quint8(r[2]) << 8 | quint8(r[3])) >= 50)
+                out << QStringLiteral("%1+%2").arg(quint8(r[2]) << 8 | quint8(r[3])).arg(quint8(r[5]));
+        return out;
+    }
+    int commandsTo(int reg) const
+    {
+        int n = 0;
+        for (const QByteArray &r : requests())
+            n += r.size() == 9 && r[1] == 0x10 && r[3] == reg;
+        return n;
+    }
+};
+
+class TestCollection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void downloadPlan_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::newRow("0") << 0 << QStringList();
+        QTest::newRow("249") << 249 << QStringList{"50+125"};
+        QTest::newRow("250") << 250 << QStringList{"50+125"};
+        QTest::newRow("251") << 251 << QStringList{"50+125", "175+1"};
+        QTest::newRow("full") << 8250 << QStringList{"50+125", "175+125", "300+125", "425+125", "550+125", "675+125",
+                                                      "800+125", "925+125", "1050+125", "1175+125", "1300+125",
+                                                      "1425+125", "1550+125", "1675+125", "1800+125", "1925+125",
+                                                      "2050+125", "2175+125", "2300+125", "2425+125", "2550+125",
+                                                      "2675+125", "2800+125", "2925+125", "3050+125", "3175+125",
+                                                      "3300+125", "3425+125", "3550+125", "3675+125", "3800+125",
+                                                      "3925+125", "4050+125"};
+    }
+    void downloadPlan()
+    {
+        QFETCH(int, bytes);
+        QFETCH(QStringList, blocks);
+        CollectBench b;
+        QByteArray logger(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            logger[i] = char(i * 7);
+        b.net.addDevice(2).setLogger(logger);
+        b.select({2});
+        QCOMPARE(b.collector.Download(), Outcome::Downloaded);
+        QCOMPARE(b.blockReads(), blocks);
+        QCOMPARE(b.collector.logger.byteCount, quint32(bytes));
+        QVERIFY(!b.collector.logger.blockFailed);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b.collector.logger.buffer.data()), bytes), logger);
+        QVERIFY(b.logLines().isEmpty());
+    }
+
+    void freeEventsDisplay()
+    {
+        CollectBench b;
+        b.net.addDevice(1).setLogger(QByteArray(600, '\x01'));
+        b.select({1});
+        QVERIFY(b.collector.StatusRead());
+        QCOMPARE(b.info.edit(2), QStringLiteral("600"));
+        QCOMPARE(b.info.label(3), QStringLiteral("Eventos livres Datalogger"));
+        QCOMPARE(b.info.edit(3), QStringLiteral("on/off = 1265"));
+        b.select({0});
+        QVERIFY(!b.collector.StatusRead());
+        QCOMPARE(b.prompts.shown,
+                 QStringList{"Endereco zero nao se aplica neste caso. Selecione uma maquina. E052"});
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("dateAfter");
+        const QString pre = QStringLiteral("2 Torno 2 ");
+        QTest::newRow("time record, work off") << hex("1E 3B 97") << QStringList{pre + "Hoff 23:59:30 2026-12-01 5 77"}
+                                               << "01/12/2026";
+        QTest::newRow("date record") << hex("0F 06 00 98") << QStringList() << "15/06/2024";
+        QTest::newRow("date record ignores its type bits") << hex("0F 06 00 F8") << QStringList() << "15/06/2024";
+        QTest::newRow("full stamp, work on") << hex("05 0C 0A 03 02 00 D8")
+                                             << QStringList{pre + "Hon 10:12:05 2024-02-03  77"} << "03/02/2024";
+        QTest::newRow("5 bytes keep the last time and date")
+            << hex("01 02 03 04 E5") << QStringList{pre + "HLinOn 07:06:05 2026-12-01  77"} << "01/12/2026";
+        QTest::newRow("power off after a date record")
+            << hex("1F 0C 00 99  00 00 B7") << QStringList{pre + "HLinOff 23:00:00 2025-12-31  77"} << "31/12/2025";
+        QTest::newRow("eight bytes without an end mark stop the decoding")
+            << hex("01 02 03 04 05 06 07 08  05 0C 0A 03 02 00 D8") << QStringList() << "01/12/2026";
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, dateAfter);
+        CollectBench b;
+        b.select({2});
+        b.ctx.readings.pieces = 77;
+        DecoderState &d = b.collector.decoder;
+        d.timeText = QStringLiteral("07:06:05");
+        d.dateText = QStringLiteral("01/12/2026");
+        d.workOffNumber = 4;
+        LoggerState &l = b.collector.logger;
+        std::copy(bytes.begin(), bytes.end(), l.buffer.begin());
+        l.byteCount = quint32(bytes.size());
+        l.downloadCounter = qint32(bytes.size());
+        QVERIFY(b.collector.WriteRows(b.collector.Decode()));
+        QCOMPARE(b.rows(), rows);
+        QCOMPARE(d.dateText, dateAfter);
+        const bool malformed = bytes.size() == 15;
+        QCOMPARE(b.logLines(), malformed ? QStringList{"Servo Torno 2 Erro de dados 14/12/2026 09:05:30"} : QStringList());
+    }
+
+    void decoderNeverReadsPastTheDownload()
+    {
+        CollectBench b;
+        b.select({2});
+        LoggerState &l = b.collector.logger;
+        l.byteCount = 60000;
+        l.downloadCounter = 8250;
+        std::fill(l.buffer.begin(), l.buffer.end(), quint8(0x80)); // every byte a 1-byte work-off record
+        const auto rows = b.collector.Decode();
+        QCOMPARE(rows.size(), 8250);
+        QCOMPARE(b.logLines(), QStringList{"Servo Torno 2 Erro quantidade bytes recebido 14/12/2026 09:05:30"});
+    }
+
+    void workOffNumberFollowsTheDevice()
+    {
+        CollectBench b;
+        sim::Device &one = b.net.addDevice(1);
+        sim::Device &two = b.net.addDevice(2);
+        one.setLogger(TwoWorkOffs);
+        two.setLogger(TwoWorkOffs.left(7));
+        b.select({1});
+        b.collector.CollectionRun();
+        one.setLogger(hex("00 00 8A"));
+        b.collector.CollectionRun();
+        b.select({2});
+        b.collector.CollectionRun();
+        QCOMPARE(b.rows(), (QStringList{"1 Prensa 1 Hoff 08:00:00 2026-12-14 1 0", "1 Prensa 1 Hoff 09:00:00 2026-12-14 2 0",
+                                        "1 Prensa 1 Hoff 10:00:00 2026-12-14 3 0",
+                                        "2 Torno 2 Hoff 08:00:00 2026-12-14 1 0"}));
+        QVERIFY(one.logger().isEmpty() && two.logger().isEmpty());
+        QCOMPARE(b.commandsTo(4), 3);
+        QCOMPARE(b.prompts.shown, QStringList());
+    }
+
+    void badStatusReplySkipsTheDevice()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(3);
+        device.setLogger(TwoWorkOffs);
+        device.misbehaviour().badCrc = true;
+        b.select({3});
+        b.collector.CollectionRun();
+        QCOMPARE(b.requests().size(), 1); // the status read only: no counter read, no blocks, no release
+        QCOMPARE(b.logLines(), QStringList{"Servo Prensa 3 Erro de CRC 14/12/2026 09:05:30"});
+        QCOMPARE(b.ctx.panel.progressColour(), std::optional<quint32>(devlink::Panel::Red));
+        QCOMPARE(device.logger(), TwoWorkOffs);
+        QVERIFY(b.rows().isEmpty());
+    }
+
+    void threeDevicesTheSecondSwitchedOff()
+    {
+        CollectBench b;
+        for (int a = 1; a <= 3; ++a)
+            b.net.addDevice(quint8(a)).setLogger(TwoWorkOffs.left(7));
+        b.net.device(2)->misbehaviour().switchedOff = true;
+        b.net.device(3)->addPieces(12);
+        b.ctx.options.coletaIndividual = true;
+        b.ctx.options.mensagem = true;
+        b.select({1, 2, 3});
+        b.collector.CollectionRun();
+        QCOMPARE(b.rows(), (QStringList{"1 Prensa 1 Hoff 08:00:00 2026-12-14 1 0",
+                                        "3 Prensa 3 Hoff 08:00:00 2026-12-14 1 12"}));
+        QCOMPARE(b.logLines(), (QStringList{"Servo Torno 2 Nao responde ou esta desligada 14/12/2026 09:05:30",
+                                            "Servo Torno 2 Erro de CRC 14/12/2026 09:05:30"}));
+        QCOMPARE(b.prompts.shown,
+                 (QStringList{"Dados mantidos no servo, colete novamente: Torno 2 (2)", "Erro ao coletar dados"}));
+        QCOMPARE(b.net.device(2)->logger(), TwoWorkOffs.left(7));
+        QCOMPARE(b.ctx.selection.cursor, 3);
+    }
+
+    void damagedBlockKeepsTheLoggerAndEarlierRows()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        QByteArray records;
+        for (int i = 0; i < 100; ++i)
+            records += hex("00 00 88 00 00 C8"); // work off, work on, 08:00:00
+        device.setLogger(TwoWorkOffs.left(7) + records);
+        device.misbehaviour().healthyRequests = 2; // the status read and the first block arrive intact
+        device.misbehaviour().badCrc = true;
+        QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, NomeServo, Hon, DataLin) "
+                                     "VALUES (5, 'Serra', '07:00:00', '2026-12-13')");
+        b.select({1});
+        b.collector.CollectionRun();
+        QCOMPARE(b.blockReads(), (QStringList{"50+125", "175+125"})); // nothing more is asked of it
+        QCOMPARE(b.commandsTo(4), 0);
+        QCOMPARE(device.logger().size(), 607);
+        QCOMPARE(b.rows(), QStringList{"5 Serra Hon 07:00:00 2026-12-13  "});
+        QCOMPARE(b.logLines(), (QStringList{"Servo Prensa 1 Erro de CRC 14/12/2026 09:05:30",
+                                            "Servo Prensa 1 Dados mantidos no servo 14/12/2026 09:05:30"}));
+    }
+
+    void rowsThatCannotBeWrittenAreNotReleased()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(TwoWorkOffs);
+        b.table.close();
+        b.select({1});
+        b.collector.CollectionRun();
+        QCOMPARE(b.prompts.shown, QStringList{"Verifique se o banco de dados esta no diretorio correto ou se esta "
+                                              "aberto. E049"});
+        QCOMPARE(b.commandsTo(4), 0);
+        QCOMPARE(device.logger(), TwoWorkOffs);
+    }
+
+    void summaryStamp()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(TwoWorkOffs);
+        device.addPieces(40);
+        b.ctx.options.atualizaContador = true;
+        b.select({1});
+        b.collector.CollectionRun();
+        QSqlQuery q(b.table.db());
+        QVERIFY(q.exec("SELECT TotPulso, Contador FROM tbHorimetro ORDER BY id"));
+        QVERIFY(q.next() && q.value(0).isNull());
+        QVERIFY(q.next() && q.value(0).toLongLong() == 40 && q.value(1).toLongLong() == 40);
+
+        // A download without events stamps a row of its own, leaving the earlier ones as they were.
+        device.addPieces(2);
+        b.collector.CollectionRun();
+        QCOMPARE(b.rows().last(), QStringLiteral("1 Prensa 1 - -   42"));
+        QCOMPARE(b.rows().size(), 3);
+        QVERIFY(q.exec("SELECT TotPulso FROM tbHorimetro ORDER BY id"));
+        QVERIFY(q.next() && q.value(0).isNull());
+        QVERIFY(q.next() && q.value(0).toLongLong() == 40);
+        QVERIFY(q.next() && q.value(0).toLongLong() == 42);
+    }
+
+    void appendQuestion()
+    {
+        CollectBench b;
+        b.net.addDevice(1).setLogger(TwoWorkOffs);
+        QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco) VALUES (9)");
+        b.ctx.options.mensagem = true;
+        b.select({1});
+        b.prompts.answer(devlink::Prompts::Answer::No);
+        b.collector.CollectionRun();
+        QCOMPARE(b.prompts.shown, (QStringList{"Tabela possui dados. Acrescentar mais dados ?",
+                                               "A coleta de dados foi interrompida. Se for o caso apague a Tabela"}));
+        QVERIFY(b.requests().isEmpty());
+
+        b.prompts.shown.clear();
+        b.select({});
+        b.collector.CollectionRun();
+        b.select({0});
+        b.collector.CollectionRun();
+        QCOMPARE(b.prompts.shown, (QStringList{"Selecione uma maquina. W048",
+                                               "Endereco zero nao se aplica neste caso. Selecione uma maquina. W049"}));
+    }
+
+    void exportAsksAgainForAnExistingName_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("secondDefault");
+        QTest::newRow("turno1") << "turno1.csv" << "turno1" << "turno1";
+        QTest::newRow("dia.12") << "dia.12.csv" << "dia.12" << "dia";
+    }
+    void exportAsksAgainForAnExistingName()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(QString, secondDefault);
+        CollectBench b;
+        QDir(b.dir.path()).mkdir(QStringLiteral("backup"));
+        QFile(b.dir.filePath("backup/" + existing)).open(QIODevice::WriteOnly);
+        QFile script(b.dir.filePath(QStringLiteral("export.sh")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1\" > backup/Tbhorimetro_1.csv\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+        b.collector.exportScript = b.dir.filePath(QStringLiteral("export.sh"));
+        b.prompts.type(typed);
+        b.prompts.type(QStringLiteral("novo"));
+        b.collector.TableExport();
+        QCOMPARE(b.prompts.shown,
+                 (QStringList{"Nomear Arquivo Tabela",
+                              "Arquivo ja existe. Tente outro nome e clique em \"Coletar Dados outra vez\" ",
+                              "Nomear Arquivo Tabela", "Tabela salva em \\backup\\novo.csv com sucesso"}));
+        QCOMPARE(b.prompts.defaults, (QStringList{"", secondDefault}));
+        QFile out(b.dir.filePath(QStringLiteral("backup/novo.csv")));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll().trimmed(), b.table.db().databaseName().toUtf8());
+    }
+
+    void exportWithoutScriptOrName()
+    {
+        CollectBench b;
+        b.collector.exportScript = b.dir.filePath(QStringLiteral("missing.sh"));
+        b.prompts.type(QStringLiteral("x"));
+        b.collector.TableExport();
+        b.prompts.cancelInput();
+        b.collector.TableExport();
+        QCOMPARE(b.prompts.shown.mid(1),
+                 (QStringList{"Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no diretorio do "
+                              "executavel E201",
+                              "Ocorreu um erro ao renomear o arquivo Tbhorimetro_1, no diretorio \\backup. Renomear este "
+                              "arquivo manualmente",
+                              "Nomear Arquivo Tabela",
+                              "Dados Coletados.Arquivo dessa tabela nao foi salvo pelo usuario"}));
+    }
+
+    void clearCommandQuestions()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(TwoWorkOffs);
+        b.select({1});
+        b.prompts.answer(devlink::Prompts::Answer::No);
+        b.collector.ClearCommand(true);
+        QCOMPARE(b.prompts.shown, (QStringList{"CUIDADO! Se nao coletou dados, cancele esta operacao",
+                                               "Dados mantidos no servo"}));
+        QVERIFY(b.requests().isEmpty());
+        b.prompts.shown.clear();
+        b.prompts.answer(devlink::Prompts::Answer::Yes);
+        b.prompts.answer(devlink::Prompts::Answer::Yes);
+        b.collector.ClearCommand(true);
+        QCOMPARE(b.prompts.shown.last(), QStringLiteral("Deletar Datalogger, do servo com endereco 1 ?"));
+        QVERIFY(device.logger().isEmpty());
+        QCOMPARE(b.info.edit(1), QStringLiteral("Tx Rx OK"));
+        QCOMPARE(b.info.edit(2), QStringLiteral("Nao ha mais dados no datalogger"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCollection)
+#include "tst_collection.moc"
