@@ -12,8 +12,8 @@ namespace {
 const QStringList TotalBoxes = {QStringLiteral("edTotOn"), QStringLiteral("edTotOff"), QStringLiteral("edTotLin")};
 
 // Hours truncated toward zero to 3 decimals. Rounding to a millionth of a thousandth first removes
-// the binary representation's error, so a value that already has 3 decimals keeps them (0.29 would
-// otherwise become 0.289).
+// the binary representation's error, so a value that already has 3 decimals keeps them (1.005 would
+// otherwise become 1.004).
 double truncateThousandths(double hours)
 {
     return std::trunc(std::round(hours * 1e9) / 1e6) / 1000;
