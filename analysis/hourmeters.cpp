@@ -77,10 +77,8 @@ void ResetHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Tab
 {
     using Answer = devlink::Prompts::Answer;
     using Buttons = devlink::Prompts::Buttons;
-    if (ctx.selection.text.isEmpty()) {
-        ctx.prompts.message(QStringLiteral("Selecione uma maquina. W004"));
+    if (!devlink::RequireSelection(ctx))
         return;
-    }
     if (ctx.focusedEntry == 0 &&
         ctx.prompts.ask(QStringLiteral("CUIDADO. Ressetar todos os servos da rede (endereco zero selecionado) ?"),
                         Buttons::YesNoCancel) != Answer::Yes)

@@ -49,6 +49,14 @@ std::optional<quint64> wholeNumber(const QString &text)
     return value;
 }
 
+bool RequireSelection(Context &ctx)
+{
+    if (!ctx.selection.text.isEmpty())
+        return true;
+    ctx.prompts.message(QStringLiteral("Selecione uma maquina. W004"));
+    return false;
+}
+
 void UpdatePiecesCount(Context &ctx)
 {
     if (ctx.selection.text.isEmpty()) {
@@ -69,10 +77,8 @@ void UpdatePiecesCount(Context &ctx)
 bool ConfirmRelayAction(Context &ctx, RelayButton button)
 {
     using Answer = Prompts::Answer;
-    if (ctx.selection.text.isEmpty()) {
-        ctx.prompts.message(QStringLiteral("Selecione uma maquina. W004"));
+    if (!RequireSelection(ctx))
         return false;
-    }
     if (button == RelayButton::btRele &&
         ctx.prompts.ask(QStringLiteral("PERIGO! Pode haver alguem no local. Se for o caso cancele essa acao"),
                         Prompts::Buttons::YesNoCancel) != Answer::Yes) {

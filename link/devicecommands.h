@@ -11,6 +11,10 @@ namespace devlink {
 // Digits beyond what 64 bits hold give the largest value, so a huge entry fails the range check.
 std::optional<quint64> wholeNumber(const QString &text);
 
+// False, after telling the operator with W004, when no machine is selected (the relay and
+// partial reset commands share this check).
+bool RequireSelection(Context &ctx);
+
 // "Atualizar" of the pieces counter: reads the current device's count into Edit5.
 void UpdatePiecesCount(Context &ctx);
 
