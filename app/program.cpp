@@ -12,10 +12,12 @@ namespace app {
 Program::Program(QStringList ports) : m_ctx(m_line, m_pacer, m_prompts, m_info, m_clock)
 {
     // The main window comes first: the others rely on the paths and settings it restores.
-    m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, std::move(ports));
+    m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, std::move(ports));
     m_prompts.setParent(m_form1.get());
     m_form1->FormCreate();
-    m_dataBase = std::make_unique<TFDataBase>();
+    m_dataBase = std::make_unique<TFDataBase>(m_ctx, m_settings, m_collected, m_collector);
+    m_form1->setDataBaseWindow(m_dataBase.get());
+    m_dataBase->FormCreate();
     m_colAut = std::make_unique<TFColAut>();
     m_manut = std::make_unique<TFrmManut>();
     m_sinal = std::make_unique<TfrmSinal>();

@@ -7,6 +7,8 @@
 #include "link/infolines.h"
 #include "link/pacer.h"
 #include "link/qserialline.h"
+#include "store/collector.h"
+#include "store/database.h"
 
 #include <memory>
 
@@ -36,6 +38,8 @@ private:
     devlink::SystemClock m_clock;
     devlink::Context m_ctx;
     Settings m_settings;
+    store::Table m_collected{QStringLiteral("tbHorimetro")};
+    store::Collector m_collector{m_ctx, m_collected};
 
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TFDataBase> m_dataBase;

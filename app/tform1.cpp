@@ -2,6 +2,10 @@
 
 #include "app/configfile.h"
 #include "app/machinelist.h"
+#include "app/presswriter.h"
+#include "app/collectedtable.h"
+#include "app/tfdatabase.h"
+#include "store/collector.h"
 #include "link/clockops.h"
 #include "link/selection.h"
 
@@ -15,9 +19,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,39 +38,12 @@ W *named(const QString &objectName, Args &&...args)
     return w;
 }
 
-// Stores an option the moment the mouse is pressed on its box: the state the click is about to give.
-class PressWriter : public QObject {
-public:
-    PressWriter(devlink::Prompts &prompts, QString key, QCheckBox *box)
-        : QObject(box), m_prompts(prompts), m_key(std::move(key))
-    {
-        box->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress)
-            return false;
-        auto *box = static_cast<QCheckBox *>(watched);
-        if (saveConfigValue(m_key, box->isChecked() ? QStringLiteral("0") : QStringLiteral("1")))
-            return false;
-        // The message box takes the mouse release, so the box is changed here before it shows.
-        box->toggle();
-        showConfigWriteError(m_prompts);
-        return true;
-    }
-
-private:
-    devlink::Prompts &m_prompts;
-    QString m_key;
-};
-
 } // namespace
 
-TForm1::TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWidget *parent)
+TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
+               QStringList ports, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_ctx(ctx), m_settings(settings), m_ports(std::move(ports))
+      m_ctx(ctx), m_settings(settings), m_ports(std::move(ports)), m_collected(collected), m_collector(collector)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
@@ -118,6 +96,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWi
     showInfoLines();
     connect(&m_ctx.info, &devlink::InfoLines::changed, this, &TForm1::showInfoLines);
     connect(&m_ctx.panel, &devlink::Panel::textChanged, this, &TForm1::showPanelText);
+    connect(&m_ctx.panel, &devlink::Panel::progressChanged, this, &TForm1::showProgress);
 
     auto *top = new QHBoxLayout;
     top->addWidget(PageControl1, 1);
@@ -147,6 +126,11 @@ void TForm1::buildConfigurar(QWidget *page)
     Button10->setToolTip(QStringLiteral(
         "Faz a leitura do relogio calendario do servo.\r\nUsado tambem como teste de comunicação"));
     connect(Button10, &QPushButton::clicked, this, [this] { command([this] { devlink::ReadDeviceClock(m_ctx); }); });
+    auto *Button13 = named<QPushButton>(QStringLiteral("Button13"), QStringLiteral("Caminho BD"));
+    Button13->setToolTip(QStringLiteral("Use somente se o banco de dados estiver em um\r\nServidor de Arquivos.\r\nPara "
+                                        "informar o caminho (path) de onde se encontra\r\no banco de dados do "
+                                        "SCADA-Morvane."));
+    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
 
     ComComboBox1 = named<QComboBox>(QStringLiteral("ComComboBox1"));
     ComComboBox1->setEnabled(false);
@@ -175,6 +159,7 @@ void TForm1::buildConfigurar(QWidget *page)
     auto *grid = new QGridLayout(page);
     grid->addWidget(Button1, 7, 0);
     grid->addWidget(Button10, 7, 1);
+    grid->addWidget(Button13, 8, 0);
     grid->addWidget(ComComboBox1, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("        BaudRate")), 1, 0);
     grid->addWidget(ComComboBaud, 2, 0);
@@ -200,12 +185,31 @@ void TForm1::buildAdmin(QWidget *page)
     btAlterar->setToolTip(QStringLiteral("Para mudar o nome do servo selecionado."));
     connect(btAlterar, &QPushButton::clicked, this, &TForm1::btAlterarClick);
 
+    auto *btRstDataLogger = named<QPushButton>(QStringLiteral("btRstDataLogger"), QStringLiteral("Limpa DataLogger"));
+    btRstDataLogger->setToolTip(QStringLiteral(
+        "Apaga os dados armazenados no datalogger.\r\nEsta ação é irreversível. Salve os dados antes."));
+    connect(btRstDataLogger, &QPushButton::clicked, this,
+            [this] { command([this] { m_collector.ClearCommand(true); }); });
+    auto *Button4 = named<QPushButton>(QStringLiteral("Button4"), QStringLiteral("Bytes no Datalogger"));
+    Button4->setToolTip(QStringLiteral("Quantidade de dados usado no datalogger."));
+    connect(Button4, &QPushButton::clicked, this, [this] {
+        command([this] {
+            m_collector.StatusRead();
+            m_ctx.panel.setProgress(0);
+        });
+    });
+    auto *servo = named<QGroupBox>(QStringLiteral("GroupBoxServo"), QStringLiteral("Servo"));
+    auto *servoLayout = new QVBoxLayout(servo);
+    servoLayout->addWidget(btRstDataLogger);
+    servoLayout->addWidget(Button4);
+
     auto *edicao = named<QGroupBox>(QStringLiteral("GroupBoxEdicao"), QStringLiteral("Edicao"));
     auto *edicaoLayout = new QVBoxLayout(edicao);
     for (auto *b : {btAddMaq, btApagaMaq, btAlterar})
         edicaoLayout->addWidget(b);
 
     auto *grid = new QGridLayout(page);
+    grid->addWidget(servo, 0, 0);
     grid->addWidget(edicao, 0, 1);
     grid->setRowStretch(1, 1);
 }
@@ -248,7 +252,22 @@ void TForm1::buildColetar(QWidget *page)
     auto *programada = new QGroupBox(QStringLiteral("Coleta Programada"));
     (new QVBoxLayout(programada))->addWidget(ckbMensagem);
 
+    auto *btColetarDados = named<QPushButton>(QStringLiteral("btColetarDados"), QStringLiteral("Coletar Dados"));
+    btColetarDados->setToolTip(QStringLiteral("Baixar os dados do datalogger para o PC."));
+    btColetarDados->setDefault(true);
+    connect(btColetarDados, &QPushButton::clicked, this,
+            [this] { command([this] { m_collector.CollectionRun(); }); });
+    ProgressBar1 = named<QProgressBar>(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    Button7 = named<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Bd Tabela (abrir) "));
+    Button7->setToolTip(QStringLiteral("Abrir a tabela do banco de dados com os eventos."));
+    Button7->setShortcut(Qt::Key_Escape);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+
     auto *grid = new QGridLayout(page);
+    grid->addWidget(btColetarDados, 0, 0);
+    grid->addWidget(ProgressBar1, 1, 0);
+    grid->addWidget(Button7, 2, 0);
     grid->addWidget(dados, 0, 1);
     grid->addWidget(individual, 1, 1);
     grid->addWidget(programada, 2, 1);
@@ -337,6 +356,36 @@ void TForm1::showPanelText(const QString &control, const QString &text)
         edit->setText(text);
     else if (auto *label = findChild<QLabel *>(control))
         label->setText(text);
+}
+
+void TForm1::Button7Click()
+{
+    if (m_dataBase->isVisible()) {
+        m_dataBase->hide();
+        Button7->setText(QStringLiteral("Bd Tabela (abrir)"));
+    } else {
+        m_dataBase->show();
+        Button7->setText(QStringLiteral("Bd Tabela (fechar)"));
+    }
+}
+
+void TForm1::Button13Click()
+{
+    command([this] {
+        if (const auto path = changeDatabasePath(m_ctx, m_settings, m_collected))
+            m_dataBase->showPath(*path);
+    });
+}
+
+void TForm1::showProgress()
+{
+    const devlink::Panel &panel = m_ctx.panel;
+    ProgressBar1->setMaximum(panel.progressMaximum());
+    ProgressBar1->setValue(std::min(panel.progress(), panel.progressMaximum()));
+    QPalette palette = ProgressBar1->style()->standardPalette();
+    if (panel.progressColour())
+        palette.setColor(QPalette::Highlight, QColor::fromRgb(*panel.progressColour()));
+    ProgressBar1->setPalette(palette);
 }
 
 void TForm1::showInfoLines()

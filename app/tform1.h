@@ -12,17 +12,26 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace store {
+class Collector;
+}
+
 namespace app {
+
+class TFDataBase;
 
 // The main window: every command of the operator starts here.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    TForm1(devlink::Context &ctx, Settings &settings, QStringList ports, QWidget *parent = nullptr);
+    TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
+           QStringList ports, QWidget *parent = nullptr);
+    void setDataBaseWindow(TFDataBase *window) { m_dataBase = window; }
 
     // The creation step; runs before the other windows are created.
     void FormCreate();
@@ -46,11 +55,17 @@ private:
     void btAddMaqClick();
     void btAlterarClick();
     void btApagaMaqClick();
+    void Button7Click();
+    void Button13Click();
+    void showProgress();
 
     devlink::Context &m_ctx;
     Settings &m_settings;
     QStringList m_ports;
     store::Table m_geral{QStringLiteral("Geral")};
+    store::Table &m_collected;
+    store::Collector &m_collector;
+    TFDataBase *m_dataBase = nullptr;
 
     QTabWidget *PageControl1;
     QListWidget *ListBox1;
@@ -59,6 +74,8 @@ private:
     QComboBox *ComComboBox1, *ComComboBaud;
     QCheckBox *CheckBox1, *ckbServidor;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+    QPushButton *Button7;
+    QProgressBar *ProgressBar1;
 };
 
 } // namespace app

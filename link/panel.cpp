@@ -14,6 +14,12 @@ void Panel::setProgress(int value)
     emit progressChanged();
 }
 
+void Panel::setProgressMaximum(int maximum)
+{
+    m_progressMaximum = maximum;
+    emit progressChanged();
+}
+
 void Panel::setProgressColour(std::optional<quint32> rgb)
 {
     m_progressColour = rgb;

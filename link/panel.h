@@ -18,6 +18,9 @@ public:
     void setText(const QString &control, const QString &text);
 
     int progress() const { return m_progress; }
+    // How far the progress of the work at hand goes.
+    int progressMaximum() const { return m_progressMaximum; }
+    void setProgressMaximum(int maximum);
     void setProgress(int value);
     void advanceProgress(int by) { setProgress(m_progress + by); }
     // No colour is the default one.
@@ -31,6 +34,7 @@ signals:
 private:
     QHash<QString, QString> m_texts;
     int m_progress = 0;
+    int m_progressMaximum = 100;
     std::optional<quint32> m_progressColour;
 };
 

@@ -109,6 +109,8 @@ Outcome Collector::Download()
     const quint32 remainder = registers % devlink::reg::LoggerBlock;
     qint32 start = devlink::reg::LoggerData;
     logger.downloadCounter = 0;
+    // The bar runs through the status read, every block, the counter read and the release.
+    ctx.panel.setProgressMaximum(int(40 + 60 * (fullBlocks + (remainder ? 1 : 0)) + 3));
     for (quint32 block = 0; block < fullBlocks && !logger.blockFailed; ++block) {
         logger.blockQuantity = devlink::reg::LoggerBlock;
         devlink::BuildReadRequest(ctx, start, devlink::reg::LoggerBlock);

@@ -1,6 +1,7 @@
 #include "app/machinelist.h"
 #include "app/tform1.h"
 #include "link/selection.h"
+#include "store/collector.h"
 #include "store/database.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"
@@ -211,7 +212,9 @@ private slots:
         konfg.write("PSerial=0\r\nContadorColeta=0\r\nLeHorimetros=0\r\nColetarIndividual=0\r\nNoSalvaFile=0\r\n"
                     "HorCentesimal=0\r\nConfig=0\r\n");
         konfg.close();
-        app::TForm1 form(*m_ctx, m_settings, {QStringLiteral("ttyS0")});
+        store::Table collected(QStringLiteral("tbHorimetro"));
+        store::Collector collector(*m_ctx, collected);
+        app::TForm1 form(*m_ctx, m_settings, collected, collector, {QStringLiteral("ttyS0")});
         form.FormCreate();
         form.show();
         auto *list = form.findChild<QListWidget *>("ListBox1");

@@ -1,6 +1,7 @@
 #include "app/configfile.h"
 #include "app/startup.h"
 #include "app/tform1.h"
+#include "store/collector.h"
 #include "store/database.h"
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
@@ -256,7 +257,9 @@ private slots:
     void mainWindowReflectsStartupAndStoresOptions()
     {
         installDados(configWith("Config", "53")); // 0x35: 19200, daylight, 8O1
-        app::TForm1 form(*m_ctx, m_settings, m_ports);
+        store::Table collected(QStringLiteral("tbHorimetro"));
+        store::Collector collector(*m_ctx, collected);
+        app::TForm1 form(*m_ctx, m_settings, collected, collector, m_ports);
         form.FormCreate();
         QCOMPARE(form.windowTitle(), QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
         QCOMPARE(form.findChild<QListWidget *>("ListBox1")->count(), 2);

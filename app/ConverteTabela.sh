@@ -1,0 +1,26 @@
+#!/bin/sh
+# Writes the collected-data table as comma-separated text to backup/Tbhorimetro_1.csv: a header line,
+# then one line per row in collection order, every field in double quotes (inner quotes doubled),
+# lines ending in CR LF.
+#   $1: the database file in use (default: dados/MX4270.sqlite)
+set -eu
+db="${1:-dados/MX4270.sqlite}"
+[ -r "$db" ] || { echo "ConverteTabela: cannot read $db" >&2; exit 1; }
+mkdir -p backup
+out=backup/Tbhorimetro_1.csv
+crlf=$(printf '\r\n_'); crlf=${crlf%_}
+
+columns=$(sqlite3 -batch "$db" "SELECT name FROM pragma_table_info('tbHorimetro') ORDER BY cid")
+[ -n "$columns" ] || { echo "ConverteTabela: no table tbHorimetro in $db" >&2; exit 1; }
+header="" fields=""
+for c in $columns; do
+  header="${header:+$header,}\"$c\""
+  fields="${fields:+$fields || ',' || }'\"' || replace(ifnull(\"$c\", ''), '\"', '\"\"') || '\"'"
+done
+
+# Written beside the target and moved over it, so a reader never sees half a file.
+{
+  printf '%s\r\n' "$header"
+  sqlite3 -batch -newline "$crlf" "$db" "SELECT $fields FROM tbHorimetro ORDER BY id"
+} > "$out.part"
+mv "$out.part" "$out"

@@ -1,0 +1,29 @@
+#include "app/presswriter.h"
+
+#include "app/configfile.h"
+
+#include <QCheckBox>
+#include <QEvent>
+
+namespace app {
+
+PressWriter::PressWriter(devlink::Prompts &prompts, QString key, QCheckBox *box)
+    : QObject(box), m_prompts(prompts), m_key(std::move(key))
+{
+    box->installEventFilter(this);
+}
+
+bool PressWriter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    auto *box = static_cast<QCheckBox *>(watched);
+    if (saveConfigValue(m_key, box->isChecked() ? QStringLiteral("0") : QStringLiteral("1")))
+        return false;
+    // The message box takes the mouse release, so the box is changed here before it shows.
+    box->toggle();
+    showConfigWriteError(m_prompts);
+    return true;
+}
+
+} // namespace app

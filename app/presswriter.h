@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QCheckBox;
+
+namespace devlink {
+class Prompts;
+}
+
+namespace app {
+
+// Stores an option box's setting the moment the mouse is pressed on it: the state the click is about
+// to give ("1" checked, "0" unchecked).
+class PressWriter : public QObject {
+public:
+    PressWriter(devlink::Prompts &prompts, QString key, QCheckBox *box);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    devlink::Prompts &m_prompts;
+    QString m_key;
+};
+
+} // namespace app
