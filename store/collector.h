@@ -99,6 +99,8 @@ private:
 
     devlink::Context &m_ctx;
     Table &m_collected;
+    mutable qint64 m_stampSecs = -1;
+    mutable QString m_stampDate, m_stampTime;
 };
 
 } // namespace store

@@ -12,6 +12,18 @@ namespace store {
 
 namespace {
 
+// The two-digit text of every value a field can carry (6 bits at most).
+const std::array<QString, 64> &twoDigits()
+{
+    static const std::array<QString, 64> texts = [] {
+        std::array<QString, 64> t;
+        for (int v = 0; v < 64; ++v)
+            t[size_t(v)] = QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+        return t;
+    }();
+    return texts;
+}
+
 // Bits a byte carries by its position in a record (1-based).
 quint8 fieldMask(int position)
 {
@@ -49,12 +61,18 @@ EventRow Collector::newRow(const QString &timeColumn) const
 {
     const quint8 address = m_ctx.selection.current();
     const QDateTime now = m_ctx.clock.now();
+    // Rows written in the same second share their texts: formatting them is the dearest part of a row.
+    if (now.toSecsSinceEpoch() != m_stampSecs) {
+        m_stampSecs = now.toSecsSinceEpoch();
+        m_stampDate = devlink::shortDate(now.date());
+        m_stampTime = devlink::longTime(now.time());
+    }
     EventRow row;
     row.nomeServo = m_ctx.machines.value(address);
     row.endereco = address;
     row.contador = m_ctx.readings.pieces;
-    row.dataTx = devlink::shortDate(now.date());
-    row.horaTx = devlink::longTime(now.time());
+    row.dataTx = m_stampDate;
+    row.horaTx = m_stampTime;
     row.timeColumn = timeColumn;
     return row;
 }
@@ -96,7 +114,7 @@ QList<EventRow> Collector::Decode()
         const quint8 b = logger.buffer[size_t(i)];
         d.lastByte = b;
         ++d.position;
-        d.fields[size_t(d.position)] = QStringLiteral("%1").arg(b & fieldMask(d.position), 2, 10, QLatin1Char('0'));
+        d.fields[size_t(d.position)] = twoDigits()[b & fieldMask(d.position)];
         if (b & 0x80) {
             assembleRecord(rows);
             d.position = 0;
@@ -160,25 +178,31 @@ bool Collector::WriteRows(const QList<EventRow> &rows)
         m_ctx.prompts.message(failedRowMessage(rows.first().timeColumn));
         return false;
     }
+    // One statement for every row: the time column of a row's kind gets its time, the others stay null.
     QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, TotPulso, ContHor, DataLin, "
+                             "TrabOn, TOff, TEnerg, HTotal, DataTx, HoraTx, Hon, Hoff, HLinOn, HLinOff) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    static const QString timeColumns[] = {QStringLiteral("Hon"), QStringLiteral("Hoff"), QStringLiteral("HLinOn"),
+                                          QStringLiteral("HLinOff")};
+    auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    auto number = [](auto v) { return v ? QVariant::fromValue(*v) : QVariant(); };
+    QString lastDateText;
+    QDate date;
     for (const EventRow &row : rows) {
-        const QDate date = QDate::fromString(row.dataLin, QStringLiteral("dd/MM/yyyy"));
-        QStringList columns{"Endereco", "NomeServo", "Contador", "TotPulso", "ContHor", "DataLin",
-                            "TrabOn",   "TOff",      "TEnerg",   "HTotal",   "DataTx",  "HoraTx"};
-        if (!row.timeColumn.isEmpty())
-            columns << row.timeColumn;
-        q.prepare(QStringLiteral("INSERT INTO tbHorimetro (%1) VALUES (%2)")
-                      .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(',')));
-        auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-        auto number = [](auto v) { return v ? QVariant::fromValue(*v) : QVariant(); };
+        if (row.dataLin != lastDateText || lastDateText.isNull()) {
+            lastDateText = row.dataLin;
+            date = QDate::fromString(row.dataLin, QStringLiteral("dd/MM/yyyy"));
+        }
+        int i = 0;
         for (const QVariant &v : {QVariant(row.endereco), text(row.nomeServo), number(row.contador),
                                   number(row.totPulso), number(row.contHor),
                                   date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(),
                                   text(row.trabOn), text(row.tOff), text(row.tEnerg), text(row.hTotal),
                                   text(row.dataTx), text(row.horaTx)})
-            q.addBindValue(v);
-        if (!row.timeColumn.isEmpty())
-            q.addBindValue(row.time);
+            q.bindValue(i++, v);
+        for (const QString &column : timeColumns)
+            q.bindValue(i++, column == row.timeColumn ? QVariant(row.time) : QVariant());
         // An event row needs its date; a row of totals alone may have none.
         if ((!row.timeColumn.isEmpty() && !date.isValid()) || !q.exec()) {
             db.rollback();

@@ -1,3 +1,4 @@
+#include "link/devicecommands.h"
 #include "link/errorlog.h"
 #include "link/registers.h"
 #include "link/transaction.h"
@@ -194,10 +195,8 @@ void Collector::ClearCommand(bool fromItsButton)
     devlink::Context &ctx = m_ctx;
     using Answer = devlink::Prompts::Answer;
     using Buttons = devlink::Prompts::Buttons;
-    if (ctx.selection.text.isEmpty()) {
-        ctx.prompts.message(QStringLiteral("Selecione uma maquina. W004"));
+    if (!devlink::RequireSelection(ctx))
         return;
-    }
     if (fromItsButton &&
         ctx.prompts.ask(QStringLiteral("CUIDADO! Se nao coletou dados, cancele esta operacao"), Buttons::YesNoCancel) !=
             Answer::Yes) {
