@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     parser.addOption(port);
     parser.process(application);
 
-    app::Program program(app::serialPortNames(parser.values(port)));
+    app::Program program(app::serialPortNames(parser.values(port)), QCoreApplication::applicationDirPath());
     program.mainWindow().show();
     return QApplication::exec();
 }

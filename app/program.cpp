@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "analysis/hourmeters.h"
+
 #include "app/tfcolaut.h"
 #include "app/tfdatabase.h"
 #include "app/tform1.h"
@@ -9,17 +11,20 @@
 
 namespace app {
 
-Program::Program(QStringList ports) : m_ctx(m_line, m_pacer, m_prompts, m_info, m_clock)
+Program::Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts)
+    : m_prompts(prompts ? *prompts : m_qtPrompts), m_ctx(m_line, m_pacer, m_prompts, m_info, m_clock)
 {
     // The main window comes first: the others rely on the paths and settings it restores.
-    m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, std::move(ports));
-    m_prompts.setParent(m_form1.get());
-    m_form1->FormCreate();
+    m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, m_maintenance, std::move(ports));
+    m_collector.hourMeterCommand = [this] { analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
+    m_qtPrompts.setParent(m_form1.get());
+    m_form1->FormCreate(executableDir);
     m_dataBase = std::make_unique<TFDataBase>(m_ctx, m_settings, m_collected, m_collector);
     m_form1->setDataBaseWindow(m_dataBase.get());
     m_dataBase->FormCreate();
     m_colAut = std::make_unique<TFColAut>();
-    m_manut = std::make_unique<TFrmManut>();
+    m_manut = std::make_unique<TFrmManut>(m_maintenance, m_prompts);
+    m_manut->FormCreate();
     m_sinal = std::make_unique<TfrmSinal>();
     m_falhas = std::make_unique<TfrmFalhas>();
 }

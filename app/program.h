@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/maintenance.h"
 #include "app/qtprompts.h"
 #include "app/startup.h"
 #include "link/clock.h"
@@ -24,22 +25,26 @@ class TfrmFalhas;
 // The running program: the real seams, the program-wide records and the six windows.
 class Program {
 public:
-    // `ports`: the serial ports to offer, in picker order.
-    explicit Program(QStringList ports);
+    // `ports`: the serial ports to offer, in picker order; `executableDir`: where the program lives;
+    // `prompts`: the operator, message boxes when none is given.
+    Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts = nullptr);
     ~Program();
 
     TForm1 &mainWindow() { return *m_form1; }
+    TFDataBase &dataBaseWindow() { return *m_dataBase; }
 
 private:
     devlink::QSerialLine m_line;
     devlink::EventLoopPacer m_pacer;
-    QtPrompts m_prompts;
+    QtPrompts m_qtPrompts;
+    devlink::Prompts &m_prompts;
     devlink::InfoLines m_info;
     devlink::SystemClock m_clock;
     devlink::Context m_ctx;
     Settings m_settings;
     store::Table m_collected{QStringLiteral("tbHorimetro")};
     store::Collector m_collector{m_ctx, m_collected};
+    analysis::Maintenance m_maintenance;
 
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TFDataBase> m_dataBase;

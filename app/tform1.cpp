@@ -5,6 +5,8 @@
 #include "app/presswriter.h"
 #include "app/collectedtable.h"
 #include "app/tfdatabase.h"
+#include "analysis/hourmeters.h"
+#include "link/devicecommands.h"
 #include "store/collector.h"
 #include "link/clockops.h"
 #include "link/selection.h"
@@ -41,9 +43,10 @@ W *named(const QString &objectName, Args &&...args)
 } // namespace
 
 TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
-               QStringList ports, QWidget *parent)
+               analysis::Maintenance &maintenance, QStringList ports, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_ctx(ctx), m_settings(settings), m_ports(std::move(ports)), m_collected(collected), m_collector(collector)
+      m_ctx(ctx), m_settings(settings), m_ports(std::move(ports)), m_collected(collected), m_collector(collector),
+      m_maintenance(maintenance)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
@@ -60,6 +63,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     buildAdmin(PageControl1->widget(1));
     buildColetar(PageControl1->widget(2));
     buildParcial(PageControl1->widget(3));
+    buildManut(PageControl1->widget(5));
     PageControl1->setCurrentIndex(2);
 
     ListBox1 = named<QListWidget>(QStringLiteral("ListBox1"));
@@ -85,6 +89,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     Edit3 = named<QLineEdit>(QStringLiteral("Edit3"));
     Edit4 = named<QLineEdit>(QStringLiteral("Edit4"));
     Edit4->hide();
+    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) { m_ctx.info.setEdit(1, text); });
     auto *info = new QGridLayout;
     QLabel *labels[] = {Label1, Label2, Label3};
     QLineEdit *edits[] = {Edit1, Edit2, Edit3};
@@ -117,8 +122,29 @@ void TForm1::command(const std::function<void()> &operation)
     });
 }
 
+QPushButton *TForm1::commandButton(const QString &objectName, const QString &caption, const QString &toolTip,
+                                   const std::function<void()> &operation)
+{
+    auto *button = named<QPushButton>(objectName, caption);
+    button->setToolTip(toolTip);
+    connect(button, &QPushButton::clicked, this, [this, operation] { command(operation); });
+    return button;
+}
+
+QLineEdit *TForm1::panelEdit(const QString &objectName, const QString &initialText)
+{
+    auto *edit = named<QLineEdit>(objectName, initialText);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, objectName](const QString &text) { m_ctx.panel.setText(objectName, text); });
+    m_ctx.panel.setText(objectName, initialText);
+    return edit;
+}
+
 void TForm1::buildConfigurar(QWidget *page)
 {
+    auto *Button12 = commandButton(QStringLiteral("Button12"), QStringLiteral("Mudar Endereco"),
+                                   QStringLiteral("Para alterar o endereço ModBus do servo."),
+                                   [this] { devlink::ChangeDeviceAddress(m_ctx); });
     auto *Button1 = named<QPushButton>(QStringLiteral("Button1"), QStringLiteral("Atualiza Data e Hora"));
     Button1->setToolTip(QStringLiteral("Atualiza o relogio calendario do servo pela hora\r\ne data do PC ou Note."));
     connect(Button1, &QPushButton::clicked, this, [this] { command([this] { devlink::SetDeviceClock(m_ctx); }); });
@@ -160,6 +186,7 @@ void TForm1::buildConfigurar(QWidget *page)
     grid->addWidget(Button1, 7, 0);
     grid->addWidget(Button10, 7, 1);
     grid->addWidget(Button13, 8, 0);
+    grid->addWidget(Button12, 8, 1);
     grid->addWidget(ComComboBox1, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("        BaudRate")), 1, 0);
     grid->addWidget(ComComboBaud, 2, 0);
@@ -203,6 +230,49 @@ void TForm1::buildAdmin(QWidget *page)
     servoLayout->addWidget(btRstDataLogger);
     servoLayout->addWidget(Button4);
 
+    auto *btRstHorim = commandButton(
+        QStringLiteral("btRstHorim"), QStringLiteral("Resetar Horimetro"),
+        QStringLiteral("Reinicializa o horimetro Parcial do endereco selecionado.\r\nPode-se selecionar o endereco "
+                       "zero (para todos servos).\r\nNao altera o Totalizador nem a tabela do banco de dados."),
+        [this] { analysis::ResetHourMeters(m_ctx, m_maintenance, m_geral); });
+    auto *reinicializar = named<QGroupBox>(QStringLiteral("GroupBoxReinicializar"), QStringLiteral("Reinicializar"));
+    (new QVBoxLayout(reinicializar))->addWidget(btRstHorim);
+
+    auto *btRele = commandButton(
+        QStringLiteral("btRele"), QStringLiteral("Rele On/Off"),
+        QStringLiteral("CUIDADO !  Muda estado do Rele.\r\nPode haver alguem no local do equipamento."),
+        [this] { devlink::SwitchRelay(m_ctx); });
+    auto *btEstadoRele = commandButton(
+        QStringLiteral("btEstadoRele"), QStringLiteral("Ler Rele"),
+        QStringLiteral("Verifica estado do Rele sem altera-lo.\r\nLeia resultado no campo Info1."),
+        [this] { devlink::ReadRelayState(m_ctx); });
+    auto *rele = named<QGroupBox>(QStringLiteral("GroupBoxRele"), QStringLiteral("Controle Rele"));
+    auto *releLayout = new QVBoxLayout(rele);
+    releLayout->addWidget(btRele);
+    releLayout->addWidget(btEstadoRele);
+
+    auto *teWdtHorim = panelEdit(QStringLiteral("teWdtHorim"), QStringLiteral("0"));
+    teWdtHorim->setToolTip(
+        QStringLiteral("Tempo em segundos que indicara falha na\r\noperacao do horimetro (max. 65535 s)"));
+    auto *teWdtCount = panelEdit(QStringLiteral("teWdtCount"), QStringLiteral("0"));
+    teWdtCount->setToolTip(
+        QStringLiteral("Tempo em segundos que indica falha no\r\nContador de Eventos (max. 65535 s)"));
+    auto *btWdt = commandButton(QStringLiteral("btWdt"), QStringLiteral("Enviar"),
+                                QStringLiteral("Maior tempo em segundos para ser considerado\r\ncomo falha no sinal do "
+                                               "horimetro e do contador.\r\nDeixar em zero desabilita o WDT(cao de "
+                                               "guarda)."),
+                                [this] { devlink::SendWatchdogTimes(m_ctx); });
+    auto *btWdtLer = commandButton(QStringLiteral("btWdtLer"), QStringLiteral("Ler"), QString(),
+                                   [this] { devlink::ReadWatchdogTimes(m_ctx, selectedPositions()); });
+    auto *wdt = named<QGroupBox>(QStringLiteral("GroupBoxWdt"), QStringLiteral("WDT"));
+    auto *wdtLayout = new QGridLayout(wdt);
+    wdtLayout->addWidget(new QLabel(QStringLiteral("horimetro")), 0, 0);
+    wdtLayout->addWidget(teWdtHorim, 0, 1);
+    wdtLayout->addWidget(new QLabel(QStringLiteral("Contador")), 1, 0);
+    wdtLayout->addWidget(teWdtCount, 1, 1);
+    wdtLayout->addWidget(btWdt, 2, 0);
+    wdtLayout->addWidget(btWdtLer, 2, 1);
+
     auto *edicao = named<QGroupBox>(QStringLiteral("GroupBoxEdicao"), QStringLiteral("Edicao"));
     auto *edicaoLayout = new QVBoxLayout(edicao);
     for (auto *b : {btAddMaq, btApagaMaq, btAlterar})
@@ -211,7 +281,10 @@ void TForm1::buildAdmin(QWidget *page)
     auto *grid = new QGridLayout(page);
     grid->addWidget(servo, 0, 0);
     grid->addWidget(edicao, 0, 1);
-    grid->setRowStretch(1, 1);
+    grid->addWidget(reinicializar, 1, 0);
+    grid->addWidget(rele, 1, 1);
+    grid->addWidget(wdt, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
 }
 
 QCheckBox *TForm1::optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option)
@@ -276,17 +349,75 @@ void TForm1::buildColetar(QWidget *page)
 
 void TForm1::buildParcial(QWidget *page)
 {
+    auto *Edit5 = panelEdit(QStringLiteral("Edit5"), QStringLiteral("Pecas"));
+    auto *Button16 = commandButton(QStringLiteral("Button16"), QStringLiteral("Alterar Pcs"),
+                                   QStringLiteral("Use para zerar ou alterar."),
+                                   [this] { devlink::PresetPiecesCounter(m_ctx); });
+    auto *btAtualizaPecas = commandButton(QStringLiteral("btAtualizaPecas"), QStringLiteral("Atualizar"), QString(),
+                                          [this] { devlink::UpdatePiecesCount(m_ctx); });
+    auto *pecas = named<QGroupBox>(QStringLiteral("GroupBoxPecas"), QStringLiteral("Contador Pecas"));
+    auto *pecasLayout = new QGridLayout(pecas);
+    pecasLayout->addWidget(Edit5, 0, 0, 1, 2);
+    pecasLayout->addWidget(btAtualizaPecas, 1, 0);
+    pecasLayout->addWidget(Button16, 1, 1);
+
+    auto *btLeHorim = commandButton(QStringLiteral("btLeHorim"), QStringLiteral("Horimetro"),
+                                    QStringLiteral("Apresenta os tempos trabalhados\r\ndesde a data e hora da partida."),
+                                    [this] { analysis::ShowHourMeters(m_ctx, m_maintenance, m_geral); });
+    auto *times = new QGridLayout;
+    const char *boxes[][3] = {{"teTempoTrab", "Label10", "H:M:S trabalho"},
+                              {"teTempoParado", "Label11", "H:M:S Parado"},
+                              {"teTempoEnergizado", "Label12", "H:M:S Energizado"}};
+    for (int i = 0; i < 3; ++i) {
+        times->addWidget(named<QLabel>(QLatin1String(boxes[i][1]), QLatin1String(boxes[i][2])), i, 0);
+        auto *box = panelEdit(QLatin1String(boxes[i][0]), QStringLiteral("00:00:00"));
+        box->setReadOnly(true);
+        times->addWidget(box, i, 1);
+    }
+    auto *teData = panelEdit(QStringLiteral("teData"), QStringLiteral("data"));
+    teData->setReadOnly(true);
+    teData->setToolTip(QStringLiteral("Data e Hora que foi reinicializado \r\ninformada pelo computador pessoal."));
+    times->addWidget(new QLabel(QStringLiteral("partida")), 3, 0);
+    times->addWidget(teData, 3, 1);
+
+    auto *onOff = named<QGroupBox>(QStringLiteral("GroupBoxOnOff"), QStringLiteral("Horimetro on/off"));
+    auto *onOffLayout = new QGridLayout(onOff);
+    onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label13"), QStringLiteral("Hon")), 0, 0);
+    onOffLayout->addWidget(panelEdit(QStringLiteral("Edit9"), QString()), 1, 0);
+    onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label14"), QStringLiteral("Energizado")), 0, 1);
+    onOffLayout->addWidget(panelEdit(QStringLiteral("Edit10"), QString()), 1, 1);
+
     auto *ckbHCentesimal = optionBox(QStringLiteral("ckbHCentesimal"), QStringLiteral("1/100 h"),
                                      QStringLiteral("HorCentesimal"), &m_ctx.options.hCentesimal);
     auto *grid = new QGridLayout(page);
-    grid->addWidget(ckbHCentesimal, 0, 0);
+    grid->addWidget(pecas, 0, 0);
+    grid->addWidget(onOff, 0, 1);
+    grid->addLayout(times, 1, 0);
+    grid->addWidget(btLeHorim, 1, 1, Qt::AlignTop);
+    grid->addWidget(ckbHCentesimal, 2, 1);
+    grid->setRowStretch(3, 1);
+}
+
+void TForm1::buildManut(QWidget *page)
+{
+    auto *totalizacao = named<QGroupBox>(QStringLiteral("GroupBoxTotalizacao"), QStringLiteral("Totalizacao"));
+    auto *layout = new QGridLayout(totalizacao);
+    const char *boxes[][2] = {{"edTotOn", "Trabalhado"}, {"edTotOff", "Parado"}, {"edTotLin", "Energizado"}};
+    for (int i = 0; i < 3; ++i) {
+        layout->addWidget(new QLabel(QLatin1String(boxes[i][1])), i, 0);
+        auto *box = panelEdit(QLatin1String(boxes[i][0]), QString());
+        box->setReadOnly(true);
+        layout->addWidget(box, i, 1);
+    }
+    layout->addWidget(new QLabel(QStringLiteral("1/1000 horas")), 3, 1);
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(totalizacao, 0, 0);
     grid->setRowStretch(1, 1);
 }
 
-void TForm1::FormCreate()
+void TForm1::FormCreate(const QString &executableDir)
 {
-    const StartupView view =
-        formCreate(m_ctx, m_settings, m_geral, m_ports, QCoreApplication::applicationDirPath());
+    const StartupView view = formCreate(m_ctx, m_settings, m_geral, m_ports, executableDir);
 
     ListBox1->clear();
     ListBox1->addItems(m_ctx.machines);
@@ -309,13 +440,18 @@ void TForm1::FormCreate()
     ComComboBox1->setCurrentIndex(view.portPickerIndex);
 }
 
-void TForm1::ListBox1Click()
+QList<int> TForm1::selectedPositions() const
 {
     QList<int> selected;
     for (int row = 0; row < ListBox1->count(); ++row)
         if (ListBox1->item(row)->isSelected())
             selected << row;
-    if (!devlink::RebuildSelection(m_ctx, selected)) {
+    return selected;
+}
+
+void TForm1::ListBox1Click()
+{
+    if (!devlink::RebuildSelection(m_ctx, selectedPositions())) {
         const QSignalBlocker block(ListBox1);
         ListBox1->clearSelection();
     }
@@ -352,8 +488,10 @@ void TForm1::btApagaMaqClick()
 
 void TForm1::showPanelText(const QString &control, const QString &text)
 {
-    if (auto *edit = findChild<QLineEdit *>(control))
-        edit->setText(text);
+    if (auto *edit = findChild<QLineEdit *>(control)) {
+        if (edit->text() != text) // the operator's own typing comes back unchanged
+            edit->setText(text);
+    }
     else if (auto *label = findChild<QLabel *>(control))
         label->setText(text);
 }
@@ -394,13 +532,17 @@ void TForm1::showInfoLines()
     Label1->setText(info.label(1));
     Label2->setText(info.label(2));
     Label3->setText(info.label(3));
-    Edit1->setText(info.edit(1));
-    Edit2->setText(info.edit(2));
-    Edit3->setText(info.edit(3));
+    QLineEdit *edits[] = {Edit1, Edit2, Edit3};
+    for (int line = 1; line <= 3; ++line)
+        if (edits[line - 1]->text() != info.edit(line)) // the operator's own typing comes back unchanged
+            edits[line - 1]->setText(info.edit(line));
     QPalette palette = Edit2->palette();
     if (info.edit1Colour())
         palette.setColor(QPalette::Base, QColor::fromRgb(*info.edit1Colour()));
     Edit1->setPalette(palette);
+    // The address being changed is highlighted in Edit1 for the operator to check.
+    if (info.edit1Colour() == devlink::InfoLines::Yellow)
+        Edit1->setFocus();
 }
 
 void TForm1::btAboutClick()

@@ -17,6 +17,9 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace analysis {
+class Maintenance;
+}
 namespace store {
 class Collector;
 }
@@ -30,11 +33,12 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
-           QStringList ports, QWidget *parent = nullptr);
+           analysis::Maintenance &maintenance, QStringList ports, QWidget *parent = nullptr);
     void setDataBaseWindow(TFDataBase *window) { m_dataBase = window; }
 
-    // The creation step; runs before the other windows are created.
-    void FormCreate();
+    // The creation step; runs before the other windows are created. The database of the collected data
+    // is looked for beside the program, in `executableDir`.
+    void FormCreate(const QString &executableDir);
 
     store::Table &geral() { return m_geral; }
 
@@ -47,10 +51,16 @@ private:
     void buildAdmin(QWidget *page);
     void buildColetar(QWidget *page);
     void buildParcial(QWidget *page);
+    void buildManut(QWidget *page);
+    QPushButton *commandButton(const QString &objectName, const QString &caption, const QString &toolTip,
+                               const std::function<void()> &operation);
+    // A box whose text the operations show and read through the panel.
+    QLineEdit *panelEdit(const QString &objectName, const QString &initialText);
     QCheckBox *optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option);
     void showInfoLines();
     void showPanelText(const QString &control, const QString &text);
     void btAboutClick();
+    QList<int> selectedPositions() const;
     void ListBox1Click();
     void btAddMaqClick();
     void btAlterarClick();
@@ -65,6 +75,7 @@ private:
     store::Table m_geral{QStringLiteral("Geral")};
     store::Table &m_collected;
     store::Collector &m_collector;
+    analysis::Maintenance &m_maintenance;
     TFDataBase *m_dataBase = nullptr;
 
     QTabWidget *PageControl1;

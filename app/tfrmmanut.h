@@ -2,12 +2,26 @@
 
 #include <QWidget>
 
+namespace analysis {
+class Maintenance;
+}
+namespace devlink {
+class Prompts;
+}
+
 namespace app {
 
 class TFrmManut : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmManut(QWidget *parent = nullptr);
+    TFrmManut(analysis::Maintenance &maintenance, devlink::Prompts &prompts, QWidget *parent = nullptr);
+
+    // Opens the maintenance tables for the whole program.
+    void FormCreate();
+
+private:
+    analysis::Maintenance &m_maintenance;
+    devlink::Prompts &m_prompts;
 };
 
 } // namespace app

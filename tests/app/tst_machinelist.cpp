@@ -1,6 +1,7 @@
 #include "app/machinelist.h"
 #include "app/tform1.h"
 #include "link/selection.h"
+#include "analysis/maintenance.h"
 #include "store/collector.h"
 #include "store/database.h"
 #include "support/cannedline.h"
@@ -214,8 +215,9 @@ private slots:
         konfg.close();
         store::Table collected(QStringLiteral("tbHorimetro"));
         store::Collector collector(*m_ctx, collected);
-        app::TForm1 form(*m_ctx, m_settings, collected, collector, {QStringLiteral("ttyS0")});
-        form.FormCreate();
+        analysis::Maintenance maintenance;
+        app::TForm1 form(*m_ctx, m_settings, collected, collector, maintenance, {QStringLiteral("ttyS0")});
+        form.FormCreate(QStringLiteral("/opt/mv"));
         form.show();
         auto *list = form.findChild<QListWidget *>("ListBox1");
         auto click = [list](int row, Qt::KeyboardModifiers mods = {}) {

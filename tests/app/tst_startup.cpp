@@ -1,6 +1,7 @@
 #include "app/configfile.h"
 #include "app/startup.h"
 #include "app/tform1.h"
+#include "analysis/maintenance.h"
 #include "store/collector.h"
 #include "store/database.h"
 #include "support/fixedclock.h"
@@ -259,8 +260,9 @@ private slots:
         installDados(configWith("Config", "53")); // 0x35: 19200, daylight, 8O1
         store::Table collected(QStringLiteral("tbHorimetro"));
         store::Collector collector(*m_ctx, collected);
-        app::TForm1 form(*m_ctx, m_settings, collected, collector, m_ports);
-        form.FormCreate();
+        analysis::Maintenance maintenance;
+        app::TForm1 form(*m_ctx, m_settings, collected, collector, maintenance, m_ports);
+        form.FormCreate(QStringLiteral("/opt/mv"));
         QCOMPARE(form.windowTitle(), QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
         QCOMPARE(form.findChild<QListWidget *>("ListBox1")->count(), 2);
         QCOMPARE(form.findChild<QComboBox *>("ComComboBaud")->currentText(), QStringLiteral("19200"));
