@@ -40,7 +40,7 @@ void SetDeviceClock(Context &ctx)
     QString sent;
     for (const char byte : data)
         sent += QStringLiteral("%1 ").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
-    ctx.info.setEdit(1, QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper());
+    ctx.info.setEdit(1, crcHex(crc));
     ctx.info.setEdit(2, sent + crcBytesHex(crc));
     ctx.info.setLabel(2, QStringLiteral("Dados Enviados"));
 
@@ -92,10 +92,7 @@ void ReadDeviceClock(Context &ctx)
     pollAndReadOrThrow(ctx);
     const TransactionState &tx = ctx.tx;
     if (tx.bytesReceived < 4) {
-        ctx.info.setEdit(2, QStringLiteral("Nao Responde"));
-        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
-        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
-        ctx.info.setEdit(1, QString::number(tx.bytesReceived));
+        ShowNoReply(ctx, QStringLiteral("Nao Responde"));
         return;
     }
     if (replyCrc(tx) != 0)

@@ -13,13 +13,6 @@ namespace {
 
 const QString BroadcastNote = QStringLiteral("Endereço transmitido em broadcarting (endereco zero).");
 
-void showBytesReceived(Context &ctx)
-{
-    ctx.info.setLabel(2, QStringLiteral("Servo disse"));
-    ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
-    ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
-}
-
 QString hex2(quint8 byte)
 {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
@@ -152,8 +145,7 @@ void SendWatchdogTimes(Context &ctx)
         return;
     }
     if (ctx.tx.bytesReceived < 4) {
-        ctx.info.setEdit(2, QStringLiteral("Servo Nao Responde"));
-        showBytesReceived(ctx);
+        ShowNoReply(ctx, QStringLiteral("Servo Nao Responde"));
         return;
     }
     ctx.info.setLabel(2, QStringLiteral("Qtd de bytes rx"));
@@ -283,12 +275,7 @@ void PresetPiecesCounter(Context &ctx)
     buildWriteFrame(ctx.tx, ctx.selection.current(), reg::PiecesCounter,
                     byteArray({quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)}));
     openOrThrow(ctx);
-    purgePort(ctx);
-    ctx.pacer.wait(50);
-    writeRequest(ctx);
-    waitForReply(ctx, 100);
-    pollAndReadOrThrow(ctx);
-    ctx.pacer.wait(50);
+    exchange(ctx, 50, 100, 50);
     if (replyCrc(ctx.tx) == 0) {
         ctx.info.setLabel(1, QStringLiteral("Valor alterado para :"));
         ctx.info.setEdit(1, answer);
@@ -312,12 +299,11 @@ bool ResetPartialHourMeter(Context &ctx)
     writeRequest(ctx);
     waitForReply(ctx, 100);
     const quint16 crc = requestCrc(ctx.tx);
-    ctx.info.setEdit(1, QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper());
+    ctx.info.setEdit(1, crcHex(crc));
     ctx.info.setEdit(2, crcBytesHex(crc));
     pollAndReadOrThrow(ctx);
     if (ctx.tx.bytesReceived < 4) {
-        ctx.info.setEdit(2, QStringLiteral("Nao Responde"));
-        showBytesReceived(ctx);
+        ShowNoReply(ctx, QStringLiteral("Nao Responde"));
         ctx.info.setEdit(3, QString());
         return ctx.selection.current() == 0; // every device obeys a broadcast and none answers it
     }

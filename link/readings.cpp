@@ -7,17 +7,6 @@
 namespace devlink {
 
 namespace {
-const QString PortMessage =
-    QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta ligado ou religue-o. ");
-
-void showNoReply(Context &ctx, const QString &who)
-{
-    ctx.info.setEdit(2, who + QStringLiteral(" Nao Responde"));
-    ctx.info.setLabel(2, QStringLiteral("Servo disse"));
-    ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
-    ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
-}
-
 HourMeter hourMeter(const TransactionState &tx, int hours, int minutes, int seconds)
 {
     return {qint32(frameNumber(tx, 3 + hours, 4)), tx.frame[size_t(3 + minutes)], tx.frame[size_t(3 + seconds)]};
@@ -28,17 +17,13 @@ bool ReadPiecesCounter(Context &ctx)
 {
     buildReadFrame(ctx.tx, ctx.selection.current(), reg::PiecesCounter, reg::PiecesCounterQuantity);
     if (!openPort(ctx)) {
-        ctx.prompts.message(PortMessage + QStringLiteral("E027"));
+        ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta "
+                                           "ligado ou religue-o. E027"));
         return false;
     }
-    purgePort(ctx);
-    ctx.pacer.wait(10);
-    writeRequest(ctx);
-    waitForReply(ctx, 60);
-    pollAndReadOrThrow(ctx);
-    ctx.pacer.wait(50);
+    exchange(ctx, 10, 60, 50);
     if (ctx.tx.bytesReceived < 4) {
-        showNoReply(ctx, QStringLiteral("Contador"));
+        ShowNoReply(ctx, QStringLiteral("Contador Nao Responde"));
         return false;
     }
     // The count sits in d1-d4; a reply too short to hold it (an exception, say) is no count.
@@ -54,7 +39,8 @@ bool ReadHourMeters(Context &ctx)
     buildReadFrame(tx, ctx.selection.current(), reg::HourMeters, reg::HourMetersQuantity);
     tx.expectedReply = 5 + reg::HourMeterBlockBytes;
     if (!openPort(ctx)) {
-        ctx.prompts.message(PortMessage + QStringLiteral("E028"));
+        ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta "
+                                           "ligado ou religue-o. E028"));
         return false;
     }
     purgePort(ctx);
@@ -62,14 +48,15 @@ bool ReadHourMeters(Context &ctx)
     writeRequest(ctx);
     waitForReply(ctx, 150);
     if (!pollAndRead(ctx)) {
-        ctx.prompts.message(PortMessage + QStringLiteral("E029"));
+        ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta "
+                                           "ligado ou religue-o. E029"));
         return false;
     }
     ctx.pacer.wait(50);
     if (tx.bytesReceived <= 4)
         LogDeviceError(ctx, DeviceError::NoReply);
     if (tx.bytesReceived < 4) {
-        showNoReply(ctx, QStringLiteral("Horimetro"));
+        ShowNoReply(ctx, QStringLiteral("Horimetro Nao Responde"));
         return false;
     }
     // The block is taken from its fixed place whatever the byte count says; a reply too short to

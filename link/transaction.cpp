@@ -158,9 +158,32 @@ void pollAndReadOrThrow(Context &ctx)
         throw PortError(ctx.line.errorString().toStdString());
 }
 
+void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs)
+{
+    purgePort(ctx);
+    ctx.pacer.wait(preWriteMs);
+    writeRequest(ctx);
+    waitForReply(ctx, replyMs);
+    pollAndReadOrThrow(ctx);
+    ctx.pacer.wait(afterMs);
+}
+
+void ShowNoReply(Context &ctx, const QString &edit2)
+{
+    ctx.info.setEdit(2, edit2);
+    ctx.info.setLabel(2, QStringLiteral("Servo disse"));
+    ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
+    ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
+}
+
 quint16 replyCrc(const TransactionState &tx)
 {
     return crc16(tx.frame.data(), tx.bytesReceived);
+}
+
+QString crcHex(quint16 crc)
+{
+    return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 QString crcBytesHex(quint16 crc)
@@ -227,10 +250,7 @@ void ReplyCheck(Context &ctx)
     if (tx.bytesReceived <= 4)
         LogDeviceError(ctx, DeviceError::NoReply);
     if (tx.bytesReceived < 4) {
-        ctx.info.setEdit(2, QStringLiteral("Horimetro Nao Responde"));
-        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
-        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
-        ctx.info.setEdit(1, QString::number(tx.bytesReceived));
+        ShowNoReply(ctx, QStringLiteral("Horimetro Nao Responde"));
         return;
     }
     if (replyCrc(tx) != 0) {
@@ -254,17 +274,9 @@ void ReadRegisters(Context &ctx, quint16 start, quint8 quantity)
                                            "ligado ou religue-o. E027"));
         return;
     }
-    purgePort(ctx);
-    ctx.pacer.wait(10);
-    writeRequest(ctx);
-    waitForReply(ctx, 60);
-    pollAndReadOrThrow(ctx);
-    ctx.pacer.wait(50);
+    exchange(ctx, 10, 60, 50);
     if (ctx.tx.bytesReceived < 4) {
-        ctx.info.setEdit(2, QStringLiteral("Nao Responde"));
-        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
-        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
-        ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
+        ShowNoReply(ctx, QStringLiteral("Nao Responde"));
     } else if (replyCrc(ctx.tx) != 0) {
         ctx.info.setEdit(2, QStringLiteral("Erro Crc"));
     } else {

@@ -46,8 +46,16 @@ void waitForReply(Context &ctx, int ms);
 bool pollAndRead(Context &ctx);
 // Same, throwing PortError on failure.
 void pollAndReadOrThrow(Context &ctx);
+// Purge; wait `preWriteMs`; write; wait at most `replyMs` for the reply; poll and read; wait `afterMs`.
+// Throws PortError when a step fails.
+void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs);
+// The info lines of a reply that did not come: Edit2 := `edit2`, Label2 "Servo disse",
+// Label1 "Qtd Bytes Rx =", Edit1 := the bytes received.
+void ShowNoReply(Context &ctx, const QString &edit2);
 // CRC over the bytes received; 0 when intact.
 quint16 replyCrc(const TransactionState &tx);
+// The CRC as four upper-case hex digits, high digit first.
+QString crcHex(quint16 crc);
 // Two hex digits per byte: CRC low byte then high byte.
 QString crcBytesHex(quint16 crc);
 

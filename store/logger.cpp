@@ -160,14 +160,11 @@ void Collector::sendCommand(quint16 reg, const QString &label1, const QString &e
     devlink::writeRequest(ctx);
     devlink::waitForReply(ctx, 100);
     const quint16 crc = devlink::requestCrc(ctx.tx);
-    ctx.info.setEdit(1, QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper());
+    ctx.info.setEdit(1, devlink::crcHex(crc));
     ctx.info.setEdit(2, devlink::crcBytesHex(crc));
     devlink::pollAndReadOrThrow(ctx);
     if (ctx.tx.bytesReceived < 4) {
-        ctx.info.setEdit(2, QStringLiteral("Nao Responde"));
-        ctx.info.setLabel(2, QStringLiteral("Servo disse"));
-        ctx.info.setLabel(1, QStringLiteral("Qtd Bytes Rx ="));
-        ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
+        devlink::ShowNoReply(ctx, QStringLiteral("Nao Responde"));
         ctx.info.setEdit(3, QString());
         return;
     }

@@ -14,11 +14,6 @@ Q_DECLARE_METATYPE(QList<Answer>)
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 // The device's partial worked time, as a parameter write would set it.
 void setWorked(sim::Device &device, quint32 hours, quint16 minutes, quint16 seconds)
 {
@@ -348,3 +343,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestHourMeters)
 #include "tst_hourmeters.moc"
+#include "support/hex.h"

@@ -7,13 +7,6 @@
 
 using namespace devlink;
 
-namespace {
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-} // namespace
-
 class TestClock : public QObject {
     Q_OBJECT
 
@@ -140,3 +133,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestClock)
 #include "tst_clock.moc"
+#include "support/hex.h"

@@ -7,10 +7,6 @@ using namespace devlink;
 using Answer = Prompts::Answer;
 
 namespace {
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 const QString Perigo = QStringLiteral("PERIGO! Pode haver alguem no local. Se for o caso cancele essa acao");
 const QString Cuidado = QStringLiteral("CUIDADO. Vai acionar rele em todos os servos(endereco zero selecionado)");
 const QString NoZero = QStringLiteral("Nao podemos usar endereco zero.");
@@ -415,3 +411,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestDeviceCommands)
 #include "tst_devicecommands.moc"
+#include "support/hex.h"

@@ -6,13 +6,6 @@
 
 using namespace devlink;
 
-namespace {
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-} // namespace
-
 // Request frames, CRC and the small conversions, against bytes worked out by hand.
 class TestFrames : public QObject {
     Q_OBJECT
@@ -87,3 +80,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestFrames)
 #include "tst_frames.moc"
+#include "support/hex.h"

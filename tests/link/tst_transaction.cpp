@@ -7,10 +7,6 @@
 using namespace devlink;
 
 namespace {
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 const QString NoReplyLine = QStringLiteral("Servo Prensa 3 Nao responde ou esta desligada 14/12/2026 09:05:30");
 const QString CrcLine = QStringLiteral("Servo Prensa 3 Erro de CRC 14/12/2026 09:05:30");
 } // namespace
@@ -233,3 +229,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestTransaction)
 #include "tst_transaction.moc"
+#include "support/hex.h"

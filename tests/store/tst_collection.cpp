@@ -8,10 +8,6 @@
 using namespace store;
 
 namespace {
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 // Two work-off records on 14/12/2026: a full stamp at 08:00:00 and a time record at 09:00:00.
 const QByteArray TwoWorkOffs = hex("00 00 08 0E 0C 00 9A  00 00 89");
@@ -395,3 +391,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCollection)
 #include "tst_collection.moc"
+#include "support/hex.h"
