@@ -3,6 +3,7 @@
 #include "link/readings.h"
 #include "store/geral.h"
 #include "support/simbench.h"
+#include "support/hex.h"
 
 #include <QtTest>
 #include <optional>
@@ -343,4 +344,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestHourMeters)
 #include "tst_hourmeters.moc"
-#include "support/hex.h"

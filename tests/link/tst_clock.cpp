@@ -2,6 +2,7 @@
 #include "link/crc.h"
 #include "support/cannedline.h"
 #include "support/simbench.h"
+#include "support/hex.h"
 
 #include <QtTest>
 
@@ -133,4 +134,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestClock)
 #include "tst_clock.moc"
-#include "support/hex.h"

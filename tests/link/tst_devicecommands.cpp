@@ -1,5 +1,6 @@
 #include "link/devicecommands.h"
 #include "support/simbench.h"
+#include "support/hex.h"
 
 #include <QtTest>
 
@@ -411,4 +412,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestDeviceCommands)
 #include "tst_devicecommands.moc"
-#include "support/hex.h"

@@ -1,6 +1,7 @@
 #include "link/clockops.h"
 #include "link/crc.h"
 #include "link/transaction.h"
+#include "support/hex.h"
 
 #include <QtTest>
 
@@ -80,4 +81,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestFrames)
 #include "tst_frames.moc"
-#include "support/hex.h"

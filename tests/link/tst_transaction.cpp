@@ -1,6 +1,7 @@
 #include "link/errorlog.h"
 #include "link/transaction.h"
 #include "support/simbench.h"
+#include "support/hex.h"
 
 #include <QtTest>
 
@@ -229,4 +230,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestTransaction)
 #include "tst_transaction.moc"
-#include "support/hex.h"

@@ -1,5 +1,6 @@
 #include "store/collector.h"
 #include "support/simbench.h"
+#include "support/hex.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -391,4 +392,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestCollection)
 #include "tst_collection.moc"
-#include "support/hex.h"
