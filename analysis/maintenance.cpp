@@ -88,7 +88,9 @@ bool Maintenance::zeroPrevious(int address)
     if (!m_manutencao.isOpen())
         return false;
     QSqlQuery q(m_manutencao.db());
-    q.prepare(QStringLiteral("UPDATE Manutencao SET PrevOn = 0, PrevOff = 0, PrevLin = 0 WHERE Endereco = ?"));
+    // A reset by broadcast restarts every device's partial hour meters, so every baseline restarts.
+    q.prepare(QStringLiteral("UPDATE Manutencao SET PrevOn = 0, PrevOff = 0, PrevLin = 0 WHERE Endereco = ? OR ? = 0"));
+    q.addBindValue(address);
     q.addBindValue(address);
     return q.exec();
 }

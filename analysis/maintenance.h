@@ -21,7 +21,8 @@ public:
     void update(devlink::Context &ctx, bool readSucceeded);
 
     // After a partial reset of the device: its previous readings back to 0, so the next update adds
-    // the whole new reading. False when the table cannot be reached.
+    // the whole new reading; address 0 (a broadcast reset) restarts every device's. False when the
+    // table cannot be reached.
     bool zeroPrevious(int address);
 
 private:

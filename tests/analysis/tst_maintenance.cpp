@@ -127,6 +127,11 @@ private slots:
         maintenance.update(b.ctx, true);
         QCOMPARE(DbDir::value("SELECT TotOn FROM Manutencao").toDouble(), 11.25);
         QCOMPARE(DbDir::value("SELECT TotOff FROM Manutencao").toDouble(), 20.0);
+
+        // A reset by broadcast restarts the baseline of every enrolled device.
+        QVERIFY(DbDir::exec("INSERT INTO Manutencao VALUES (5, 'Torno 5', 1, 1, 1, 4, 5, 6)"));
+        QVERIFY(maintenance.zeroPrevious(0));
+        QCOMPARE(DbDir::value("SELECT sum(PrevOn + PrevOff + PrevLin) FROM Manutencao").toDouble(), 0.0);
     }
 
     void openFailsWithE052()
