@@ -30,8 +30,7 @@ void SetDeviceClock(Context &ctx)
                                        ToBcd(quint8(d.day())), ToBcd(quint8(d.month())), ToBcd(quint8(weekday)),
                                        ToBcd(quint8(d.year() - 2000)), 0});
     buildWriteFrame(ctx.tx, ctx.selection.current(), reg::Clock, data);
-    if (!openPort(ctx))
-        throw PortError(ctx.line.errorString().toStdString());
+    openPortOrThrow(ctx);
     purgePort(ctx);
     ctx.pacer.wait(100);
     writeRequest(ctx);

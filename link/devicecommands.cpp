@@ -11,18 +11,9 @@ namespace devlink {
 
 namespace {
 
-const QString BroadcastNote = QStringLiteral("Endereço transmitido em broadcarting (endereco zero).");
-
 QString hex2(quint8 byte)
 {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-// The steps whose failure the command does not guard: they end it with the generic error box.
-void openOrThrow(Context &ctx)
-{
-    if (!openPort(ctx))
-        throw PortError(ctx.line.errorString().toStdString());
 }
 
 } // namespace
@@ -230,7 +221,7 @@ void ChangeDeviceAddress(Context &ctx)
     }
     const quint8 address = quint8(*entered);
     buildWriteFrame(ctx.tx, 0, reg::Address, byteArray({0x00, address}));
-    openOrThrow(ctx);
+    openPortOrThrow(ctx);
     purgePort(ctx);
     ctx.pacer.wait(10);
     writeRequest(ctx);
@@ -274,7 +265,7 @@ void PresetPiecesCounter(Context &ctx)
     const quint32 value = quint32(*count);
     buildWriteFrame(ctx.tx, ctx.selection.current(), reg::PiecesCounter,
                     byteArray({quint8(value >> 24), quint8(value >> 16), quint8(value >> 8), quint8(value)}));
-    openOrThrow(ctx);
+    openPortOrThrow(ctx);
     exchange(ctx, 50, 100, 50);
     if (replyCrc(ctx.tx) == 0) {
         ctx.info.setLabel(1, QStringLiteral("Valor alterado para :"));

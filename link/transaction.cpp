@@ -119,6 +119,12 @@ bool openPort(Context &ctx)
     return ctx.line.isOpen() || ctx.line.open(ctx.portName, ctx.lineSettings);
 }
 
+void openPortOrThrow(Context &ctx)
+{
+    if (!openPort(ctx))
+        throw PortError(ctx.line.errorString().toStdString());
+}
+
 void purgePort(Context &ctx)
 {
     if (!ctx.line.purge())
@@ -232,7 +238,7 @@ void BroadcastLineSettings(Context &ctx, quint8 config)
         return;
     ctx.pacer.wait(30);
     ctx.info.setEdit1Colour(std::nullopt);
-    ctx.info.setEdit(3, QStringLiteral("Endereço transmitido em broadcarting (endereco zero)."));
+    ctx.info.setEdit(3, BroadcastNote);
     ctx.line.close();
 }
 

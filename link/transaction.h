@@ -13,6 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Shown in Edit3 when a write went to every device by broadcast.
+inline const QString BroadcastNote = QStringLiteral("Endereço transmitido em broadcarting (endereco zero).");
+
 inline QByteArray byteArray(std::initializer_list<quint8> bytes)
 {
     QByteArray out;
@@ -35,6 +38,9 @@ quint16 requestCrc(const TransactionState &tx);
 // --- Steps of a direct exchange. ---
 // Opens the port unless it is open; false when it cannot be opened.
 bool openPort(Context &ctx);
+// Opens the port unless it is open; throws PortError when it cannot be opened (a step the command
+// does not guard).
+void openPortOrThrow(Context &ctx);
 // Discards both queues; throws PortError.
 void purgePort(Context &ctx);
 // Writes the request in the frame buffer; throws PortError.

@@ -136,8 +136,7 @@ Outcome Collector::Download()
         logger.blockQuantity = quint8(remainder);
         logger.expectedLength = int(2 * remainder + 5);
         devlink::BuildReadRequest(ctx, start, quint8(remainder));
-        if (!devlink::openPort(ctx))
-            throw devlink::PortError(ctx.line.errorString().toStdString());
+        devlink::openPortOrThrow(ctx);
         devlink::purgePort(ctx);
         ctx.pacer.waitForQuiet(ctx.line, 10);
         devlink::writeRequest(ctx);
@@ -153,8 +152,7 @@ void Collector::sendCommand(quint16 reg, const QString &label1, const QString &e
 {
     devlink::Context &ctx = m_ctx;
     devlink::buildCommandFrame(ctx.tx, ctx.selection.current(), reg);
-    if (!devlink::openPort(ctx))
-        throw devlink::PortError(ctx.line.errorString().toStdString());
+    devlink::openPortOrThrow(ctx);
     devlink::purgePort(ctx);
     ctx.pacer.waitForQuiet(ctx.line, 10);
     devlink::writeRequest(ctx);
