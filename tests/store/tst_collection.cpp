@@ -351,6 +351,27 @@ private slots:
         QCOMPARE(out.readAll().trimmed(), b.table.db().databaseName().toUtf8());
     }
 
+    // The shipped script writes the table of the database in use, every field quoted, CR LF lines.
+    void shippedExportScript()
+    {
+        CollectBench b;
+        QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, NomeServo, Hon, DataLin) "
+                                     "VALUES (1, 'Prensa \"A\", nova', '08:00:00', '2026-12-14')");
+        b.collector.exportScript = QStringLiteral(CONVERTE_TABELA);
+        b.collector.backupDir = QStringLiteral("backup");
+        b.prompts.type(QStringLiteral("turno1"));
+        b.collector.TableExport();
+        QCOMPARE(b.prompts.shown.last(), QStringLiteral("Tabela salva em \\backup\\turno1.csv com sucesso"));
+        QFile out(b.dir.filePath(QStringLiteral("backup/turno1.csv")));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = out.readAll().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("\"id\",\"Endereco\",\"NomeServo\",\"Contador\""));
+        QCOMPARE(lines[1], QByteArray("\"1\",\"1\",\"Prensa \"\"A\"\", nova\",\"\",\"\",\"\",\"2026-12-14\",\"08:00:00\","
+                                      "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r"));
+        QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("backup/Tbhorimetro_1.csv"))));
+    }
+
     void exportWithoutScriptOrName()
     {
         CollectBench b;
