@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -109,6 +110,16 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     auto *root = new QVBoxLayout(this);
     root->addLayout(top, 1);
     root->addLayout(info);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A command in the middle of an exchange keeps the window painting; closing it then would pull the
+    // program out from under that command.
+    if (m_ctx.guard.busy())
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void TForm1::command(const std::function<void()> &operation)

@@ -42,6 +42,9 @@ public:
 
     store::Table &geral() { return m_geral; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     // Runs one command of the operator: one at a time, and a failure of the port in the middle of an
     // exchange ends the command with its error text instead of ending the program.
