@@ -1,13 +1,10 @@
 #include "app/collectedtable.h"
 #include "app/configfile.h"
 #include "store/database.h"
-#include "support/cannedline.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
+#include "support/offlinebench.h"
 
 #include <QDir>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Answer = devlink::Prompts::Answer;
@@ -15,13 +12,7 @@ using Answer = devlink::Prompts::Answer;
 class TestCollectedTable : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    CannedLine m_line;
-    InstantPacer m_pacer;
-    ScriptedPrompts m_prompts;
-    devlink::InfoLines m_info;
-    FixedClock m_clock;
-    std::unique_ptr<devlink::Context> m_ctx;
+    std::unique_ptr<OfflineBench> m_b;
     app::Settings m_settings;
     store::Table m_collected{QStringLiteral("tbHorimetro")};
 
@@ -40,18 +31,15 @@ class TestCollectedTable : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        m_b = std::make_unique<OfflineBench>();
         QDir().mkdir(QStringLiteral("dados"));
-        m_prompts = ScriptedPrompts();
-        m_ctx = std::make_unique<devlink::Context>(m_line, m_pacer, m_prompts, m_info, m_clock);
-        m_settings.caminho = m_dir->filePath(QStringLiteral("dados/MX4270.sqlite"));
+        m_settings.caminho = m_b->dir.filePath(QStringLiteral("dados/MX4270.sqlite"));
     }
     void cleanup()
     {
-        QVERIFY(m_prompts.unexpected.isEmpty());
+        QVERIFY(m_b->prompts.unexpected.isEmpty());
         m_collected.close();
-        QDir::setCurrent(QDir::tempPath());
+        m_b.reset();
     }
 
     void preparation_data()
@@ -79,9 +67,9 @@ private slots:
         QFETCH(int, autoClear);
         writeConfig(config);
         if (!dbWritable)
-            m_settings.caminho = m_dir->filePath(QStringLiteral("no/such/dir/x.sqlite"));
-        const auto option = app::prepareCollectedTable(*m_ctx, m_settings, m_collected);
-        QCOMPARE(m_prompts.shown, shown);
+            m_settings.caminho = m_b->dir.filePath(QStringLiteral("no/such/dir/x.sqlite"));
+        const auto option = app::prepareCollectedTable(m_b->ctx, m_settings, m_collected);
+        QCOMPARE(m_b->prompts.shown, shown);
         QCOMPARE(m_collected.isOpen(), open);
         QCOMPARE(option ? int(*option) : -1, autoClear);
     }
@@ -90,19 +78,19 @@ private slots:
     {
         writeConfig("Caminho=/a/b.sqlite\r\nBdIniciaAuto=0\r\n");
         QVERIFY(m_collected.open(m_settings.caminho));
-        m_prompts.answer(Answer::Ok);
-        m_prompts.type(QString());
-        QVERIFY(!app::changeDatabasePath(*m_ctx, m_settings, m_collected));
-        QCOMPARE(m_prompts.shown.last(), QStringLiteral("Nada a fazer: Caminho anterior mantido. W037"));
+        m_b->prompts.answer(Answer::Ok);
+        m_b->prompts.type(QString());
+        QVERIFY(!app::changeDatabasePath(m_b->ctx, m_settings, m_collected));
+        QCOMPARE(m_b->prompts.shown.last(), QStringLiteral("Nada a fazer: Caminho anterior mantido. W037"));
         QCOMPARE(config(), QByteArray("Caminho=/a/b.sqlite\r\nBdIniciaAuto=0\r\n"));
-        QCOMPARE(m_info.edit(2), QStringLiteral("/a/b.sqlite"));
+        QCOMPARE(m_b->info.edit(2), QStringLiteral("/a/b.sqlite"));
         QVERIFY(m_collected.isOpen());
     }
 
     void pathToAFileWithoutTheTable()
     {
         writeConfig("Caminho=/a/b.sqlite\r\n");
-        const QString other = m_dir->filePath(QStringLiteral("other.sqlite"));
+        const QString other = m_b->dir.filePath(QStringLiteral("other.sqlite"));
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
             raw.setDatabaseName(other);
@@ -111,10 +99,10 @@ private slots:
             raw.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-        m_prompts.answer(Answer::Ok);
-        m_prompts.type(other);
-        QCOMPARE(app::changeDatabasePath(*m_ctx, m_settings, m_collected), std::optional(other));
-        QCOMPARE(m_prompts.shown,
+        m_b->prompts.answer(Answer::Ok);
+        m_b->prompts.type(other);
+        QCOMPARE(app::changeDatabasePath(m_b->ctx, m_settings, m_collected), std::optional(other));
+        QCOMPARE(m_b->prompts.shown,
                  (QStringList{"Informar caminho somente se o banco de dados estiver no servidor de arquivos.Nao usar. "
                               "Cancele a operacao",
                               "Voce quer informar alteracao do caminho do banco de dados?", "Caminho do Banco de Dados",
@@ -127,12 +115,12 @@ private slots:
 
     void cancelledOrNoSettingsFile()
     {
-        m_prompts.answer(Answer::Cancel);
-        QVERIFY(!app::changeDatabasePath(*m_ctx, m_settings, m_collected));
-        QCOMPARE(m_prompts.shown.size(), 2);
-        m_prompts.answer(Answer::Ok);
-        QVERIFY(!app::changeDatabasePath(*m_ctx, m_settings, m_collected));
-        QCOMPARE(m_prompts.shown.last(),
+        m_b->prompts.answer(Answer::Cancel);
+        QVERIFY(!app::changeDatabasePath(m_b->ctx, m_settings, m_collected));
+        QCOMPARE(m_b->prompts.shown.size(), 2);
+        m_b->prompts.answer(Answer::Ok);
+        QVERIFY(!app::changeDatabasePath(m_b->ctx, m_settings, m_collected));
+        QCOMPARE(m_b->prompts.shown.last(),
                  QStringLiteral("Diretorio \\dados ou arquivo \\dados\\Konfg.txt nao encontrado. E014"));
     }
 };

@@ -4,15 +4,12 @@
 #include "analysis/maintenance.h"
 #include "store/collector.h"
 #include "store/database.h"
-#include "support/cannedline.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
+#include "support/offlinebench.h"
 
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using Answer = devlink::Prompts::Answer;
@@ -25,13 +22,7 @@ const QString W053 = QStringLiteral(
 class TestMachineList : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    CannedLine m_line;
-    InstantPacer m_pacer;
-    ScriptedPrompts m_prompts;
-    devlink::InfoLines m_info;
-    FixedClock m_clock;
-    std::unique_ptr<devlink::Context> m_ctx;
+    std::unique_ptr<OfflineBench> m_b;
     app::Settings m_settings;
     store::Table m_geral{QStringLiteral("Geral")};
 
@@ -43,7 +34,7 @@ class TestMachineList : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write((machines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
         f.close();
-        m_ctx->machines = machines;
+        m_b->ctx.machines = machines;
         QVERIFY(m_geral.open(store::DatabasePath));
         QSqlQuery q(m_geral.db());
         for (int i = 1; i < machines.size(); ++i)
@@ -67,18 +58,15 @@ class TestMachineList : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_prompts = ScriptedPrompts();
-        m_ctx = std::make_unique<devlink::Context>(m_line, m_pacer, m_prompts, m_info, m_clock);
+        m_b = std::make_unique<OfflineBench>();
     }
     void cleanup()
     {
-        QVERIFY(m_prompts.unexpected.isEmpty());
-        QVERIFY(m_prompts.scriptUsedUp());
+        QVERIFY(m_b->prompts.unexpected.isEmpty());
+        QVERIFY(m_b->prompts.scriptUsedUp());
         m_geral.close();
         store::closeDatabase(store::DatabasePath);
-        QDir::setCurrent(QDir::tempPath());
+        m_b.reset();
     }
 
     void selection_data()
@@ -102,49 +90,49 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, edit3);
         QFETCH(QStringList, shown);
-        m_ctx->selection.cursor = 3;
-        QCOMPARE(devlink::RebuildSelection(*m_ctx, positions), shown.isEmpty());
-        const devlink::Selection &sel = m_ctx->selection;
+        m_b->ctx.selection.cursor = 3;
+        QCOMPARE(devlink::RebuildSelection(m_b->ctx, positions), shown.isEmpty());
+        const devlink::Selection &sel = m_b->ctx.selection;
         QCOMPARE(sel.count, addresses.size());
         for (int i = 0; i < addresses.size(); ++i)
             QCOMPARE(int(sel.addresses[size_t(i + 1)]), addresses[i]);
         QCOMPARE(sel.cursor, 1);
         QCOMPARE(sel.text, text);
-        QCOMPARE(m_info.edit(3), edit3);
-        QCOMPARE(m_info.label(3), QStringLiteral("Enderecos Selecionados"));
-        QCOMPARE(m_prompts.shown, shown);
+        QCOMPARE(m_b->info.edit(3), edit3);
+        QCOMPARE(m_b->info.label(3), QStringLiteral("Enderecos Selecionados"));
+        QCOMPARE(m_b->prompts.shown, shown);
     }
 
     void addGivesTheNextPosition()
     {
         install({"Tx_Todas", "Prensa 1", "Torno 2"});
-        m_prompts.type(QStringLiteral("Injetora 3"));
-        QVERIFY(app::addMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_prompts.shown, QStringList{"entre com o NOME"});
+        m_b->prompts.type(QStringLiteral("Injetora 3"));
+        QVERIFY(app::addMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->prompts.shown, QStringList{"entre com o NOME"});
         QCOMPARE(rows(), (QStringList{"1:Prensa 1", "2:Torno 2", "3:Injetora 3"}));
         QCOMPARE(file(), QByteArray("Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\n"));
 
-        m_prompts.cancelInput();
-        QVERIFY(!app::addMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_ctx->machines.size(), 4);
+        m_b->prompts.cancelInput();
+        QVERIFY(!app::addMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->ctx.machines.size(), 4);
     }
 
     void addFailures()
     {
         install({"Tx_Todas", "Prensa 1"});
         m_geral.close();
-        m_prompts.type(QStringLiteral("Torno 2"));
-        QVERIFY(app::addMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_prompts.shown.last(),
+        m_b->prompts.type(QStringLiteral("Torno 2"));
+        QVERIFY(app::addMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->prompts.shown.last(),
                  QStringLiteral("Verifique se o banco de dados MX4270.sqlite esta no local recomendado. E018"));
-        QCOMPARE(m_ctx->machines.last(), QStringLiteral("Torno 2"));
+        QCOMPARE(m_b->ctx.machines.last(), QStringLiteral("Torno 2"));
         QCOMPARE(file(), QByteArray("Tx_Todas\r\nPrensa 1\r\n"));
 
         QVERIFY(m_geral.open(store::DatabasePath));
         QFile::remove(app::MachineListPath);
-        m_prompts.type(QStringLiteral("Prensa 3"));
-        app::addMachine(*m_ctx, m_settings, m_geral);
-        QCOMPARE(m_prompts.shown.last(), QStringLiteral("Novo servo nao foi salvo. Verifique se o arquivo makina.txt "
+        m_b->prompts.type(QStringLiteral("Prensa 3"));
+        app::addMachine(m_b->ctx, m_settings, m_geral);
+        QCOMPARE(m_b->prompts.shown.last(), QStringLiteral("Novo servo nao foi salvo. Verifique se o arquivo makina.txt "
                                                         "esta em <diretorio do programa>\\dados. E019"));
         QCOMPARE(rows().last(), QStringLiteral("3:Prensa 3"));
         QVERIFY(!QFile::exists(app::MachineListPath));
@@ -153,10 +141,10 @@ private slots:
     void deleteShiftsLaterEntriesButNotTheirRows()
     {
         install({"Tx_Todas", "A", "B", "C", "D"});
-        m_ctx->focusedEntry = 2;
-        m_prompts.answer(Answer::Yes);
-        QVERIFY(app::deleteMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_ctx->machines, (QStringList{"Tx_Todas", "A", "C", "D"}));
+        m_b->ctx.focusedEntry = 2;
+        m_b->prompts.answer(Answer::Yes);
+        QVERIFY(app::deleteMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->ctx.machines, (QStringList{"Tx_Todas", "A", "C", "D"}));
         QCOMPARE(rows(), (QStringList{"1:A", "3:C", "4:D"}));
         QCOMPARE(file(), QByteArray("Tx_Todas\r\nA\r\nC\r\nD\r\n"));
     }
@@ -164,42 +152,42 @@ private slots:
     void deleteRefusals()
     {
         install({"Tx_Todas", "A"});
-        m_ctx->focusedEntry = 1;
-        m_prompts.answer(Answer::No);
-        QVERIFY(!app::deleteMachine(*m_ctx, m_settings, m_geral));
-        m_ctx->focusedEntry = 0;
-        m_prompts.answer(Answer::Yes);
-        QVERIFY(!app::deleteMachine(*m_ctx, m_settings, m_geral));
-        m_ctx->focusedEntry = -1;
-        m_prompts.answer(Answer::Yes);
-        QVERIFY(!app::deleteMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_prompts.shown, (QStringList{"Deletar nome da lista?", "Deletar nome da lista?",
+        m_b->ctx.focusedEntry = 1;
+        m_b->prompts.answer(Answer::No);
+        QVERIFY(!app::deleteMachine(m_b->ctx, m_settings, m_geral));
+        m_b->ctx.focusedEntry = 0;
+        m_b->prompts.answer(Answer::Yes);
+        QVERIFY(!app::deleteMachine(m_b->ctx, m_settings, m_geral));
+        m_b->ctx.focusedEntry = -1;
+        m_b->prompts.answer(Answer::Yes);
+        QVERIFY(!app::deleteMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->prompts.shown, (QStringList{"Deletar nome da lista?", "Deletar nome da lista?",
                                                "Este item nao pode ser retirado (Broadcasting - Todos Servos). W047",
                                                "Deletar nome da lista?"}));
         QCOMPARE(rows(), QStringList{"1:A"});
-        QCOMPARE(m_ctx->machines.size(), 2);
+        QCOMPARE(m_b->ctx.machines.size(), 2);
     }
 
     void renameFindsTheFirstRowByName()
     {
         install({"Tx_Todas", "Prensa", "Prensa", "Torno"});
-        m_ctx->focusedEntry = 2;
-        m_prompts.type(QStringLiteral("Prensa 2"));
-        QVERIFY(app::renameMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_ctx->machines, (QStringList{"Tx_Todas", "Prensa", "Prensa 2", "Torno"}));
+        m_b->ctx.focusedEntry = 2;
+        m_b->prompts.type(QStringLiteral("Prensa 2"));
+        QVERIFY(app::renameMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->ctx.machines, (QStringList{"Tx_Todas", "Prensa", "Prensa 2", "Torno"}));
         QCOMPARE(rows(), (QStringList{"1:Prensa 2", "2:Prensa", "3:Torno"}));
         QCOMPARE(file(), QByteArray("Tx_Todas\r\nPrensa\r\nPrensa 2\r\nTorno\r\n"));
 
-        m_ctx->focusedEntry = 3;
-        m_prompts.cancelInput(); // keeps the name
-        QVERIFY(app::renameMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_ctx->machines.at(3), QStringLiteral("Torno"));
+        m_b->ctx.focusedEntry = 3;
+        m_b->prompts.cancelInput(); // keeps the name
+        QVERIFY(app::renameMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->ctx.machines.at(3), QStringLiteral("Torno"));
 
-        m_ctx->focusedEntry = 0;
-        QVERIFY(!app::renameMachine(*m_ctx, m_settings, m_geral));
-        m_ctx->focusedEntry = -1;
-        QVERIFY(!app::renameMachine(*m_ctx, m_settings, m_geral));
-        QCOMPARE(m_prompts.shown.mid(2), (QStringList{"Endereco BroadCast. Nao modificar. Selecione outro servo. W008",
+        m_b->ctx.focusedEntry = 0;
+        QVERIFY(!app::renameMachine(m_b->ctx, m_settings, m_geral));
+        m_b->ctx.focusedEntry = -1;
+        QVERIFY(!app::renameMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->prompts.shown.mid(2), (QStringList{"Endereco BroadCast. Nao modificar. Selecione outro servo. W008",
                                                       "Nada foi selecionado. W009"}));
     }
 
@@ -214,9 +202,9 @@ private slots:
                     "HorCentesimal=0\r\nConfig=0\r\n");
         konfg.close();
         store::Table collected(QStringLiteral("tbHorimetro"));
-        store::Collector collector(*m_ctx, collected);
+        store::Collector collector(m_b->ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(*m_ctx, m_settings, collected, collector, maintenance, {QStringLiteral("ttyS0")});
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, {QStringLiteral("ttyS0")});
         form.FormCreate(QStringLiteral("/opt/mv"));
         form.show();
         auto *list = form.findChild<QListWidget *>("ListBox1");
@@ -225,16 +213,16 @@ private slots:
         };
         click(2);
         click(3, Qt::ControlModifier);
-        QCOMPARE(m_ctx->selection.text, QStringLiteral("23"));
-        QCOMPARE(m_ctx->focusedEntry, 3);
+        QCOMPARE(m_b->ctx.selection.text, QStringLiteral("23"));
+        QCOMPARE(m_b->ctx.focusedEntry, 3);
         click(0);
-        QCOMPARE(m_ctx->selection.text, QStringLiteral("0"));
+        QCOMPARE(m_b->ctx.selection.text, QStringLiteral("0"));
         click(3, Qt::ControlModifier);
-        QCOMPARE(m_prompts.shown, QStringList{W053});
+        QCOMPARE(m_b->prompts.shown, QStringList{W053});
         QCOMPARE(list->selectedItems().size(), 0);
-        QCOMPARE(m_ctx->selection.count, 0);
+        QCOMPARE(m_b->ctx.selection.count, 0);
 
-        m_prompts.type(QStringLiteral("Serra 4"));
+        m_b->prompts.type(QStringLiteral("Serra 4"));
         form.findChild<QPushButton *>("btAddMaq")->click();
         QCOMPARE(list->count(), 5);
         QCOMPARE(list->item(4)->text(), QStringLiteral("Serra 4"));

@@ -4,15 +4,13 @@
 #include "analysis/maintenance.h"
 #include "store/collector.h"
 #include "store/database.h"
-#include "support/fixedclock.h"
-#include "support/scriptedprompts.h"
+#include "support/offlinebench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -27,53 +25,12 @@ const QString E026 = QStringLiteral("falha no banco de dados MX4275.sqlite. E026
 const QStringList CompleteConfig = {"PSerial=1",     "ContadorColeta=1",    "LeHorimetros=0", "ColetarIndividual=1",
                                     "NoSalvaFile=0", "HorCentesimal=1", "Config=0"};
 
-class NoLine : public devlink::SerialLine {
-public:
-    bool open(const QString &, const devlink::LineSettings &) override { return false; }
-    void close() override {}
-    bool isOpen() const override { return false; }
-    bool purge() override { return false; }
-    bool write(const QByteArray &) override { return false; }
-    qint64 bytesWaiting() override { return -1; }
-    std::optional<QByteArray> read(qint64) override { return std::nullopt; }
-    QString errorString() const override { return {}; }
-    devlink::LineSettings settings() const override { return {}; }
-};
-
-class NoPacer : public devlink::Pacer {
-public:
-    qint64 nowMicros() const override { return 0; }
-
-protected:
-    void elapse(qint64) override {}
-    qint64 pollMicros() const override { return 1; }
-};
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    NoLine m_line;
-    NoPacer m_pacer;
-    ScriptedPrompts m_prompts;
-    devlink::InfoLines m_info;
-    FixedClock m_clock;
-    std::unique_ptr<devlink::Context> m_ctx;
+    std::unique_ptr<OfflineBench> m_b;
     app::Settings m_settings;
     store::Table m_geral{QStringLiteral("Geral")};
     const QStringList m_ports = {QStringLiteral("/tmp/ttySIM"), QStringLiteral("ttyS0")};
@@ -81,13 +38,13 @@ class TestStartup : public QObject {
     // A working directory with the dados/ set; an empty config list leaves the settings file out.
     void installDados(const QStringList &config, const QByteArray &machines = "Tx_Todas\r\nPrensa 1\r\n")
     {
-        QDir(m_dir->path()).mkdir(QStringLiteral("dados"));
+        QDir(m_b->dir.path()).mkdir(QStringLiteral("dados"));
         if (!config.isEmpty())
-            writeFile(QStringLiteral("dados/MX4270Konfg.txt"), (config.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
-        writeFile(QStringLiteral("dados/MX4270makina.txt"), machines);
+            OfflineBench::writeFile(QStringLiteral("dados/MX4270Konfg.txt"), (config.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+        OfflineBench::writeFile(QStringLiteral("dados/MX4270makina.txt"), machines);
     }
 
-    app::StartupView start() { return app::formCreate(*m_ctx, m_settings, m_geral, m_ports, QStringLiteral("/opt/mv")); }
+    app::StartupView start() { return app::formCreate(m_b->ctx, m_settings, m_geral, m_ports, QStringLiteral("/opt/mv")); }
 
     QStringList configWith(const QString &key, const QString &value) const
     {
@@ -101,33 +58,30 @@ class TestStartup : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_prompts = ScriptedPrompts();
+        m_b = std::make_unique<OfflineBench>();
         m_settings = app::Settings();
-        m_ctx = std::make_unique<devlink::Context>(m_line, m_pacer, m_prompts, m_info, m_clock);
     }
     void cleanup()
     {
         m_geral.close();
         store::closeDatabase(store::DatabasePath);
-        QDir::setCurrent(QDir::tempPath());
+        m_b.reset();
     }
 
     void completeStartRestoresEverything()
     {
         installDados(CompleteConfig, "Tx_Todas\r\nPrensa 1\r\n\r\nTorno 3");
         const auto view = start();
-        QCOMPARE(m_prompts.shown, QStringList());
+        QCOMPARE(m_b->prompts.shown, QStringList());
         QCOMPARE(view.end, app::StartupView::End::Complete);
-        QCOMPARE(m_ctx->machines, (QStringList{"Tx_Todas", "Prensa 1", "", "Torno 3"}));
-        QCOMPARE(m_ctx->portName, QStringLiteral("ttyS0"));
+        QCOMPARE(m_b->ctx.machines, (QStringList{"Tx_Todas", "Prensa 1", "", "Torno 3"}));
+        QCOMPARE(m_b->ctx.portName, QStringLiteral("ttyS0"));
         QVERIFY(view.portPickerEnabled);
         QCOMPARE(view.portPickerIndex, 1);
         QVERIFY(m_geral.isOpen());
-        QVERIFY(m_ctx->options.atualizaContador && !m_ctx->options.horimetros && m_ctx->options.coletaIndividual &&
-                !m_ctx->options.mensagem && m_ctx->options.hCentesimal);
-        QVERIFY(readFile(QStringLiteral("dados/MX4270Konfg.txt"))
+        QVERIFY(m_b->ctx.options.atualizaContador && !m_b->ctx.options.horimetros && m_b->ctx.options.coletaIndividual &&
+                !m_b->ctx.options.mensagem && m_b->ctx.options.hCentesimal);
+        QVERIFY(OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt"))
                     .endsWith("Config=0\r\nCaminho=/opt/mv/dados/MX4270.sqlite\r\n"));
     }
 
@@ -136,7 +90,7 @@ private slots:
         installDados(QStringList{"Caminho=/srv/share/other.sqlite"} + CompleteConfig);
         start();
         start();
-        const QByteArray file = readFile(QStringLiteral("dados/MX4270Konfg.txt"));
+        const QByteArray file = OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt"));
         QVERIFY(file.startsWith("Caminho=/opt/mv/dados/MX4270.sqlite\r\nPSerial=1\r\n"));
         QCOMPARE(file.count("Caminho="), 1);
     }
@@ -144,8 +98,8 @@ private slots:
     void noDadosDirectory()
     {
         const auto view = start();
-        QCOMPARE(m_prompts.shown, (QStringList{E021, E022}));
-        QVERIFY(m_ctx->machines.isEmpty());
+        QCOMPARE(m_b->prompts.shown, (QStringList{E021, E022}));
+        QVERIFY(m_b->ctx.machines.isEmpty());
         QVERIFY(!view.portPickerEnabled);
         QVERIFY(!m_geral.isOpen());
         QVERIFY(!QDir(QStringLiteral("dados")).exists());
@@ -164,7 +118,7 @@ private slots:
         QFETCH(QStringList, config);
         installDados(config);
         const auto view = start();
-        QCOMPARE(m_prompts.shown, QStringList{E022});
+        QCOMPARE(m_b->prompts.shown, QStringList{E022});
         QCOMPARE(view.end, app::StartupView::End::AfterSettings);
         QVERIFY(!view.portPickerEnabled);
         QVERIFY(!m_geral.isOpen());
@@ -176,12 +130,12 @@ private slots:
         config.removeLast();
         installDados(config);
         const auto view = start();
-        QCOMPARE(m_prompts.shown, QStringList{E022});
-        QVERIFY(readFile(QStringLiteral("dados/MX4270Konfg.txt")).contains("Caminho=/opt/mv/dados/MX4270.sqlite\r\n"));
+        QCOMPARE(m_b->prompts.shown, QStringList{E022});
+        QVERIFY(OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt")).contains("Caminho=/opt/mv/dados/MX4270.sqlite\r\n"));
         QCOMPARE(m_settings.portIndex, quint8(1));
-        QVERIFY(m_ctx->options.atualizaContador && m_ctx->options.hCentesimal);
+        QVERIFY(m_b->ctx.options.atualizaContador && m_b->ctx.options.hCentesimal);
         QVERIFY(!view.framing);
-        QCOMPARE(m_ctx->lineSettings, devlink::LineSettings{});
+        QCOMPARE(m_b->ctx.lineSettings, devlink::LineSettings{});
         QVERIFY(!m_geral.isOpen());
     }
 
@@ -212,36 +166,36 @@ private slots:
         QFETCH(int, parity);
         installDados(configWith("Config", config));
         const auto view = start();
-        QCOMPARE(m_prompts.shown, QStringList());
-        QCOMPARE(m_ctx->lineSettings.baud, baud);
+        QCOMPARE(m_b->prompts.shown, QStringList());
+        QCOMPARE(m_b->ctx.lineSettings.baud, baud);
         QCOMPARE(m_settings.rememberedSpeed.value_or(-1), remembered);
         QCOMPARE(view.speedPickerIndex, remembered == -1 ? app::Speed9600 : remembered);
         QCOMPARE(view.daylightSaving, daylight);
         QCOMPARE(int(view.framing.value()), framing);
-        QCOMPARE(m_ctx->lineSettings.stopBits, stopBits);
-        QCOMPARE(int(m_ctx->lineSettings.parity), parity);
+        QCOMPARE(m_b->ctx.lineSettings.stopBits, stopBits);
+        QCOMPARE(int(m_b->ctx.lineSettings.parity), parity);
     }
 
     void savedPortPastTheList()
     {
         installDados(configWith("PSerial", "3"));
         const auto view = start();
-        QCOMPARE(m_prompts.shown, QStringList{E023});
+        QCOMPARE(m_b->prompts.shown, QStringList{E023});
         QCOMPARE(view.end, app::StartupView::End::AfterPort);
         QVERIFY(view.portPickerEnabled);
         QCOMPARE(view.ports, m_ports);
-        QCOMPARE(m_ctx->portName, QStringLiteral("COM1"));
+        QCOMPARE(m_b->ctx.portName, QStringLiteral("COM1"));
         QVERIFY(!m_geral.isOpen());
     }
 
     void damagedDatabase()
     {
         installDados(CompleteConfig);
-        writeFile(store::DatabasePath, QByteArray(4096, 'x'));
+        OfflineBench::writeFile(store::DatabasePath, QByteArray(4096, 'x'));
         start();
-        QCOMPARE(m_prompts.shown, QStringList{E026});
+        QCOMPARE(m_b->prompts.shown, QStringList{E026});
         QVERIFY(!m_geral.isOpen());
-        QCOMPARE(readFile(store::DatabasePath), QByteArray(4096, 'x'));
+        QCOMPARE(OfflineBench::readFile(store::DatabasePath), QByteArray(4096, 'x'));
     }
 
     void missingMachineListAlone()
@@ -249,7 +203,7 @@ private slots:
         installDados(CompleteConfig);
         QFile::remove(app::MachineListPath);
         const auto view = start();
-        QCOMPARE(m_prompts.shown, QStringList{E021});
+        QCOMPARE(m_b->prompts.shown, QStringList{E021});
         QCOMPARE(view.end, app::StartupView::End::Complete);
         QVERIFY(m_geral.isOpen());
     }
@@ -259,9 +213,9 @@ private slots:
     {
         installDados(configWith("Config", "53")); // 0x35: 19200, daylight, 8O1
         store::Table collected(QStringLiteral("tbHorimetro"));
-        store::Collector collector(*m_ctx, collected);
+        store::Collector collector(m_b->ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(*m_ctx, m_settings, collected, collector, maintenance, m_ports);
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, m_ports);
         form.FormCreate(QStringLiteral("/opt/mv"));
         QCOMPARE(form.windowTitle(), QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
         QCOMPARE(form.findChild<QListWidget *>("ListBox1")->count(), 2);
@@ -283,13 +237,13 @@ private slots:
         };
         // The tab is not shown, so the press goes straight to the box.
         QCOMPARE(pressAndRead(), QStringLiteral("1"));
-        QVERIFY(box->isChecked() && m_ctx->options.mensagem);
+        QVERIFY(box->isChecked() && m_b->ctx.options.mensagem);
         QCOMPARE(pressAndRead(), QStringLiteral("0"));
-        QVERIFY(!box->isChecked() && !m_ctx->options.mensagem);
+        QVERIFY(!box->isChecked() && !m_b->ctx.options.mensagem);
 
         QFile::remove(app::ConfigPath);
         QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(m_prompts.shown, QStringList{
+        QCOMPARE(m_b->prompts.shown, QStringList{
             "Arquivo nao se encontra no diretorio /dados ou esta em uso por outro protrama. E033"});
         QVERIFY(box->isChecked());
     }
