@@ -203,8 +203,9 @@ bool Collector::WriteRows(const QList<EventRow> &rows)
             q.bindValue(i++, v);
         for (const QString &column : timeColumns)
             q.bindValue(i++, column == row.timeColumn ? QVariant(row.time) : QVariant());
-        // An event row needs its date; a row of totals alone may have none.
-        if ((!row.timeColumn.isEmpty() && !date.isValid()) || !q.exec()) {
+        // An event whose date is not known (its date record was freed with an earlier download before
+        // this program started) is kept with an empty date rather than dropped or blocking the download.
+        if (!q.exec()) {
             db.rollback();
             m_ctx.prompts.message(failedRowMessage(row.timeColumn));
             return false;

@@ -39,7 +39,8 @@ bool Collector::StatusRead()
     devlink::waitForReply(ctx, 50);
     ctx.panel.advanceProgress(10);
     replyReader(logger.expectedLength);
-    return ctx.tx.crcError == 0 && ctx.tx.bytesReceived >= logger.expectedLength && ctx.tx.frame[1] == 0x03;
+    return ctx.tx.crcError == 0 && ctx.tx.bytesReceived >= logger.expectedLength && ctx.tx.frame[1] == 0x03 &&
+           ctx.tx.frame[2] == 2;
 }
 
 void Collector::replyReader(int expectedLength)

@@ -163,6 +163,18 @@ private slots:
         QCOMPARE(b.logLines(), malformed ? QStringList{"Servo Torno 2 Erro de dados 14/12/2026 09:05:30"} : QStringList());
     }
 
+    void eventWithoutAKnownDateIsKept()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(hex("00 00 89")); // a time record whose date record is gone
+        b.select({1});
+        b.collector.CollectionRun();
+        QCOMPARE(b.rows(), QStringList{"1 Prensa 1 Hoff 09:00:00  1 0"});
+        QVERIFY(device.logger().isEmpty());
+        QCOMPARE(b.prompts.shown, QStringList());
+    }
+
     void decoderNeverReadsPastTheDownload()
     {
         CollectBench b;
