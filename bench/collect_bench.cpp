@@ -1,6 +1,8 @@
 // Collects full data loggers from simulated devices with line timing and prints, per line speed,
 // the seconds per device against the time the bytes themselves need on the wire; then times the
-// decoding and durable commit of one full logger.
+// decoding and durable commit of one full logger. With `--pty PATH-TO-mx427x-sim` it also collects
+// one full logger through QSerialPort from the simulator program, in real time.
+#include "link/qserialline.h"
 #include "link/selection.h"
 #include "sim/network.h"
 #include "sim/simline.h"
@@ -9,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -40,6 +44,96 @@ QByteArray fullLogger()
         bytes.append(char(i % 60)).append(char(minutes % 60)).append(char((minutes / 60 % 24) | (i % 2 ? 0x80 : 0xC0)));
     }
     return bytes;
+}
+
+// Counts the bytes that pass a line, to know the time they need on the wire.
+class CountingLine : public devlink::SerialLine {
+public:
+    explicit CountingLine(devlink::SerialLine &line) : m_line(line) {}
+    bool open(const QString &name, const devlink::LineSettings &s) override { return m_line.open(name, s); }
+    void close() override { m_line.close(); }
+    bool isOpen() const override { return m_line.isOpen(); }
+    bool purge() override { return m_line.purge(); }
+    bool write(const QByteArray &bytes) override
+    {
+        bytesOnWire += bytes.size();
+        return m_line.write(bytes);
+    }
+    qint64 bytesWaiting() override { return m_line.bytesWaiting(); }
+    std::optional<QByteArray> read(qint64 n) override
+    {
+        auto bytes = m_line.read(n);
+        bytesOnWire += bytes ? bytes->size() : 0;
+        return bytes;
+    }
+    QString errorString() const override { return m_line.errorString(); }
+    devlink::LineSettings settings() const override { return m_line.settings(); }
+
+    qint64 bytesOnWire = 0;
+
+private:
+    devlink::SerialLine &m_line;
+};
+
+class WallClock : public devlink::Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+// A device whose logger fills up: work on and off every minute over two days.
+QString fullLoggerScenario(int baud)
+{
+    QString text = QStringLiteral("start 2026-12-13 00:00:00\ndevice 1 %1 8N2 Prensa\nat 0 00:00 1 power-on\n").arg(baud);
+    for (int minute = 1; minute <= 2800; ++minute)
+        text += QStringLiteral("at %1 %2:%3 1 %4\n")
+                    .arg(minute / 1440)
+                    .arg(minute / 60 % 24, 2, 10, QLatin1Char('0'))
+                    .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                    .arg(minute % 2 ? QStringLiteral("work-on") : QStringLiteral("work-off"));
+    return text;
+}
+
+void collectThroughPty(const QString &simulator, int baud, const QString &dir)
+{
+    const QString scenario = dir + QStringLiteral("/full%1.txt").arg(baud);
+    QFile file(scenario);
+    file.open(QIODevice::WriteOnly);
+    file.write(fullLoggerScenario(baud).toUtf8());
+    file.close();
+    QProcess sim;
+    sim.start(simulator, {QStringLiteral("--scenario"), scenario});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
+        std::printf("  %5d bit/s: mx427x-sim did not start\n", baud);
+        return;
+    }
+    const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    devlink::QSerialLine serial;
+    CountingLine line(serial);
+    devlink::EventLoopPacer pacer;
+    SilentPrompts prompts;
+    devlink::InfoLines info;
+    WallClock clock;
+    devlink::Context ctx(line, pacer, prompts, info, clock);
+    ctx.portName = port;
+    ctx.lineSettings = {baud, devlink::Parity::None, 2};
+    ctx.logPath = QStringLiteral("/dev/null");
+    ctx.machines = QStringList{QStringLiteral("Tx_Todas"), QStringLiteral("Prensa")};
+    devlink::RebuildSelection(ctx, {1});
+    ctx.focusedEntry = 1;
+    store::Table table(QStringLiteral("tbHorimetro"));
+    table.open(dir + QStringLiteral("/pty%1.sqlite").arg(baud));
+    store::Collector collector(ctx, table);
+    QElapsedTimer timer;
+    timer.start();
+    collector.CollectionRun();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double lineSeconds = line.bytesOnWire * ctx.lineSettings.charMicros() / 1e6;
+    std::printf("  %5d bit/s: %.2f s for %u logger bytes, line time %.2f s, ratio %.3f\n", baud, seconds,
+                collector.logger.byteCount, lineSeconds, seconds / lineSeconds);
+    serial.close();
+    sim.terminate();
+    sim.waitForFinished();
 }
 
 struct Figures {
@@ -132,5 +226,13 @@ int main(int argc, char **argv)
     std::printf("Decode + durable commit of one full logger (%lld rows): best %.2f ms, mean %.2f ms over %d rounds\n",
                 static_cast<long long>(collector.Decode().size()), best / 1e6, total / 1e6 / rounds, rounds);
     std::printf("  of which decoding: mean %.2f ms\n", decoding / 1e6 / rounds);
+
+    const QStringList arguments = app.arguments();
+    const qsizetype pty = arguments.indexOf(QStringLiteral("--pty"));
+    if (pty > 0 && pty + 1 < arguments.size()) {
+        std::printf("Full logger through QSerialPort from mx427x-sim on a pseudo-terminal, 8N2, real time:\n");
+        for (const int baud : {9600, 19200})
+            collectThroughPty(arguments.at(pty + 1), baud, dir.path());
+    }
     return 0;
 }

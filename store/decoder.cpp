@@ -4,9 +4,9 @@
 #include "link/transaction.h"
 #include "store/collector.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDriver>
 #include <QVariant>
+#include <sqlite3.h>
 
 namespace store {
 
@@ -169,51 +169,69 @@ bool Collector::WriteRows(const QList<EventRow> &rows)
 {
     if (rows.isEmpty())
         return true;
-    if (!m_collected.isOpen()) {
-        m_ctx.prompts.message(failedRowMessage(rows.first().timeColumn));
-        return false;
-    }
     QSqlDatabase db = m_collected.db();
-    if (!db.transaction()) {
+    const QVariant handle = m_collected.isOpen() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !db.transaction()) {
         m_ctx.prompts.message(failedRowMessage(rows.first().timeColumn));
         return false;
     }
-    // One statement for every row: the time column of a row's kind gets its time, the others stay null.
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, TotPulso, ContHor, DataLin, "
-                             "TrabOn, TOff, TEnerg, HTotal, DataTx, HoraTx, Hon, Hoff, HLinOn, HLinOff) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    // One statement for every row, prepared on the file's own SQLite connection: binding through
+    // QSqlQuery costs three times as much, and a full logger has thousands of rows. The time column
+    // of a row's kind gets its time, the other three stay null.
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3_stmt *insert = nullptr;
+    const bool prepared =
+        sqlite3_prepare_v2(connection,
+                           "INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, TotPulso, ContHor, DataLin, TrabOn, "
+                           "TOff, TEnerg, HTotal, DataTx, HoraTx, Hon, Hoff, HLinOn, HLinOff) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr) == SQLITE_OK;
+    auto text = [&insert](int column, const QString &value) {
+        if (!value.isEmpty())
+            sqlite3_bind_text16(insert, column, value.utf16(), int(value.size() * 2), SQLITE_TRANSIENT);
+    };
+    auto number = [&insert](int column, std::optional<qint64> value) {
+        if (value)
+            sqlite3_bind_int64(insert, column, *value);
+    };
     static const QString timeColumns[] = {QStringLiteral("Hon"), QStringLiteral("Hoff"), QStringLiteral("HLinOn"),
                                           QStringLiteral("HLinOff")};
-    auto text = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-    auto number = [](auto v) { return v ? QVariant::fromValue(*v) : QVariant(); };
-    QString lastDateText;
-    QDate date;
+    QString lastDateText, isoDate;
+    const EventRow *failed = prepared ? nullptr : &rows.first();
     for (const EventRow &row : rows) {
+        if (failed)
+            break;
         if (row.dataLin != lastDateText || lastDateText.isNull()) {
             lastDateText = row.dataLin;
-            date = QDate::fromString(row.dataLin, QStringLiteral("dd/MM/yyyy"));
+            // An event whose date is not known (its date record was freed with an earlier download
+            // before this program started) is kept with an empty date, neither dropped nor blocking.
+            const QDate date = QDate::fromString(row.dataLin, QStringLiteral("dd/MM/yyyy"));
+            isoDate = date.isValid() ? date.toString(Qt::ISODate) : QString();
         }
-        int i = 0;
-        for (const QVariant &v : {QVariant(row.endereco), text(row.nomeServo), number(row.contador),
-                                  number(row.totPulso), number(row.contHor),
-                                  date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant(),
-                                  text(row.trabOn), text(row.tOff), text(row.tEnerg), text(row.hTotal),
-                                  text(row.dataTx), text(row.horaTx)})
-            q.bindValue(i++, v);
-        for (const QString &column : timeColumns)
-            q.bindValue(i++, column == row.timeColumn ? QVariant(row.time) : QVariant());
-        // An event whose date is not known (its date record was freed with an earlier download before
-        // this program started) is kept with an empty date rather than dropped or blocking the download.
-        if (!q.exec()) {
-            db.rollback();
-            m_ctx.prompts.message(failedRowMessage(row.timeColumn));
-            return false;
-        }
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        number(1, row.endereco);
+        text(2, row.nomeServo);
+        number(3, row.contador);
+        number(4, row.totPulso);
+        number(5, row.contHor);
+        text(6, isoDate);
+        text(7, row.trabOn);
+        text(8, row.tOff);
+        text(9, row.tEnerg);
+        text(10, row.hTotal);
+        text(11, row.dataTx);
+        text(12, row.horaTx);
+        for (int i = 0; i < 4; ++i)
+            if (timeColumns[i] == row.timeColumn)
+                text(13 + i, row.time);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            failed = &row;
     }
-    if (!db.commit()) {
+    sqlite3_finalize(insert);
+    if (failed || !db.commit()) {
         db.rollback();
-        m_ctx.prompts.message(failedRowMessage(QString()));
+        m_ctx.prompts.message(failedRowMessage(failed ? failed->timeColumn : QString()));
         return false;
     }
     return true;

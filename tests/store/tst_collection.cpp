@@ -279,6 +279,15 @@ private slots:
                                               "aberto. E049"});
         QCOMPARE(b.commandsTo(4), 0);
         QCOMPARE(device.logger(), TwoWorkOffs);
+
+        // A table that lacks a column writes nothing either.
+        QVERIFY(b.table.open(b.dir.filePath(QStringLiteral("collected.sqlite"))));
+        QVERIFY(QSqlQuery(b.table.db()).exec("ALTER TABLE tbHorimetro DROP COLUMN HTotal"));
+        b.collector.CollectionRun();
+        QCOMPARE(b.prompts.shown.size(), 2);
+        QCOMPARE(b.prompts.shown.last(), b.prompts.shown.first());
+        QCOMPARE(b.commandsTo(4), 0);
+        QVERIFY(b.rows().isEmpty());
     }
 
     void summaryStamp()
