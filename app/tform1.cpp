@@ -66,6 +66,17 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     buildParcial(PageControl1->widget(3));
     buildManut(PageControl1->widget(5));
     PageControl1->setCurrentIndex(2);
+    PageControl1->setUsesScrollButtons(false);
+    // Eight tabs in the fixed width: slim tabs, all of them in sight.
+    PageControl1->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 4px 3px; border: 1px solid #b0b0b0; border-bottom: none;"
+        " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; }"
+        " QTabBar::tab:selected { background: #fafafa; }"));
+    // The window has the plant's fixed size; the tabs hold many groups, so they are laid out tight.
+    for (auto *layout : PageControl1->findChildren<QLayout *>()) {
+        layout->setContentsMargins(6, 4, 6, 4);
+        layout->setSpacing(4);
+    }
 
     ListBox1 = named<QListWidget>(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -77,7 +88,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     connect(Button20, &QPushButton::clicked, this, &QWidget::close);
     auto *right = new QVBoxLayout;
     right->addWidget(btAbout);
-    ListBox1->setFixedWidth(170);
+    ListBox1->setFixedWidth(140);
     right->addWidget(ListBox1, 1);
     right->addWidget(new QLabel(QStringLiteral("Selecionar Servos (Maquinas)")));
     right->addWidget(Button20);
