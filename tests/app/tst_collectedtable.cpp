@@ -16,18 +16,6 @@ class TestCollectedTable : public QObject {
     app::Settings m_settings;
     store::Table m_collected{QStringLiteral("tbHorimetro")};
 
-    void writeConfig(const QByteArray &text)
-    {
-        QFile f(app::ConfigPath);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QByteArray config()
-    {
-        QFile f(app::ConfigPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
 private slots:
     void init()
     {
@@ -65,7 +53,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(bool, open);
         QFETCH(int, autoClear);
-        writeConfig(config);
+        QVERIFY(OfflineBench::writeFile(app::ConfigPath, config));
         if (!dbWritable)
             m_settings.caminho = m_b->dir.filePath(QStringLiteral("no/such/dir/x.sqlite"));
         const auto option = app::prepareCollectedTable(m_b->ctx, m_settings, m_collected);
@@ -76,20 +64,20 @@ private slots:
 
     void emptyPathKeepsEverything()
     {
-        writeConfig("Caminho=/a/b.sqlite\r\nBdIniciaAuto=0\r\n");
+        QVERIFY(OfflineBench::writeFile(app::ConfigPath, "Caminho=/a/b.sqlite\r\nBdIniciaAuto=0\r\n"));
         QVERIFY(m_collected.open(m_settings.caminho));
         m_b->prompts.answer(Answer::Ok);
         m_b->prompts.type(QString());
         QVERIFY(!app::changeDatabasePath(m_b->ctx, m_settings, m_collected));
         QCOMPARE(m_b->prompts.shown.last(), QStringLiteral("Nada a fazer: Caminho anterior mantido. W037"));
-        QCOMPARE(config(), QByteArray("Caminho=/a/b.sqlite\r\nBdIniciaAuto=0\r\n"));
+        QCOMPARE(OfflineBench::readFile(app::ConfigPath), QByteArray("Caminho=/a/b.sqlite\r\nBdIniciaAuto=0\r\n"));
         QCOMPARE(m_b->info.edit(2), QStringLiteral("/a/b.sqlite"));
         QVERIFY(m_collected.isOpen());
     }
 
     void pathToAFileWithoutTheTable()
     {
-        writeConfig("Caminho=/a/b.sqlite\r\n");
+        QVERIFY(OfflineBench::writeFile(app::ConfigPath, "Caminho=/a/b.sqlite\r\n"));
         const QString other = m_b->dir.filePath(QStringLiteral("other.sqlite"));
         {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
@@ -107,7 +95,7 @@ private slots:
                               "Cancele a operacao",
                               "Voce quer informar alteracao do caminho do banco de dados?", "Caminho do Banco de Dados",
                               "Diretorio banco de dados nao encontrado. Entrar com o caminho correto. E015"}));
-        QCOMPARE(config(), ("Caminho=" + other + "\r\n").toUtf8());
+        QCOMPARE(OfflineBench::readFile(app::ConfigPath), ("Caminho=" + other + "\r\n").toUtf8());
         QCOMPARE(m_settings.caminho, other);
         QVERIFY(!m_collected.isOpen());
         store::closeDatabase(other);

@@ -49,12 +49,6 @@ class TestMachineList : public QObject {
             out << q.value(0).toString() + ':' + q.value(1).toString();
         return out;
     }
-    QByteArray file()
-    {
-        QFile f(app::MachineListPath);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
 private slots:
     void init()
     {
@@ -110,7 +104,7 @@ private slots:
         QVERIFY(app::addMachine(m_b->ctx, m_settings, m_geral));
         QCOMPARE(m_b->prompts.shown, QStringList{"entre com o NOME"});
         QCOMPARE(rows(), (QStringList{"1:Prensa 1", "2:Torno 2", "3:Injetora 3"}));
-        QCOMPARE(file(), QByteArray("Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\n"));
+        QCOMPARE(OfflineBench::readFile(app::MachineListPath), QByteArray("Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\n"));
 
         m_b->prompts.cancelInput();
         QVERIFY(!app::addMachine(m_b->ctx, m_settings, m_geral));
@@ -126,7 +120,7 @@ private slots:
         QCOMPARE(m_b->prompts.shown.last(),
                  QStringLiteral("Verifique se o banco de dados MX4270.sqlite esta no local recomendado. E018"));
         QCOMPARE(m_b->ctx.machines.last(), QStringLiteral("Torno 2"));
-        QCOMPARE(file(), QByteArray("Tx_Todas\r\nPrensa 1\r\n"));
+        QCOMPARE(OfflineBench::readFile(app::MachineListPath), QByteArray("Tx_Todas\r\nPrensa 1\r\n"));
 
         QVERIFY(m_geral.open(store::DatabasePath));
         QFile::remove(app::MachineListPath);
@@ -146,7 +140,7 @@ private slots:
         QVERIFY(app::deleteMachine(m_b->ctx, m_settings, m_geral));
         QCOMPARE(m_b->ctx.machines, (QStringList{"Tx_Todas", "A", "C", "D"}));
         QCOMPARE(rows(), (QStringList{"1:A", "3:C", "4:D"}));
-        QCOMPARE(file(), QByteArray("Tx_Todas\r\nA\r\nC\r\nD\r\n"));
+        QCOMPARE(OfflineBench::readFile(app::MachineListPath), QByteArray("Tx_Todas\r\nA\r\nC\r\nD\r\n"));
     }
 
     void deleteRefusals()
@@ -176,7 +170,7 @@ private slots:
         QVERIFY(app::renameMachine(m_b->ctx, m_settings, m_geral));
         QCOMPARE(m_b->ctx.machines, (QStringList{"Tx_Todas", "Prensa", "Prensa 2", "Torno"}));
         QCOMPARE(rows(), (QStringList{"1:Prensa 2", "2:Prensa", "3:Torno"}));
-        QCOMPARE(file(), QByteArray("Tx_Todas\r\nPrensa\r\nPrensa 2\r\nTorno\r\n"));
+        QCOMPARE(OfflineBench::readFile(app::MachineListPath), QByteArray("Tx_Todas\r\nPrensa\r\nPrensa 2\r\nTorno\r\n"));
 
         m_b->ctx.focusedEntry = 3;
         m_b->prompts.cancelInput(); // keeps the name
