@@ -187,6 +187,12 @@ quint16 replyCrc(const TransactionState &tx)
     return crc16(tx.frame.data(), tx.bytesReceived);
 }
 
+bool intactReply(const TransactionState &tx, quint8 address, quint8 function, int byteCount)
+{
+    return tx.bytesReceived == 5 + byteCount && tx.frame[0] == address && tx.frame[1] == function &&
+           tx.frame[2] == byteCount && replyCrc(tx) == 0;
+}
+
 QString crcHex(quint16 crc)
 {
     return QStringLiteral("%1").arg(crc, 4, 16, QLatin1Char('0')).toUpper();

@@ -60,6 +60,10 @@ void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs);
 void ShowNoReply(Context &ctx, const QString &edit2);
 // CRC over the bytes received; 0 when intact.
 quint16 replyCrc(const TransactionState &tx);
+// True when the reply in the frame buffer is whole and from the device asked: exactly
+// 5 + byteCount bytes, address, function and byte count as asked, CRC intact. An exception reply,
+// another device's reply or the request bytes left after a failed opening are not.
+bool intactReply(const TransactionState &tx, quint8 address, quint8 function, int byteCount);
 // The CRC as four upper-case hex digits, high digit first.
 QString crcHex(quint16 crc);
 // Two hex digits per byte: CRC low byte then high byte.

@@ -47,6 +47,30 @@ private slots:
         QCOMPARE(crc16(QByteArray()), quint16(0xFFFF));
     }
 
+    void intactReplyOnlyFromTheDeviceAsked_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<bool>("intact");
+        // 01 03 02 00 07 with its CRC: device 1 answers one register holding 7.
+        QTest::newRow("whole reply of device 1") << hex("01 03 02 00 07 F9 86") << true;
+        QTest::newRow("another address") << hex("02 03 02 00 07 BD 86") << false;
+        QTest::newRow("exception reply") << hex("01 83 02 C0 F1") << false;
+        QTest::newRow("bad CRC") << hex("01 03 02 00 07 F9 87") << false;
+        QTest::newRow("byte count 4") << hex("01 03 04 00 00 00 07 BB F1") << false;
+        QTest::newRow("request bytes left in the buffer") << QByteArray() << false;
+        QTest::newRow("one byte more") << hex("01 03 02 00 07 F9 86 00") << false;
+    }
+    void intactReplyOnlyFromTheDeviceAsked()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(bool, intact);
+        TransactionState tx;
+        buildReadFrame(tx, 1, 18, 1); // what stays in the buffer when nothing arrives
+        std::copy(received.begin(), received.end(), tx.frame.begin());
+        tx.bytesReceived = quint8(received.size());
+        QCOMPARE(intactReply(tx, 1, 3, 2), intact);
+    }
+
     void toBcd_data()
     {
         QTest::addColumn<int>("value");
