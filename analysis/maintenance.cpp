@@ -1,6 +1,7 @@
 #include "analysis/maintenance.h"
 
-#include <QLocale>
+#include "link/localtext.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
@@ -17,14 +18,6 @@ const QStringList TotalBoxes = {QStringLiteral("edTotOn"), QStringLiteral("edTot
 double truncateThousandths(double hours)
 {
     return std::trunc(std::round(hours * 1e9) / 1e6) / 1000;
-}
-
-// The system's decimal separator, no grouping, as many digits as needed.
-QString totalText(double hours)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(hours, 'f', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -80,7 +73,7 @@ void Maintenance::update(devlink::Context &ctx, bool readSucceeded)
     if (!q.exec())
         return;
     for (int i = 0; i < 3; ++i)
-        ctx.panel.setText(TotalBoxes[i], totalText(totals[i]));
+        ctx.panel.setText(TotalBoxes[i], devlink::numberText(totals[i]));
 }
 
 bool Maintenance::zeroPrevious(int address)

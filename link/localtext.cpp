@@ -16,4 +16,11 @@ QString longTime(const QTime &time)
     return time.toString(format.trimmed());
 }
 
+QString numberText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value + 0.0, 'f', QLocale::FloatingPointShortest); // + 0.0 turns -0 into 0
+}
+
 } // namespace devlink

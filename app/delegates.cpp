@@ -1,0 +1,110 @@
+#include "app/delegates.h"
+
+#include "link/localtext.h"
+
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <optional>
+
+namespace app {
+
+namespace {
+
+// A number held by a cell: SQLite gives numbers, or texts in the C form for columns typed loosely.
+std::optional<double> numberOf(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value.typeId() == QMetaType::QString ? QLocale::c().toDouble(value.toString(), &ok)
+                                                               : value.toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+std::optional<double> typedNumber(const QString &text)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double number = locale.toDouble(text.trimmed(), &ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+const QString IsoDate = QStringLiteral("yyyy-MM-dd");
+const QString IsoDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+} // namespace
+
+QString NumberDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (const auto number = numberOf(value))
+        return devlink::numberText(*number);
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+QWidget *NumberDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    // Digits, one decimal separator, a leading minus: nothing else can be typed.
+    const QString point = QRegularExpression::escape(QLocale().decimalPoint());
+    editor->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*(%1\\d*)?").arg(point)), editor));
+    return editor;
+}
+
+void NumberDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const auto number = numberOf(index.data(Qt::EditRole));
+    static_cast<QLineEdit *>(editor)->setText(number ? devlink::numberText(*number) : QString());
+}
+
+void NumberDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const QString text = static_cast<QLineEdit *>(editor)->text();
+    if (text.trimmed().isEmpty()) {
+        model->setData(index, QVariant(), Qt::EditRole);
+        return;
+    }
+    if (const auto number = typedNumber(text))
+        model->setData(index, *number, Qt::EditRole);
+}
+
+QString DateDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    const QString text = value.toString();
+    if (const QDateTime t = QDateTime::fromString(text, IsoDateTime); t.isValid())
+        return devlink::dateTimeText(t);
+    if (const QDate d = QDate::fromString(text, IsoDate); d.isValid())
+        return devlink::shortDate(d);
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+void DateDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    line->setText(displayText(index.data(Qt::EditRole), QLocale()));
+}
+
+void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QString text = line->text().trimmed();
+    const QLocale locale;
+    if (const QDateTime t = locale.toDateTime(text, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                                                        QStringLiteral("HH:mm:ss"));
+        t.isValid())
+        model->setData(index, t.toString(IsoDateTime), Qt::EditRole);
+    else if (const QDate d = locale.toDate(text, QLocale::ShortFormat); d.isValid())
+        model->setData(index, d.toString(IsoDate), Qt::EditRole);
+}
+
+} // namespace app
