@@ -54,30 +54,33 @@ bool Collector::collectDevice()
     return true;
 }
 
-void Collector::CollectionRun()
+QList<quint8> Collector::CollectionRun()
 {
     devlink::Context &ctx = m_ctx;
     using Answer = devlink::Prompts::Answer;
     ctx.panel.setProgress(0);
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W048"));
-        return;
+        return {};
     }
     if (ctx.focusedEntry == 0) {
         ctx.prompts.message(QStringLiteral("Endereco zero nao se aplica neste caso. Selecione uma maquina. W049"));
-        return;
+        return {};
     }
     if (ctx.options.mensagem && rowCount(m_collected) > 0 &&
         ctx.prompts.ask(QStringLiteral("Tabela possui dados. Acrescentar mais dados ?"), devlink::Prompts::Buttons::YesNo,
                         QStringLiteral("Verificar Tabela")) != Answer::Yes) {
         ctx.prompts.message(QStringLiteral("A coleta de dados foi interrompida. Se for o caso apague a Tabela"));
-        return;
+        return {};
     }
+    QList<quint8> collected;
     QStringList kept;
     for (int cursor = 1; cursor <= ctx.selection.count; ++cursor) {
         ctx.selection.cursor = cursor;
         ctx.panel.setProgress(0);
-        if (!collectDevice())
+        if (collectDevice())
+            collected << ctx.selection.current();
+        else
             kept << ctx.machines.value(ctx.selection.current()) + QStringLiteral(" (") +
                         QString::number(ctx.selection.current()) + QLatin1Char(')');
     }
@@ -90,6 +93,7 @@ void Collector::CollectionRun()
         else if (ctx.options.mensagem)
             TableExport();
     }
+    return collected;
 }
 
 void Collector::TableExport()

@@ -82,8 +82,8 @@ public:
     // Writes the rows in one transaction, durably; false (nothing written) on any failure.
     bool WriteRows(const QList<EventRow> &rows);
 
-    // "Coletar Dados": every selected device in turn.
-    void CollectionRun();
+    // "Coletar Dados": every selected device in turn. Returns the addresses whose data were collected.
+    QList<quint8> CollectionRun();
     // Exports the whole collected table to backup/<name>.csv through the export script.
     void TableExport();
 
