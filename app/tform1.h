@@ -1,20 +1,16 @@
 #pragma once
 
 #include "app/startup.h"
+#include "app/tabs/tabpage.h"
 #include "link/context.h"
 #include "store/database.h"
 
 #include <QWidget>
-#include <functional>
+#include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTabWidget;
 
 namespace analysis {
@@ -26,15 +22,19 @@ class Collector;
 
 namespace app {
 
+class ConfigurarTab;
 class TFDataBase;
 
-// The main window: every command of the operator starts here.
+// The main window: every command of the operator starts here. Each tab page is a class of its own
+// (app/tabs/); the window holds the frame, the machine list, the info lines and the toggles of the
+// other windows.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
            analysis::Maintenance &maintenance, QStringList ports, QWidget *parent = nullptr);
-    void setDataBaseWindow(TFDataBase *window) { m_dataBase = window; }
+    ~TForm1() override;
+    void setDataBaseWindow(TFDataBase *window);
 
     // The creation step; runs before the other windows are created. The database of the collected data
     // is looked for beside the program, in `executableDir`.
@@ -46,50 +46,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Runs one command of the operator: one at a time, and a failure of the port in the middle of an
-    // exchange ends the command with its error text instead of ending the program.
-    void command(const std::function<void()> &operation);
-
-    void buildConfigurar(QWidget *page);
-    void buildAdmin(QWidget *page);
-    void buildColetar(QWidget *page);
-    void buildParcial(QWidget *page);
-    void buildManut(QWidget *page);
-    QPushButton *commandButton(const QString &objectName, const QString &caption, const QString &toolTip,
-                               const std::function<void()> &operation);
-    // A box whose text the operations show and read through the panel.
-    QLineEdit *panelEdit(const QString &objectName, const QString &initialText);
-    QCheckBox *optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option);
     void showInfoLines();
     void showPanelText(const QString &control, const QString &text);
     void btAboutClick();
-    QList<int> selectedPositions() const;
     void ListBox1Click();
-    void btAddMaqClick();
-    void btAlterarClick();
-    void btApagaMaqClick();
-    void Button7Click();
-    void Button13Click();
-    void showProgress();
 
     devlink::Context &m_ctx;
     Settings &m_settings;
     QStringList m_ports;
     store::Table m_geral{QStringLiteral("Geral")};
-    store::Table &m_collected;
-    store::Collector &m_collector;
-    analysis::Maintenance &m_maintenance;
-    TFDataBase *m_dataBase = nullptr;
+    std::unique_ptr<FormParts> m_parts;
 
     QTabWidget *PageControl1;
+    ConfigurarTab *m_configurar;
     QListWidget *ListBox1;
     QLabel *Label1, *Label2, *Label3;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
-    QComboBox *ComComboBox1, *ComComboBaud;
-    QCheckBox *CheckBox1, *ckbServidor;
-    QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
-    QPushButton *Button7;
-    QProgressBar *ProgressBar1;
 };
 
 } // namespace app

@@ -1,0 +1,133 @@
+#include "app/tabs/admin.h"
+
+#include "analysis/hourmeters.h"
+#include "app/machinelist.h"
+#include "link/devicecommands.h"
+#include "store/collector.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin"))
+{
+    auto *btAddMaq = named<QPushButton>(QStringLiteral("btAddMaq"), QStringLiteral("Nova Maquina"));
+    btAddMaq->setToolTip(QStringLiteral("Para adicionar novo nome na lista ao lado"));
+    connect(btAddMaq, &QPushButton::clicked, this, &AdminTab::btAddMaqClick);
+    auto *btApagaMaq = named<QPushButton>(QStringLiteral("btApagaMaq"), QStringLiteral("Apagar Maq"));
+    btApagaMaq->setToolTip(QStringLiteral(
+        "Retirar nome da lista somente se\r\no servo for retirado. Se nao for o ultimo\r\nda lista, pode ser "
+        "necessario alterar endereco\r\ndos servos. Pode deixar nomes falsos na lista.\r\nNote que a lista tem o "
+        "endereco dos servos\r\nsequencialmente, 1, 2, 3... etc."));
+    connect(btApagaMaq, &QPushButton::clicked, this, &AdminTab::btApagaMaqClick);
+    auto *btAlterar = named<QPushButton>(QStringLiteral("btAlterar"), QStringLiteral("Alterar"));
+    btAlterar->setToolTip(QStringLiteral("Para mudar o nome do servo selecionado."));
+    connect(btAlterar, &QPushButton::clicked, this, &AdminTab::btAlterarClick);
+
+    auto *btRstDataLogger = commandButton(
+        QStringLiteral("btRstDataLogger"), QStringLiteral("Limpa DataLogger"),
+        QStringLiteral("Apaga os dados armazenados no datalogger.\r\nEsta ação é irreversível. Salve os dados antes."),
+        [this] { m_parts.collector.ClearCommand(true); });
+    auto *Button4 = commandButton(QStringLiteral("Button4"), QStringLiteral("Bytes no Datalogger"),
+                                  QStringLiteral("Quantidade de dados usado no datalogger."), [this] {
+                                      m_parts.collector.StatusRead();
+                                      m_ctx.panel.setProgress(0);
+                                  });
+    auto *servo = named<QGroupBox>(QStringLiteral("GroupBoxServo"), QStringLiteral("Servo"));
+    auto *servoLayout = new QVBoxLayout(servo);
+    servoLayout->addWidget(btRstDataLogger);
+    servoLayout->addWidget(Button4);
+
+    auto *btRstHorim = commandButton(
+        QStringLiteral("btRstHorim"), QStringLiteral("Resetar Horimetro"),
+        QStringLiteral("Reinicializa o horimetro Parcial do endereco selecionado.\r\nPode-se selecionar o endereco "
+                       "zero (para todos servos).\r\nNao altera o Totalizador nem a tabela do banco de dados."),
+        [this] { analysis::ResetHourMeters(m_ctx, m_parts.maintenance, m_parts.geral); });
+    auto *reinicializar = named<QGroupBox>(QStringLiteral("GroupBoxReinicializar"), QStringLiteral("Reinicializar"));
+    (new QVBoxLayout(reinicializar))->addWidget(btRstHorim);
+
+    auto *btRele = commandButton(
+        QStringLiteral("btRele"), QStringLiteral("Rele On/Off"),
+        QStringLiteral("CUIDADO !  Muda estado do Rele.\r\nPode haver alguem no local do equipamento."),
+        [this] { devlink::SwitchRelay(m_ctx); });
+    auto *btEstadoRele = commandButton(
+        QStringLiteral("btEstadoRele"), QStringLiteral("Ler Rele"),
+        QStringLiteral("Verifica estado do Rele sem altera-lo.\r\nLeia resultado no campo Info1."),
+        [this] { devlink::ReadRelayState(m_ctx); });
+    auto *rele = named<QGroupBox>(QStringLiteral("GroupBoxRele"), QStringLiteral("Controle Rele"));
+    auto *releLayout = new QVBoxLayout(rele);
+    releLayout->addWidget(btRele);
+    releLayout->addWidget(btEstadoRele);
+
+    auto *teWdtHorim = panelEdit(QStringLiteral("teWdtHorim"), QStringLiteral("0"));
+    teWdtHorim->setToolTip(
+        QStringLiteral("Tempo em segundos que indicara falha na\r\noperacao do horimetro (max. 65535 s)"));
+    auto *teWdtCount = panelEdit(QStringLiteral("teWdtCount"), QStringLiteral("0"));
+    teWdtCount->setToolTip(
+        QStringLiteral("Tempo em segundos que indica falha no\r\nContador de Eventos (max. 65535 s)"));
+    auto *btWdt = commandButton(QStringLiteral("btWdt"), QStringLiteral("Enviar"),
+                                QStringLiteral("Maior tempo em segundos para ser considerado\r\ncomo falha no sinal do "
+                                               "horimetro e do contador.\r\nDeixar em zero desabilita o WDT(cao de "
+                                               "guarda)."),
+                                [this] { devlink::SendWatchdogTimes(m_ctx); });
+    auto *btWdtLer = commandButton(QStringLiteral("btWdtLer"), QStringLiteral("Ler"), QString(),
+                                   [this] { devlink::ReadWatchdogTimes(m_ctx, m_parts.selectedPositions()); });
+    auto *wdt = named<QGroupBox>(QStringLiteral("GroupBoxWdt"), QStringLiteral("WDT"));
+    auto *wdtLayout = new QGridLayout(wdt);
+    wdtLayout->addWidget(new QLabel(QStringLiteral("horimetro")), 0, 0);
+    wdtLayout->addWidget(teWdtHorim, 0, 1);
+    wdtLayout->addWidget(new QLabel(QStringLiteral("Contador")), 1, 0);
+    wdtLayout->addWidget(teWdtCount, 1, 1);
+    wdtLayout->addWidget(btWdt, 2, 0);
+    wdtLayout->addWidget(btWdtLer, 2, 1);
+
+    auto *edicao = named<QGroupBox>(QStringLiteral("GroupBoxEdicao"), QStringLiteral("Edicao"));
+    auto *edicaoLayout = new QVBoxLayout(edicao);
+    for (auto *b : {btAddMaq, btApagaMaq, btAlterar})
+        edicaoLayout->addWidget(b);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(servo, 0, 0);
+    grid->addWidget(edicao, 0, 1);
+    grid->addWidget(reinicializar, 1, 0);
+    grid->addWidget(rele, 1, 1);
+    grid->addWidget(wdt, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+}
+
+void AdminTab::btAddMaqClick()
+{
+    command([this] {
+        if (addMachine(m_ctx, m_parts.settings, m_parts.geral))
+            m_parts.machineList->addItem(m_ctx.machines.last());
+    });
+}
+
+void AdminTab::btAlterarClick()
+{
+    command([this] {
+        const int entry = m_ctx.focusedEntry;
+        if (renameMachine(m_ctx, m_parts.settings, m_parts.geral))
+            m_parts.machineList->item(entry)->setText(m_ctx.machines.at(entry));
+    });
+}
+
+void AdminTab::btApagaMaqClick()
+{
+    command([this] {
+        const int entry = m_ctx.focusedEntry;
+        if (deleteMachine(m_ctx, m_parts.settings, m_parts.geral)) {
+            const QSignalBlocker block(m_parts.machineList);
+            delete m_parts.machineList->takeItem(entry);
+            m_parts.machineList->setCurrentRow(-1);
+        }
+    });
+}
+
+} // namespace app

@@ -1,0 +1,66 @@
+#include "app/tabs/parcial.h"
+
+#include "analysis/hourmeters.h"
+#include "link/devicecommands.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace app {
+
+ParcialTab::ParcialTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabParcial"))
+{
+    auto *Edit5 = panelEdit(QStringLiteral("Edit5"), QStringLiteral("Pecas"));
+    auto *Button16 = commandButton(QStringLiteral("Button16"), QStringLiteral("Alterar Pcs"),
+                                   QStringLiteral("Use para zerar ou alterar."),
+                                   [this] { devlink::PresetPiecesCounter(m_ctx); });
+    auto *btAtualizaPecas = commandButton(QStringLiteral("btAtualizaPecas"), QStringLiteral("Atualizar"), QString(),
+                                          [this] { devlink::UpdatePiecesCount(m_ctx); });
+    auto *pecas = named<QGroupBox>(QStringLiteral("GroupBoxPecas"), QStringLiteral("Contador Pecas"));
+    auto *pecasLayout = new QGridLayout(pecas);
+    pecasLayout->addWidget(Edit5, 0, 0, 1, 2);
+    pecasLayout->addWidget(btAtualizaPecas, 1, 0);
+    pecasLayout->addWidget(Button16, 1, 1);
+
+    auto *btLeHorim = commandButton(QStringLiteral("btLeHorim"), QStringLiteral("Horimetro"),
+                                    QStringLiteral("Apresenta os tempos trabalhados\r\ndesde a data e hora da partida."),
+                                    [this] { analysis::ShowHourMeters(m_ctx, m_parts.maintenance, m_parts.geral); });
+    auto *times = new QGridLayout;
+    const char *boxes[][3] = {{"teTempoTrab", "Label10", "H:M:S trabalho"},
+                              {"teTempoParado", "Label11", "H:M:S Parado"},
+                              {"teTempoEnergizado", "Label12", "H:M:S Energizado"}};
+    for (int i = 0; i < 3; ++i) {
+        times->addWidget(named<QLabel>(QLatin1String(boxes[i][1]), QLatin1String(boxes[i][2])), i, 0);
+        auto *box = panelEdit(QLatin1String(boxes[i][0]), QStringLiteral("00:00:00"));
+        box->setReadOnly(true);
+        times->addWidget(box, i, 1);
+    }
+    auto *teData = panelEdit(QStringLiteral("teData"), QStringLiteral("data"));
+    teData->setReadOnly(true);
+    teData->setToolTip(QStringLiteral("Data e Hora que foi reinicializado \r\ninformada pelo computador pessoal."));
+    times->addWidget(new QLabel(QStringLiteral("partida")), 3, 0);
+    times->addWidget(teData, 3, 1);
+
+    auto *onOff = named<QGroupBox>(QStringLiteral("GroupBoxOnOff"), QStringLiteral("Horimetro on/off"));
+    auto *onOffLayout = new QGridLayout(onOff);
+    onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label13"), QStringLiteral("Hon")), 0, 0);
+    onOffLayout->addWidget(panelEdit(QStringLiteral("Edit9"), QString()), 1, 0);
+    onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label14"), QStringLiteral("Energizado")), 0, 1);
+    onOffLayout->addWidget(panelEdit(QStringLiteral("Edit10"), QString()), 1, 1);
+
+    auto *ckbHCentesimal = optionBox(QStringLiteral("ckbHCentesimal"), QStringLiteral("1/100 h"),
+                                     QStringLiteral("HorCentesimal"), &m_ctx.options.hCentesimal);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(pecas, 0, 0);
+    grid->addWidget(onOff, 0, 1);
+    grid->addLayout(times, 1, 0);
+    grid->addWidget(btLeHorim, 1, 1, Qt::AlignTop);
+    grid->addWidget(ckbHCentesimal, 2, 1);
+    grid->setRowStretch(3, 1);
+}
+
+} // namespace app

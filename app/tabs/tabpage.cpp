@@ -1,0 +1,63 @@
+#include "app/tabs/tabpage.h"
+
+#include "app/presswriter.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace app {
+
+void runCommand(devlink::Context &ctx, const std::function<void()> &operation)
+{
+    ctx.guard.run([&] {
+        try {
+            operation();
+        } catch (const std::exception &e) {
+            ctx.prompts.message(QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
+QList<int> FormParts::selectedPositions() const
+{
+    QList<int> selected;
+    for (int row = 0; row < machineList->count(); ++row)
+        if (machineList->item(row)->isSelected())
+            selected << row;
+    return selected;
+}
+
+TabPage::TabPage(FormParts &parts, const QString &objectName) : m_parts(parts), m_ctx(parts.ctx)
+{
+    setObjectName(objectName);
+}
+
+QPushButton *TabPage::commandButton(const QString &objectName, const QString &caption, const QString &toolTip,
+                                    const std::function<void()> &operation)
+{
+    auto *button = named<QPushButton>(objectName, caption);
+    button->setToolTip(toolTip);
+    connect(button, &QPushButton::clicked, this, [this, operation] { command(operation); });
+    return button;
+}
+
+QLineEdit *TabPage::panelEdit(const QString &objectName, const QString &initialText)
+{
+    auto *edit = named<QLineEdit>(objectName, initialText);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, objectName](const QString &text) { m_ctx.panel.setText(objectName, text); });
+    m_ctx.panel.setText(objectName, initialText);
+    return edit;
+}
+
+QCheckBox *TabPage::optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option)
+{
+    auto *box = named<QCheckBox>(objectName, caption);
+    new PressWriter(m_ctx.prompts, key, box);
+    connect(box, &QCheckBox::toggled, this, [option](bool on) { *option = on; });
+    return box;
+}
+
+} // namespace app
