@@ -5,3 +5,5 @@ CREATE TABLE IF NOT EXISTS Manutencao (Endereco INTEGER PRIMARY KEY, NomeServo T
 CREATE TABLE IF NOT EXISTS ManTempo (id INTEGER PRIMARY KEY, Endereco INTEGER, Manutencao TEXT, Periodo FLOAT, TempoIni FLOAT, TempoRes FLOAT);
 CREATE TABLE IF NOT EXISTS ManSinal (ID INTEGER PRIMARY KEY, Endereco INTEGER, NomeServo TEXT, Manutencao TEXT, Periodo FLOAT, TempoRes FLOAT);
 CREATE TABLE IF NOT EXISTS tbFalhas (id INTEGER PRIMARY KEY, Endereco INTEGER, NomeServo TEXT, Data_Tx DATE, Hora_Tx TIME, Estado_Servo TEXT, Motivo_Falha VARCHAR(255));
+CREATE INDEX IF NOT EXISTS ixHorimetroEndereco ON tbHorimetro (Endereco);
+CREATE INDEX IF NOT EXISTS ixHorimetroDataIlegivel ON tbHorimetro (Endereco) WHERE DataLin NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';

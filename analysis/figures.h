@@ -1,0 +1,92 @@
+#pragma once
+
+#include "link/context.h"
+#include "store/database.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QStringList>
+#include <optional>
+
+namespace analysis {
+
+// Display forms of the date-range figures. Durations are whole seconds, so a whole-minute duration
+// never shows a minute short.
+
+// Hours to 1/1000 h, truncated toward zero, with the system decimal separator and no digit grouping:
+// 8760,000 for a year of 365 days.
+QString thousandthsText(qint64 seconds);
+// Whole hours, ":" and the whole minutes in two digits, both truncated toward zero: 2:59, 0:30.
+QString hoursMinutesText(qint64 seconds);
+// The system short date, a blank and the system long time; the time is left out at exactly midnight.
+QString momentText(const QDateTime &t);
+// A date as typed in a date box, in the system short date form, leniently: 1/2/2024 as 01/02/2024.
+std::optional<QDate> parseShortDate(const QString &text);
+// A time of day in the system time form ("08:00:00", also "8:00"), as seconds since midnight.
+std::optional<int> parseTimeOfDay(const QString &text);
+
+// Background of Edit1 for the device's last state.
+namespace StateColour {
+inline constexpr quint32 Energizado = 0xFFFF00;
+inline constexpr quint32 Trabalhando = 0x00FF00;
+inline constexpr quint32 Parado = 0xFF0000;
+inline constexpr quint32 Desligado = 0x808080;
+} // namespace StateColour
+
+// What the "ResultData" tab and the info lines show after a command, by the boxes' object names, and
+// every message shown during it, in order.
+struct ResultFigures {
+    QMap<QString, QString> boxes;
+    std::optional<quint32> edit1Colour;
+    QStringList messages;
+};
+
+// The date-range figures of the selected device: pieces total, worked, stopped, energized and
+// switched-off time and the device's last state. The dates come from the boxes DtEditIni and
+// DtEditFim (panel texts); the figures go to the panel, the info lines and the prompts as they are
+// reached, and are gathered in result().
+class DateRangeFigures {
+public:
+    DateRangeFigures(devlink::Context &ctx, store::Table &collected) : m_ctx(ctx), m_collected(collected) {}
+
+    // "Total Pecas".
+    void TotalPecas();
+    // "Ate agora" changed to `checked`.
+    void AteAgoraChanged(bool checked);
+    // "Resultado": worked time, timeline and pieces total. `ateAgora` is the "Ate agora" box; it ends
+    // unchecked unless the command is refused.
+    void Resultado(bool &ateAgora);
+
+    const ResultFigures &result() const { return m_result; }
+
+private:
+    struct Range {
+        QDate start, end;
+    };
+
+    void begin();
+    std::optional<Range> dateEntry(int cut, const QString &noStart, const QString &noEnd, const QString &invalid);
+    std::optional<int> device() const;
+    // The event delta: seconds from date1 time1 to date2 time2, or to `until` (seconds of the day
+    // count); E065 and 0 when a time cannot be read.
+    qint64 eventDelta(QDate date2, const QString &time2, QDate date1, const QString &time1);
+    qint64 since(qint64 until, QDate date, const QString &time);
+    void WorkedTime(bool ateAgora);
+    void Timeline();
+    void PiecesTotal();
+    void setBox(const QString &name, const QString &text);
+    void setLabel(int line, const QString &text);
+    void setEdit(int line, const QString &text);
+    void tell(const QString &text);
+
+    devlink::Context &m_ctx;
+    store::Table &m_collected;
+    ResultFigures m_result;
+    // Left by the worked time for the timeline of the same "Resultado"; `m_workedShown` is false
+    // when the worked time stopped before its figure.
+    qint64 m_energized = 0;
+    qint64 m_switchedOff = 0;
+    bool m_workedShown = false;
+};
+
+} // namespace analysis

@@ -1,0 +1,269 @@
+// Times the work done on a large collected table: a 2,000,000-row tbHorimetro of 20 devices,
+// filled by interleaved downloads through the program's own insert path, schema and indexes.
+// Each section prints its figures with the same helper: time per run and the process's memory.
+//
+//   figures_bench [--db PATH]   keep (or reuse) the filled file at PATH instead of a temporary one
+#include "analysis/figures.h"
+#include "link/selection.h"
+#include "sim/network.h"
+#include "sim/simline.h"
+#include "sim/simpacer.h"
+#include "store/collector.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// ---- shared: timing and memory ------------------------------------------------------------------
+
+// A line of /proc/self/status in kB (VmRSS now, VmHWM the peak).
+long statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts a new peak: what a section reports is its own, not the table fill's.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Processor time of this process in ms: on a shared machine the wall time also holds other work.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Runs `run` `repeats` times and prints the best and median wall time, the best processor time and
+// the memory before and at the peak during the runs.
+void measure(const char *label, int repeats, const std::function<void()> &run)
+{
+    resetPeakMemory();
+    const long before = statusKb("VmRSS:");
+    std::vector<double> wall, cpu;
+    QElapsedTimer timer;
+    for (int i = 0; i < repeats; ++i) {
+        const double cpuStart = cpuMs();
+        timer.start();
+        run();
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(cpuMs() - cpuStart);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("  %-36s wall best %8.2f ms, median %8.2f ms; cpu best %8.2f ms (%d runs); memory %.1f MB, peak %.1f MB\n",
+                label, wall.front(), wall[wall.size() / 2], cpu.front(), repeats, before / 1024.0,
+                statusKb("VmHWM:") / 1024.0);
+    std::fflush(stdout);
+}
+
+class CountingPrompts : public devlink::Prompts {
+public:
+    void message(const QString &text) override { shown << text; }
+    Answer ask(const QString &text, Buttons, const QString &) override
+    {
+        shown << text;
+        return Answer::Cancel;
+    }
+    QString input(const QString &, const QString &, const QString &d) override { return d; }
+    std::optional<QString> query(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    QStringList shown;
+};
+
+class FixedClock : public devlink::Clock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time{QDate(2026, 1, 31), QTime(12, 0)};
+};
+
+// The program's side without devices: the seams the operations need.
+struct Program {
+    sim::Network net;
+    sim::SimLine line{net};
+    sim::SimPacer pacer{net};
+    CountingPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock;
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    store::Table collected{QStringLiteral("tbHorimetro")};
+
+    Program()
+    {
+        ctx.logPath = QStringLiteral("/dev/null");
+        ctx.machines << QStringLiteral("Tx_Todas");
+        for (int a = 1; a <= Devices; ++a)
+            ctx.machines << QStringLiteral("Maquina %1").arg(a);
+    }
+    void select(int address) { devlink::RebuildSelection(ctx, {address}); }
+
+    static constexpr int Devices = 20;
+};
+
+// ---- section: filling the table ------------------------------------------------------------------
+
+constexpr qint64 TableRows = 2000000;
+const QDate FirstDay(2025, 1, 1);
+
+// One device's events of one day: power on near 06:00, work cycles of 3 to 8 minutes with stops of
+// 1 to 3 minutes, now and then a power cut during work, power off near 22:00.
+QList<store::EventRow> dayOfDevice(QDate day, int address, qint64 &pieces, QRandomGenerator &random)
+{
+    QList<store::EventRow> rows;
+    const QString date = day.toString(QStringLiteral("dd/MM/yyyy"));
+    auto add = [&](const char *column, int second) {
+        store::EventRow row;
+        row.endereco = address;
+        row.nomeServo = QStringLiteral("Maquina %1").arg(address);
+        row.dataLin = date;
+        row.timeColumn = QString::fromLatin1(column);
+        row.time = QTime(0, 0).addSecs(second).toString(QStringLiteral("HH:mm:ss"));
+        row.contador = pieces;
+        rows << row;
+    };
+    int t = 6 * 3600 + int(random.bounded(600));
+    add("HLinOn", t);
+    const int close = 22 * 3600 - int(random.bounded(600));
+    while (true) {
+        t += 30 + int(random.bounded(60));
+        if (t >= close)
+            break;
+        add("Hon", t);
+        t += 180 + int(random.bounded(300));
+        pieces += 5 + random.bounded(20);
+        if (random.bounded(400) == 0) { // a power cut, back a few minutes later
+            add("HLinOff", t);
+            t += 300;
+            add("HLinOn", t);
+            continue;
+        }
+        add("Hoff", t);
+    }
+    add("HLinOff", close);
+    return rows;
+}
+
+// Three downloads a day (at 08:00, 16:00 and midnight), each device after the other, until the table
+// holds `TableRows` rows. Returns the last day that has rows.
+QDate fillTable(Program &p)
+{
+    QSqlQuery(p.collected.db()).exec(QStringLiteral("PRAGMA synchronous=OFF")); // a bench, not a plant
+    store::Collector collector(p.ctx, p.collected);
+    QRandomGenerator random(427);
+    std::vector<qint64> pieces(Program::Devices + 1, 0);
+    qint64 written = 0;
+    QDate day = FirstDay;
+    for (;; day = day.addDays(1)) {
+        std::vector<QList<store::EventRow>> today(Program::Devices + 1);
+        for (int a = 1; a <= Program::Devices; ++a)
+            today[a] = dayOfDevice(day, a, pieces[a], random);
+        for (const int shiftEnd : {8 * 3600, 16 * 3600, 24 * 3600}) {
+            for (int a = 1; a <= Program::Devices; ++a) {
+                QList<store::EventRow> download;
+                while (!today[a].isEmpty() &&
+                       QTime::fromString(today[a].first().time, QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000 <
+                           shiftEnd) {
+                    download << today[a].takeFirst();
+                }
+                download = download.mid(0, qsizetype(std::min<qint64>(download.size(), TableRows - written)));
+                if (!collector.WriteRows(download))
+                    return {};
+                written += download.size();
+                if (written == TableRows)
+                    return day;
+            }
+        }
+    }
+}
+
+void fillSection(Program &p, const QString &path)
+{
+    QSqlQuery count(p.collected.db());
+    if (count.exec(QStringLiteral("SELECT count(*), max(DataLin) FROM tbHorimetro")) && count.next() &&
+        count.value(0).toLongLong() == TableRows) {
+        std::printf("Table: %lld rows already in %s\n", count.value(0).toLongLong(), qPrintable(path));
+        return;
+    }
+    std::printf("Filling tbHorimetro with %lld rows of %d devices in %s ...\n", TableRows, Program::Devices,
+                qPrintable(path));
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const QDate last = fillTable(p);
+    std::printf("  filled up to %s in %.1f s, file %.0f MB\n", qPrintable(last.toString(Qt::ISODate)),
+                timer.elapsed() / 1000.0, QFile(path).size() / 1048576.0);
+}
+
+// ---- section: date-range figures ("Resultado" of the ResultData tab) ------------------------------
+
+void figuresSection(Program &p)
+{
+    std::printf("Resultado (worked time, timeline, pieces total) of one device:\n");
+    analysis::DateRangeFigures figures(p.ctx, p.collected);
+    auto resultado = [&](int address, QDate start, QDate end) {
+        p.select(address);
+        p.ctx.panel.setText(QStringLiteral("DtEditIni"), QLocale().toString(start, QLocale::ShortFormat));
+        p.ctx.panel.setText(QStringLiteral("DtEditFim"), QLocale().toString(end, QLocale::ShortFormat));
+        return [&figures] {
+            bool ateAgora = false;
+            figures.Resultado(ateAgora);
+        };
+    };
+    measure("device 7, one month (June 2025)", 20, resultado(7, QDate(2025, 6, 1), QDate(2025, 6, 30)));
+    const auto &r = figures.result();
+    std::printf("    worked %s h, stopped %s h, energized %s h, switched off %s h, pieces %s, %s; %lld messages\n",
+                qPrintable(r.boxes.value(QStringLiteral("teTrabalhado"))),
+                qPrintable(r.boxes.value(QStringLiteral("teParado"))),
+                qPrintable(r.boxes.value(QStringLiteral("teEnergizado"))),
+                qPrintable(r.boxes.value(QStringLiteral("teTDesligado"))),
+                qPrintable(r.boxes.value(QStringLiteral("tePecas"))), qPrintable(r.boxes.value(QStringLiteral("Edit1"))),
+                static_cast<long long>(r.messages.size()));
+    measure("device 7, one year (2025)", 5, resultado(7, QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    std::printf("    worked %s h, stopped %s h, energized %s h, switched off %s h\n",
+                qPrintable(r.boxes.value(QStringLiteral("teTrabalhado"))),
+                qPrintable(r.boxes.value(QStringLiteral("teParado"))),
+                qPrintable(r.boxes.value(QStringLiteral("teEnergizado"))),
+                qPrintable(r.boxes.value(QStringLiteral("teTDesligado"))));
+    measure("device 20, one day (15/03/2025)", 20, resultado(20, QDate(2025, 3, 15), QDate(2025, 3, 15)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTemporaryDir dir;
+    const QStringList arguments = app.arguments();
+    const qsizetype db = arguments.indexOf(QStringLiteral("--db"));
+    const QString path = db > 0 && db + 1 < arguments.size() ? arguments.at(db + 1)
+                                                             : dir.filePath(QStringLiteral("MX4270.sqlite"));
+    Program p;
+    if (!p.collected.open(path)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        return 1;
+    }
+    fillSection(p, path);
+    figuresSection(p);
+    return 0;
+}
