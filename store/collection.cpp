@@ -96,7 +96,7 @@ QList<quint8> Collector::CollectionRun()
     return collected;
 }
 
-void Collector::TableExport()
+ExportOutcome Collector::TableExport()
 {
     devlink::Context &ctx = m_ctx;
     QString name;
@@ -105,7 +105,7 @@ void Collector::TableExport()
                                               QStringLiteral("Entre somente com o nome (sem a extensao)"), name);
         if (!answer) {
             ctx.prompts.message(QStringLiteral("Dados Coletados.Arquivo dessa tabela nao foi salvo pelo usuario"));
-            return;
+            return ExportOutcome::NotSaved;
         }
         name = *answer + QStringLiteral(".csv");
         if (!QFile::exists(QDir(backupDir).filePath(name)))
@@ -126,8 +126,9 @@ void Collector::TableExport()
     script.start();
     if (script.waitForStarted())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (script.error() == QProcess::FailedToStart || script.exitStatus() != QProcess::NormalExit ||
-        script.exitCode() != 0)
+    const bool scriptFailed = script.error() == QProcess::FailedToStart ||
+                              script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0;
+    if (scriptFailed)
         ctx.prompts.message(QStringLiteral("Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no "
                                            "diretorio do executavel E201"));
     if (script.state() != QProcess::NotRunning) {
@@ -135,11 +136,14 @@ void Collector::TableExport()
         script.waitForFinished();
     }
 
-    if (QFile::rename(QDir(backupDir).filePath(QStringLiteral("Tbhorimetro_1.csv")), QDir(backupDir).filePath(name)))
-        ctx.prompts.message(QStringLiteral("Tabela salva em \\backup\\") + name + QStringLiteral(" com sucesso"));
-    else
+    if (!QFile::rename(QDir(backupDir).filePath(QStringLiteral("Tbhorimetro_1.csv")), QDir(backupDir).filePath(name))) {
         ctx.prompts.message(QStringLiteral("Ocorreu um erro ao renomear o arquivo Tbhorimetro_1, no diretorio \\backup. "
                                            "Renomear este arquivo manualmente"));
+        return ExportOutcome::Failed;
+    }
+    ctx.prompts.message(QStringLiteral("Tabela salva em \\backup\\") + name + QStringLiteral(" com sucesso"));
+    // A file left by an earlier export may have been renamed; the table itself was not written.
+    return scriptFailed ? ExportOutcome::Failed : ExportOutcome::Saved;
 }
 
 } // namespace store

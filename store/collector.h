@@ -49,6 +49,8 @@ struct EventRow {
 };
 
 enum class Outcome { Downloaded, Skipped };
+// How a table export ended: written and renamed, not named by the operator, or failed.
+enum class ExportOutcome { Saved, NotSaved, Failed };
 
 // The data-logger collection: download, decoding into the collected-data table, release and clear,
 // the collection run over the selected devices and the table export.
@@ -85,7 +87,7 @@ public:
     // "Coletar Dados": every selected device in turn. Returns the addresses whose data were collected.
     QList<quint8> CollectionRun();
     // Exports the whole collected table to backup/<name>.csv through the export script.
-    void TableExport();
+    ExportOutcome TableExport();
 
 private:
     void replyReader(int expectedLength);

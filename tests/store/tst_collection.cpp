@@ -302,7 +302,7 @@ private slots:
         b.collector.exportScript = b.dir.filePath(QStringLiteral("export.sh"));
         b.prompts.type(typed);
         b.prompts.type(QStringLiteral("novo"));
-        b.collector.TableExport();
+        QCOMPARE(b.collector.TableExport(), store::ExportOutcome::Saved);
         QCOMPARE(b.prompts.shown,
                  (QStringList{"Nomear Arquivo Tabela",
                               "Arquivo ja existe. Tente outro nome e clique em \"Coletar Dados outra vez\" ",
@@ -339,9 +339,9 @@ private slots:
         CollectBench b;
         b.collector.exportScript = b.dir.filePath(QStringLiteral("missing.sh"));
         b.prompts.type(QStringLiteral("x"));
-        b.collector.TableExport();
+        QCOMPARE(b.collector.TableExport(), store::ExportOutcome::Failed);
         b.prompts.cancelInput();
-        b.collector.TableExport();
+        QCOMPARE(b.collector.TableExport(), store::ExportOutcome::NotSaved);
         QCOMPARE(b.prompts.shown.mid(1),
                  (QStringList{"Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no diretorio do "
                               "executavel E201",
