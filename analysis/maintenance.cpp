@@ -74,6 +74,7 @@ void Maintenance::update(devlink::Context &ctx, bool readSucceeded)
         return;
     for (int i = 0; i < 3; ++i)
         ctx.panel.setText(TotalBoxes[i], devlink::numberText(totals[i]));
+    emit changed();
 }
 
 bool Maintenance::zeroPrevious(int address)
@@ -85,7 +86,10 @@ bool Maintenance::zeroPrevious(int address)
     q.prepare(QStringLiteral("UPDATE Manutencao SET PrevOn = 0, PrevOff = 0, PrevLin = 0 WHERE Endereco = ? OR ? = 0"));
     q.addBindValue(address);
     q.addBindValue(address);
-    return q.exec();
+    if (!q.exec())
+        return false;
+    emit changed();
+    return true;
 }
 
 } // namespace analysis

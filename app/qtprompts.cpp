@@ -21,6 +21,8 @@ devlink::Prompts::Answer QtPrompts::ask(const QString &text, Buttons buttons, co
         standard = QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, title.isEmpty() ? QApplication::applicationDisplayName() : title,
                     text, standard, m_parent);
+    if (buttons == Buttons::YesNoDefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -9,7 +9,8 @@ namespace devlink {
 class Prompts {
 public:
     enum class Answer { Yes, No, Cancel, Ok };
-    enum class Buttons { YesNoCancel, OkCancel, YesNo };
+    // YesNoDefaultNo: Yes and No with No preselected, where a hurried Enter must change nothing.
+    enum class Buttons { YesNoCancel, OkCancel, YesNo, YesNoDefaultNo };
 
     virtual ~Prompts() = default;
     // A plain message box with an OK button.
