@@ -153,7 +153,8 @@ public:
         if (date != m_dateText) { // a download's rows mostly share their date
             m_dateText = date;
             m_date = QDate::fromString(date.left(10), Qt::ISODate);
-            const bool shaped = date.size() == 10 || date.at(10) == QLatin1Char(' ') || date.at(10) == QLatin1Char('T');
+            const bool shaped = date.size() == 10 || (date.size() > 10 && (date.at(10) == QLatin1Char(' ') ||
+                                                                          date.at(10) == QLatin1Char('T')));
             m_dateKind = date.isEmpty() ? DateKind::None
                          : m_date.isValid() && shaped ? DateKind::Readable
                                                       : DateKind::Unreadable;
@@ -502,9 +503,13 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
             continue;
         }
         open = true;
+        // Only a work-off before any work period began the day in work; a later one must not
+        // replace the periods already counted.
+        firstRows = false;
         const auto partner = walk.next();
         const Row &end = partner ? *partner : *row; // the device's last row is its own partner
         if (!walk.readable(end)) {
+            open = false;
             row = walk.next();
             continue;
         }
@@ -556,7 +561,11 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
 
 void DateRangeFigures::Timeline()
 {
-    setBox(QStringLiteral("teParado"), QString());
+    // A run that stops early shows no figure of an earlier run.
+    const QStringList energizedBoxes = {QStringLiteral("teEnergizadoSexa"), QStringLiteral("teEnergizado"),
+                                        QStringLiteral("teTDesligado"), QStringLiteral("teTDesligadoSexa")};
+    for (const QString &box : QStringList{QStringLiteral("teParado"), QStringLiteral("teParadoSexa")} + energizedBoxes)
+        setBox(box, QString());
     const auto range = dateEntry(20, QStringLiteral("Entre com a data inicial. W065"),
                                  QStringLiteral("Entre com a data final. W066"),
                                  QStringLiteral("Data Invalida.(tempo trab). E061"));
@@ -665,14 +674,8 @@ void DateRangeFigures::Timeline()
         break;
     }
 
-    const QStringList energizedBoxes = {QStringLiteral("teEnergizadoSexa"), QStringLiteral("teEnergizado"),
-                                        QStringLiteral("teTDesligado"), QStringLiteral("teTDesligadoSexa")};
-    if (!m_workedShown) {
-        // Without the worked time these would be built on nothing.
-        for (const QString &box : energizedBoxes)
-            setBox(box, QString());
+    if (!m_workedShown) // without the worked time these would be built on nothing
         return;
-    }
     // Days of the range, both ends counted; a start after the end holds none.
     const qint64 days = std::max<qint64>(0, range->start.daysTo(range->end) + 1);
     m_switchedOff = days * Day - m_energized + m_switchedOff;

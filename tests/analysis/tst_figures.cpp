@@ -1,0 +1,439 @@
+#include "analysis/figures.h"
+#include "link/selection.h"
+#include "support/offlinebench.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+#include <optional>
+
+using analysis::DateRangeFigures;
+
+// The date-range figures of the "ResultData" tab: display forms, date entry, worked and stopped time,
+// energized and switched-off time, the state line and the pieces total, on a collected table.
+class TestFigures : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        OfflineBench bench;
+        store::Table table{QStringLiteral("tbHorimetro")};
+        DateRangeFigures figures{bench.ctx, table};
+
+        explicit Fixture(bool programSchema = true)
+        {
+            const QString path = bench.dir.filePath(QStringLiteral("MX4270.sqlite"));
+            if (!programSchema) { // a file made elsewhere: the table without any index
+                QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+                raw.setDatabaseName(path);
+                raw.open();
+                QSqlQuery(raw).exec(QStringLiteral(
+                    "CREATE TABLE tbHorimetro (id INTEGER PRIMARY KEY, Endereco INTEGER, NomeServo TEXT, Contador "
+                    "LARGEINT, DataLin DATE, Hon TEXT, Hoff TEXT, HLinOn TEXT, HLinOff TEXT)"));
+                raw.close();
+                raw = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+            }
+            table.open(path);
+            bench.ctx.machines << QStringLiteral("Tx_Todas");
+            for (int a = 1; a <= 12; ++a)
+                bench.ctx.machines << QStringLiteral("Maquina %1").arg(a);
+            select({3});
+            dates(QStringLiteral("14/12/2026"), QStringLiteral("14/12/2026"));
+        }
+        ~Fixture()
+        {
+            const QString path = table.db().databaseName();
+            table.close();
+            store::closeDatabase(path);
+        }
+
+        void select(const QList<int> &addresses) { devlink::RebuildSelection(bench.ctx, addresses); }
+        void dates(const QString &start, const QString &end)
+        {
+            bench.ctx.panel.setText(QStringLiteral("DtEditIni"), start);
+            bench.ctx.panel.setText(QStringLiteral("DtEditFim"), end);
+        }
+        // One event row: "HLinOn 07:00:00", "Hon 08:00", "Hoff ...", "HLinOff ...", or "-" for a row
+        // without an event.
+        void add(int address, const QVariant &date, const QString &event, const QVariant &contador = {})
+        {
+            const QStringList parts = event.split(QLatin1Char(' '));
+            QSqlQuery q(table.db());
+            const QString column = parts.size() == 2 ? parts[0] : QStringLiteral("Hon");
+            q.prepare(QStringLiteral("INSERT INTO tbHorimetro (Endereco, DataLin, Contador, %1) VALUES (?, ?, ?, ?)")
+                          .arg(column));
+            q.addBindValue(address);
+            q.addBindValue(date);
+            q.addBindValue(contador);
+            q.addBindValue(parts.size() == 2 ? QVariant(parts[1]) : QVariant());
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        // Events with the pieces counter the device stores with each.
+        void addDay(int address, const QString &isoDate, const QStringList &events)
+        {
+            for (const QString &e : events)
+                add(address, isoDate, e, ++pieces);
+        }
+        int pieces = 100;
+        void resultado()
+        {
+            bool ateAgora = false;
+            figures.Resultado(ateAgora);
+        }
+        QString box(const char *name) const { return figures.result().boxes.value(QString::fromLatin1(name)); }
+        QStringList messages() const { return figures.result().messages; }
+    };
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void displayForms_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("thousandths");
+        QTest::addColumn<QString>("hoursMinutes");
+        QTest::newRow("a year, no grouping") << qint64(365 * 86400) << "8760,000" << "8760:00";
+        QTest::newRow("08:00 to 08:13") << qint64(13 * 60) << "0,216" << "0:13";
+        QTest::newRow("half an hour") << qint64(1800) << "0,500" << "0:30";
+        QTest::newRow("2:59:59 truncated") << qint64(3 * 3600 - 1) << "2,999" << "2:59";
+        QTest::newRow("nothing") << qint64(0) << "0,000" << "0:00";
+        QTest::newRow("events out of order") << qint64(-5400) << "-1,500" << "-1:30";
+    }
+    void displayForms()
+    {
+        QFETCH(qint64, seconds);
+        QTEST(analysis::thousandthsText(seconds), "thousandths");
+        QTEST(analysis::hoursMinutesText(seconds), "hoursMinutes");
+    }
+
+    void dateAndTimeEntry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<int>("seconds"); // -1: not a time
+        QTest::newRow("short date") << "01/02/2024" << QDate(2024, 2, 1) << -1;
+        QTest::newRow("one-digit day and month") << "1/2/2024" << QDate(2024, 2, 1) << -1;
+        QTest::newRow("blanks around") << " 14/12/2026 " << QDate(2026, 12, 14) << -1;
+        QTest::newRow("no such day") << "31/02/2024" << QDate() << -1;
+        QTest::newRow("ISO is not the short form") << "2024-02-01" << QDate() << -1;
+        QTest::newRow("long time") << "08:13:20" << QDate() << 8 * 3600 + 13 * 60 + 20;
+        QTest::newRow("short time, one-digit hour") << "8:13" << QDate() << 8 * 3600 + 13 * 60;
+        QTest::newRow("last second") << "23:59:59" << QDate() << 86399;
+        QTest::newRow("hour 24") << "24:00:00" << QDate() << -1;
+        QTest::newRow("empty") << "" << QDate() << -1;
+        QTest::newRow("minutes 60") << "08:60:00" << QDate() << -1;
+    }
+    void dateAndTimeEntry()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QFETCH(int, seconds);
+        QCOMPARE(analysis::parseShortDate(text).value_or(QDate()), date);
+        QCOMPARE(analysis::parseTimeOfDay(text).value_or(-1), seconds);
+    }
+
+    void momentLeavesOutMidnight()
+    {
+        QCOMPARE(analysis::momentText(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 30))), "14/12/2026 09:05:30");
+        QCOMPARE(analysis::momentText(QDateTime(QDate(2026, 12, 14), QTime(0, 0))), "14/12/2026");
+    }
+
+    // One day of device 3; every figure of "Resultado".
+    void oneDay_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("worked");
+        QTest::addColumn<QString>("workedHm");
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<QString>("stoppedHm");
+        QTest::addColumn<QString>("energized");
+        QTest::addColumn<QString>("switchedOff");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<quint32>("colour");
+        const QStringList example = {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00",
+                                     "Hon 13:00:00",    "Hoff 17:00:00", "HLinOff 18:00:00"};
+        QTest::newRow("the defined day") << example << "8,000" << "8:00" << "3,000" << "3:00" << "11,000" << "13,000"
+                                         << "14/12/2026  18:00:00 Desligado" << analysis::StateColour::Desligado;
+        QTest::newRow("first work-on at 06:00")
+            << QStringList{"Hon 06:00:00", "Hoff 10:00:00", "HLinOff 11:00:00"} << "4,000" << "4:00" << "7,000"
+            << "7:00" << "11,000" << "13,000" << "14/12/2026  11:00:00 Desligado" << analysis::StateColour::Desligado;
+        QTest::newRow("last work-off at 20:00")
+            << QStringList{"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 20:00:00"} << "12,000" << "12:00" << "5,000"
+            << "5:00" << "17,000" << "7,000" << "14/12/2026  20:00:00 Parado" << analysis::StateColour::Parado;
+        QTest::newRow("power cut at 15:00 in work from 13:00")
+            << QStringList{"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "Hon 13:00:00", "HLinOff 15:00:00"}
+            << "6,000" << "6:00" << "2,000" << "2:00" << "8,000" << "16,000" << "14/12/2026  15:00:00 Desligado"
+            << analysis::StateColour::Desligado;
+        QTest::newRow("power off after power on: no stopped time")
+            << QStringList{"HLinOn 07:00:00", "HLinOff 09:00:00", "HLinOn 10:00:00"} << "0,000" << "0:00" << "0,000"
+            << "0:00" << "0,000" << "24,000" << "14/12/2026  10:00:00 Energizado" << analysis::StateColour::Energizado;
+        QTest::newRow("08:00 to 08:13")
+            << QStringList{"HLinOn 08:00:00", "Hon 08:00:00", "Hoff 08:13:00", "HLinOff 08:13:00"} << "0,216"
+            << "0:13" << "0,000" << "0:00" << "0,216" << "23,783" << "14/12/2026  08:13:00 Desligado"
+            << analysis::StateColour::Desligado;
+        QTest::newRow("still working at the last event: to midnight")
+            << QStringList{"HLinOn 07:00:00", "Hon 08:00:00"} << "16,000" << "16:00" << "1,000" << "1:00"
+            << "17,000" << "7,000" << "14/12/2026  08:00:00 Trabalhando" << analysis::StateColour::Trabalhando;
+    }
+    void oneDay()
+    {
+        QFETCH(QStringList, events);
+        Fixture f;
+        f.add(3, "2026-12-13", "Hoff 23:00:00"); // outside the range
+        f.addDay(3, "2026-12-14", events);
+        f.add(3, "2026-12-15", "HLinOn 07:00:00");
+        f.resultado();
+        QCOMPARE(f.messages(), QStringList());
+        QTEST(f.box("teTrabalhado"), "worked");
+        QTEST(f.box("teTrabalhoSexa"), "workedHm");
+        QTEST(f.box("teParado"), "stopped");
+        QTEST(f.box("teParadoSexa"), "stoppedHm");
+        QTEST(f.box("teEnergizado"), "energized");
+        QTEST(f.box("teTDesligado"), "switchedOff");
+        QTEST(f.box("Edit1"), "state");
+        QTEST(f.figures.result().edit1Colour.value_or(0), "colour");
+        QCOMPARE(f.bench.info.edit1Colour(), f.figures.result().edit1Colour);
+        QCOMPARE(f.bench.info.label(1), "Estado do Servo em:");
+        // The pieces total runs last and leaves the info lines.
+        QCOMPARE(f.bench.info.label(2), " Total Pecas");
+        QCOMPARE(f.bench.info.label(3), "Endereco do Servo");
+        QCOMPARE(f.bench.ctx.panel.text("teTDesligado"), f.box("teTDesligado"));
+    }
+
+    void workAcrossMidnight()
+    {
+        Fixture f;
+        f.dates("14/12/2026", "15/12/2026");
+        f.addDay(3, "2026-12-14", {"HLinOn 21:00:00", "Hon 22:00:00"});
+        f.addDay(3, "2026-12-15", {"Hoff 02:00:00", "HLinOff 03:00:00"});
+        f.resultado();
+        QCOMPARE(f.box("teTrabalhado"), "4,000");
+        QCOMPARE(f.box("teParado"), "2,000");
+        QCOMPARE(f.box("teTDesligadoSexa"), "42:00");
+    }
+
+    void threeEmptyDays()
+    {
+        Fixture f;
+        f.dates("1/12/2026", "3/12/2026");
+        f.add(3, "2026-12-14", "Hon 08:00:00", 10);
+        f.resultado();
+        QCOMPARE(f.box("teTDesligado"), "72,000");
+        QCOMPARE(f.box("teTDesligadoSexa"), "72:00");
+        QCOMPARE(f.box("teTrabalhado"), "0,000");
+        QCOMPARE(f.box("teTrabalhoSexa"), "0:00");
+        QCOMPARE(f.box("teParado"), "0,000");
+        QCOMPARE(f.box("Edit1"), "Nao existe essa maquina ou a faixa de datas");
+        QCOMPARE(f.box("Edit2"), "Maquina nao operou nesta Data Final");
+        QCOMPARE(f.box("tePecas"), "");
+        QVERIFY(!f.figures.result().edit1Colour);
+    }
+
+    void startAfterEndCountsNoDay()
+    {
+        Fixture f;
+        f.dates("15/12/2026", "14/12/2026");
+        f.addDay(3, "2026-12-14", {"Hon 08:00:00", "Hoff 09:00:00"});
+        f.resultado();
+        QCOMPARE(f.box("teTrabalhado"), "0,000");
+        QCOMPARE(f.box("teTDesligado"), "0,000");
+    }
+
+    void dateEntryOfEachRoutine_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("no start date") << "" << "14/12/2026"
+                                       << QStringList{"Entre com a data inicial. W063", "Entre com a data inicial. W065",
+                                                      "Entre com a data inicial. W061"};
+        QTest::newRow("no end date") << "14/12/2026" << " "
+                                     << QStringList{"Entre com a data final. W064", "Entre com a data final. W066",
+                                                    "Entre com a data final. W062"};
+        QTest::newRow("not a date") << "14/12/2026" << "32/12/2026"
+                                    << QStringList{"Data Invalida.(tempo trab)E060", "Data Invalida.(tempo trab). E061",
+                                                   "Data invalida. (total pecas) E058"};
+    }
+    void dateEntryOfEachRoutine()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        Fixture f;
+        f.dates(start, end);
+        f.resultado();
+        QTEST(f.messages(), "shown");
+        QCOMPARE(f.bench.prompts.shown, f.messages());
+    }
+
+    // A collection appends device after device: each device's walk sees its own rows only.
+    void interleavedDownloads()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00"});
+        f.addDay(5, "2026-12-14", {"HLinOn 06:00:00", "Hon 06:30:00", "Hoff 07:30:00"});
+        f.addDay(3, "2026-12-14", {"Hoff 10:00:00", "HLinOff 12:00:00"});
+        f.addDay(5, "2026-12-14", {"HLinOff 09:30:00"});
+        f.resultado();
+        QCOMPARE(f.box("teTrabalhado"), "2,000");
+        QCOMPARE(f.box("teParado"), "3,000");
+        QCOMPARE(f.box("Edit1"), "14/12/2026  12:00:00 Desligado");
+        f.select({5});
+        f.resultado();
+        QCOMPARE(f.box("teTrabalhado"), "1,000");
+        QCOMPARE(f.box("teParado"), "2,500");
+        QCOMPARE(f.box("Edit1"), "14/12/2026  09:30:00 Desligado");
+    }
+
+    void aFileWithoutIndexes()
+    {
+        Fixture f(false);
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00"});
+        f.addDay(5, "2026-12-14", {"Hon 06:30:00", "Hoff 07:30:00"});
+        f.addDay(3, "2026-12-14", {"Hoff 10:00:00"});
+        f.add(3, "14/12/2026", "HLinOff 12:00:00");
+        f.resultado();
+        QCOMPARE(f.box("teTrabalhado"), "2,000");
+        QCOMPARE(f.box("teParado"), "15,000");
+        QCOMPARE(f.messages().count("Data no padrao errado ou nula. E064"), 3);
+    }
+
+    void onlyOneMachineAtATime_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("3 and 5 (not machine 35)") << QList<int>{3, 5};
+        QTest::newRow("1 and 2 (not machine 12)") << QList<int>{1, 2};
+        QTest::newRow("none") << QList<int>{};
+    }
+    void onlyOneMachineAtATime()
+    {
+        QFETCH(QList<int>, selected);
+        Fixture f;
+        f.add(12, "2026-12-14", "Hon 08:00:00", 77);
+        f.bench.ctx.panel.setText("teTrabalhado", "5,000");
+        f.select(selected);
+        bool ateAgora = true;
+        f.figures.Resultado(ateAgora);
+        QCOMPARE(f.messages(), QStringList{"Selecione uma maquina e Entre com as datas. W005"});
+        QVERIFY(ateAgora);
+        QCOMPARE(f.box("teTrabalhado"), "5,000");
+        f.figures.TotalPecas();
+        QCOMPARE(f.messages(), QStringList{"Selecione uma maquina e Entre com as datas. W047"});
+        QCOMPARE(f.box("tePecas"), "");
+    }
+
+    void piecesTotal()
+    {
+        Fixture f;
+        f.select({12});
+        f.add(1, "2026-12-14", "Hon 08:00:00", 500);
+        f.add(12, "2026-12-14", "Hon 08:00:00", 100);
+        f.add(2, "2026-12-14", "Hon 08:00:00", 600);
+        f.add(12, "2026-12-14", "Hoff 09:00:00", 120);
+        f.add(12, "2026-12-15", "Hon 08:00:00", 130);
+        f.add(1, "2026-12-14", "Hoff 09:00:00", 700);
+        f.figures.TotalPecas();
+        QCOMPARE(f.messages(), QStringList());
+        QCOMPARE(f.box("tePecas"), "120");
+        QCOMPARE(f.box("Edit2"), "120");
+        QCOMPARE(f.box("Label2"), " Total Pecas");
+
+        // The last event of the range has no counter value: an earlier one is shown.
+        f.add(12, "2026-12-14", "HLinOff 10:00:00");
+        f.figures.TotalPecas();
+        QCOMPARE(f.box("tePecas"), "120");
+        QCOMPARE(f.box("Edit2"), "Maquina nao operou nesta Data Final");
+        QCOMPARE(f.box("Edit1"), "Nao existe essa maquina ou a faixa de datas");
+    }
+
+    void unreadableDatesToldOncePerWalk()
+    {
+        Fixture f;
+        f.add(3, "2026-12-14", "Hon 08:00:00", 40);
+        f.table.db().transaction();
+        for (int i = 0; i < 1000; ++i)
+            f.add(3, i % 2 ? QVariant(QStringLiteral("14/12/2026")) : QVariant(46000.5), "Hoff 09:00:00");
+        f.table.db().commit();
+        f.add(3, QVariant(), "Hoff 09:30:00"); // no date: skipped without a word
+        f.add(3, "2026-12-14", "Hoff 10:00:00", 50);
+        f.figures.TotalPecas();
+        QCOMPARE(f.messages(), QStringList{"Data no padrao errado ou nula. E064"});
+        QCOMPARE(f.box("tePecas"), "50");
+        f.resultado();
+        QCOMPARE(f.messages(), QStringList(3, "Data no padrao errado ou nula. E064"));
+        // The work-on's partner has no readable date: that period counts nothing, and is not left open.
+        QCOMPARE(f.box("teTrabalhado"), "0,000");
+        QCOMPARE(f.box("teParado"), "22,000");
+    }
+
+    // "Ate agora" ends at now only a period that is still open, and adds no rest of the day.
+    void untilNow()
+    {
+        Fixture f;
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00"});
+        f.figures.AteAgoraChanged(true);
+        QCOMPARE(f.box("teTrabalhado"), "2,000");
+        QCOMPARE(f.box("Label20"), "Ate 14/12/2026 10:00:00");
+        QCOMPARE(f.box("Edit2"), "2,000horas");
+        f.figures.AteAgoraChanged(false);
+        QCOMPARE(f.box("teTrabalhado"), "16,000");
+        QCOMPARE(f.box("Label20"), "Ate agora");
+
+        // Never past the end date's midnight.
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
+        f.figures.AteAgoraChanged(true);
+        QCOMPARE(f.box("teTrabalhado"), "16,000");
+
+        // A period with a later row of its device is not open, "Ate agora" or not.
+        f.add(3, "2026-12-14", "HLinOn 11:00:00");
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
+        f.figures.AteAgoraChanged(true);
+        QCOMPARE(f.box("teTrabalhado"), "16,000");
+
+        // "Resultado" unchecks the box first, which runs the worked time once more.
+        f.dates("", "14/12/2026");
+        bool ateAgora = true;
+        f.figures.Resultado(ateAgora);
+        QVERIFY(!ateAgora);
+        QCOMPARE(f.box("Label20"), "Ate agora");
+        QCOMPARE(f.messages().count("Entre com a data inicial. W063"), 2);
+    }
+
+    void noStaleFigure()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "HLinOff 18:00:00"});
+        f.resultado();
+        QCOMPARE(f.box("teEnergizado"), "11,000");
+        // A work-on followed by a power-on, then a work-off: the worked time cannot end its period.
+        f.dates("15/12/2026", "15/12/2026");
+        f.addDay(3, "2026-12-15", {"Hon 08:00:00", "HLinOn 09:00:00", "Hoff 10:00:00"});
+        f.resultado();
+        QCOMPARE(f.messages(), QStringList{"Erro desconhecido. E060A"});
+        QCOMPARE(f.box("teTrabalhado"), "");
+        QCOMPARE(f.box("teTrabalhoSexa"), "");
+        QCOMPARE(f.box("teEnergizado"), "");
+        QCOMPARE(f.box("teEnergizadoSexa"), "");
+        QCOMPARE(f.box("teTDesligado"), "");
+        QCOMPARE(f.box("teTDesligadoSexa"), "");
+        QCOMPARE(f.box("teParado"), "22,000");
+        QCOMPARE(f.bench.ctx.panel.text("teEnergizado"), "");
+    }
+
+    void timelineThatCannotReadATime()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 8h30"});
+        f.resultado();
+        QCOMPARE(f.messages(),
+                 (QStringList{"Sequencia incoerente coletada por este servo na tabela tbHorimetro. (Erro: Delta negativo "
+                              "na data) E065",
+                              "Inconsistencia na tabela de dados deste servo(tempo parado)E062"}));
+        QCOMPARE(f.box("teParado"), "");
+        QCOMPARE(f.box("teEnergizado"), "");
+        QCOMPARE(f.box("tePecas"), "103"); // the pieces total still runs
+    }
+};
+
+QTEST_MAIN(TestFigures)
+#include "tst_figures.moc"
