@@ -5,6 +5,7 @@
 #include "app/tabs/configurar.h"
 #include "app/tabs/manut.h"
 #include "app/tabs/parcial.h"
+#include "app/tabs/resultdata.h"
 #include "app/tfdatabase.h"
 #include "app/windowtoggle.h"
 #include "link/selection.h"
@@ -45,7 +46,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
         {new AdminTab(*m_parts), "Admin"},
         {new ColetarTab(*m_parts), "Coletar"},
         {new ParcialTab(*m_parts), "Parcial"},
-        {named<QWidget>(QStringLiteral("TabResultData")), "ResultData"},
+        {new ResultDataTab(*m_parts), "ResultData"},
         {new ManutTab(*m_parts), "Manut"},
         {named<QWidget>(QStringLiteral("TabFalhas")), "Falhas"},
         {named<QWidget>(QStringLiteral("TabLer_Esc")), "Ler_Esc"}};

@@ -1,0 +1,123 @@
+#include "app/tabs/resultdata.h"
+
+#include "link/localtext.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace app {
+
+ResultDataTab::ResultDataTab(FormParts &parts)
+    : TabPage(parts, QStringLiteral("TabResultData")), m_figures(parts.ctx, parts.collected)
+{
+    auto *dates = named<QGroupBox>(QStringLiteral("GroupBoxDatas"), QStringLiteral("Faixa de datas"));
+    auto *datesLayout = new QGridLayout(dates);
+    datesLayout->addWidget(new QLabel(QStringLiteral("Data Inicial")), 0, 0);
+    datesLayout->addWidget(dateBox(QStringLiteral("DtEditIni"), QStringLiteral("CalendarIni")), 0, 1);
+    datesLayout->addWidget(new QLabel(QStringLiteral("Data Final")), 1, 0);
+    datesLayout->addWidget(dateBox(QStringLiteral("DtEditFim"), QStringLiteral("CalendarFim")), 1, 1);
+
+    auto *btResultFaixa = commandButton(QStringLiteral("btResultFaixa"), QStringLiteral("Resultado"), QString(),
+                                        [this] { btResultFaixaClick(); });
+    auto *Button19 = commandButton(QStringLiteral("Button19"), QStringLiteral("Total Pecas"), QString(),
+                                   [this] { Button19Click(); });
+    CheckBox3 = named<QCheckBox>(QStringLiteral("CheckBox3"));
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { command([this, on] { CheckBox3Change(on); }); });
+    auto *Label20 = named<QLabel>(QStringLiteral("Label20"), QStringLiteral("Ate agora"));
+    m_ctx.panel.setText(QStringLiteral("Label20"), Label20->text());
+    auto *until = new QHBoxLayout;
+    until->addWidget(CheckBox3);
+    until->addWidget(Label20, 1);
+
+    auto *figures = new QGridLayout;
+    figures->addWidget(named<QLabel>(QStringLiteral("Label8"), QStringLiteral("1/1000h")), 0, 1);
+    figures->addWidget(named<QLabel>(QStringLiteral("Label9"), QStringLiteral("h:m")), 0, 2);
+    const char *rows[][3] = {{"T.Trabalhado", "teTrabalhado", "teTrabalhoSexa"},
+                             {"T.Parado", "teParado", "teParadoSexa"},
+                             {"T.Energizado", "teEnergizado", "teEnergizadoSexa"},
+                             {"T.Desligado", "teTDesligado", "teTDesligadoSexa"}};
+    for (int i = 0; i < 4; ++i) {
+        figures->addWidget(new QLabel(QLatin1String(rows[i][0])), i + 1, 0);
+        for (int c = 1; c <= 2; ++c) {
+            auto *box = panelEdit(QLatin1String(rows[i][c]), QString());
+            box->setReadOnly(true);
+            figures->addWidget(box, i + 1, c);
+        }
+    }
+    auto *tePecas = panelEdit(QStringLiteral("tePecas"), QString());
+    tePecas->setReadOnly(true);
+    figures->addWidget(new QLabel(QStringLiteral("Pecas")), 5, 0);
+    figures->addWidget(tePecas, 5, 1);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(dates, 0, 0);
+    auto *commands = new QVBoxLayout;
+    commands->addWidget(btResultFaixa);
+    commands->addWidget(Button19);
+    commands->addLayout(until);
+    commands->addStretch(1);
+    grid->addLayout(commands, 0, 1);
+    grid->addLayout(figures, 1, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+}
+
+QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calendarName)
+{
+    auto *edit = panelEdit(objectName, QString());
+    edit->setPlaceholderText(QLocale().dateFormat(QLocale::ShortFormat).toLower());
+    auto *calendar = named<QCalendarWidget>(calendarName);
+    auto *menu = new QMenu(this);
+    auto *action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    auto *pick = named<QToolButton>(calendarName + QStringLiteral("Button"));
+    pick->setText(QStringLiteral("..."));
+    pick->setMenu(menu);
+    pick->setPopupMode(QToolButton::InstantPopup);
+    connect(menu, &QMenu::aboutToShow, this, [calendar, objectName, this] {
+        if (const auto date = analysis::parseShortDate(m_ctx.panel.text(objectName)))
+            calendar->setSelectedDate(*date);
+    });
+    connect(calendar, &QCalendarWidget::clicked, this, [this, edit, menu, objectName](QDate date) {
+        edit->setText(devlink::shortDate(date));
+        m_ctx.panel.setText(objectName, edit->text());
+        menu->close();
+    });
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit, 1);
+    layout->addWidget(pick);
+    return box;
+}
+
+void ResultDataTab::btResultFaixaClick()
+{
+    bool ateAgora = CheckBox3->isChecked();
+    m_figures.Resultado(ateAgora);
+    // The figures ran the box's change already.
+    const QSignalBlocker quiet(CheckBox3);
+    CheckBox3->setChecked(ateAgora);
+}
+
+void ResultDataTab::Button19Click()
+{
+    m_figures.TotalPecas();
+}
+
+void ResultDataTab::CheckBox3Change(bool checked)
+{
+    m_figures.AteAgoraChanged(checked);
+}
+
+} // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "analysis/figures.h"
+#include "app/tabs/tabpage.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace app {
+
+// "ResultData": the figures of one machine over a range of dates.
+class ResultDataTab : public TabPage {
+    Q_OBJECT
+public:
+    explicit ResultDataTab(FormParts &parts);
+
+private:
+    // A date box the operator types into or fills from a calendar; it may be left empty.
+    QWidget *dateBox(const QString &objectName, const QString &calendarName);
+    void btResultFaixaClick();
+    void Button19Click();
+    void CheckBox3Change(bool checked);
+
+    analysis::DateRangeFigures m_figures;
+    QCheckBox *CheckBox3;
+};
+
+} // namespace app
