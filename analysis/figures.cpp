@@ -3,12 +3,14 @@
 #include "link/localtext.h"
 
 #include <QLocale>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace analysis {
@@ -81,22 +83,22 @@ public:
         }
         if (!address)
             return true;
-        m_query = QSqlQuery(table.db());
-        m_query.setForwardOnly(true);
+        QSqlQuery query(table.db());
+        query.setForwardOnly(true);
         std::optional<qint64> first, last;
         auto widen = [&](const QString &sql, const QVariantList &values) {
-            if (!m_query.prepare(sql))
+            if (!query.prepare(sql))
                 return false;
             for (const QVariant &v : values)
-                m_query.addBindValue(v);
-            if (!m_query.exec() || !m_query.next())
+                query.addBindValue(v);
+            if (!query.exec() || !query.next())
                 return false;
-            const bool found = !m_query.value(0).isNull();
+            const bool found = !query.value(0).isNull();
             if (found) {
-                first = std::min(first.value_or(m_query.value(0).toLongLong()), m_query.value(0).toLongLong());
-                last = std::max(last.value_or(m_query.value(1).toLongLong()), m_query.value(1).toLongLong());
+                first = std::min(first.value_or(query.value(0).toLongLong()), query.value(0).toLongLong());
+                last = std::max(last.value_or(query.value(1).toLongLong()), query.value(1).toLongLong());
             }
-            m_query.finish();
+            query.finish();
             return found;
         };
         // ISO dates compare as text; a date with a time of day still sorts before the next day.
@@ -104,68 +106,76 @@ public:
             widen(QStringLiteral("SELECT MIN(id), MAX(id) FROM tbHorimetro WHERE Endereco = ? AND DataLin >= ? "
                                  "AND DataLin < ?"),
                   {*address, m_start.toString(Qt::ISODate), m_end.addDays(1).toString(Qt::ISODate)});
-        if (!m_query.lastError().isValid())
+        if (!query.lastError().isValid())
             m_hasUnreadable =
                 widen(QStringLiteral("SELECT MIN(id), MAX(id) FROM tbHorimetro ") + unreadableIndex(table.db()) +
                           QStringLiteral(" WHERE Endereco = ? AND DataLin NOT GLOB '") + IsoDatePattern +
                           QStringLiteral("'"),
                       {*address});
-        if (m_query.lastError().isValid()) {
-            m_error = m_query.lastError().text();
+        if (query.lastError().isValid()) {
+            m_error = query.lastError().text();
             return false;
         }
         if (!first)
             return true;
         m_first = *first;
         m_last = *last;
-        const QString columns = QStringLiteral("SELECT id, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador FROM tbHorimetro ");
-        if (!m_query.prepare(columns + (backward ? QStringLiteral("WHERE Endereco = ? AND id <= ? ORDER BY id DESC")
-                                                 : QStringLiteral("WHERE Endereco = ? AND id >= ? ORDER BY id")))) {
-            m_error = m_query.lastError().text();
+        // Stepped on the file's own SQLite connection: a year of one machine is a hundred thousand
+        // rows, and every value through the driver would cost an allocation.
+        const QVariant handle = table.db().driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+            m_error = QStringLiteral("tbHorimetro: conexao SQLite indisponivel");
             return false;
         }
-        m_query.addBindValue(*address);
-        m_query.addBindValue(backward ? *last : *first);
-        if (!m_query.exec()) {
-            m_error = m_query.lastError().text();
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        const char *sql = backward ? "SELECT id, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador FROM tbHorimetro "
+                                     "WHERE Endereco = ? AND id <= ? ORDER BY id DESC"
+                                   : "SELECT id, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador FROM tbHorimetro "
+                                     "WHERE Endereco = ? AND id >= ? ORDER BY id";
+        if (sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            m_error = QString::fromUtf8(sqlite3_errmsg(connection));
             return false;
         }
-        m_active = true;
+        sqlite3_bind_int64(m_statement, 1, *address);
+        sqlite3_bind_int64(m_statement, 2, backward ? *last : *first);
         return true;
     }
+    ~Walk() { sqlite3_finalize(m_statement); }
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
 
     // The device's next row; nothing at its last row or when reading failed (see failed()).
     std::optional<Row> next()
     {
-        if (!m_active)
+        if (!m_statement || m_done)
             return std::nullopt;
-        if (!m_query.next()) {
-            m_active = false;
-            if (m_query.lastError().isValid()) {
+        const int step = sqlite3_step(m_statement);
+        if (step != SQLITE_ROW) {
+            m_done = true;
+            if (step != SQLITE_DONE) {
                 m_failed = true;
-                m_error = m_query.lastError().text();
+                m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
             }
             return std::nullopt;
         }
         Row row;
-        row.id = m_query.value(0).toLongLong();
-        const QString date = m_query.value(1).toString();
+        row.id = sqlite3_column_int64(m_statement, 0);
+        const QByteArrayView date = text(1);
         if (date != m_dateText) { // a download's rows mostly share their date
-            m_dateText = date;
-            m_date = QDate::fromString(date.left(10), Qt::ISODate);
-            const bool shaped = date.size() == 10 || (date.size() > 10 && (date.at(10) == QLatin1Char(' ') ||
-                                                                          date.at(10) == QLatin1Char('T')));
+            m_dateText = date.toByteArray();
+            m_date = QDate::fromString(QString::fromLatin1(date.first(std::min<qsizetype>(10, date.size()))), Qt::ISODate);
+            const bool shaped = date.size() == 10 || (date.size() > 10 && (date.at(10) == ' ' || date.at(10) == 'T'));
             m_dateKind = date.isEmpty() ? DateKind::None
                          : m_date.isValid() && shaped ? DateKind::Readable
                                                       : DateKind::Unreadable;
         }
         row.date = m_date;
         row.dateKind = m_dateKind;
-        row.hon = m_query.value(2).toString().left(20);
-        row.hoff = m_query.value(3).toString().left(20);
-        row.hLinOn = m_query.value(4).toString().left(20);
-        row.hLinOff = m_query.value(5).toString().left(20);
-        row.contador = m_query.value(6).toString().left(255);
+        row.hon = QString::fromUtf8(text(2)).left(20);
+        row.hoff = QString::fromUtf8(text(3)).left(20);
+        row.hLinOn = QString::fromUtf8(text(4)).left(20);
+        row.hLinOff = QString::fromUtf8(text(5)).left(20);
+        row.contador = QString::fromUtf8(text(6)).left(255);
         return row;
     }
 
@@ -200,17 +210,25 @@ public:
     QString error() const { return m_error; }
 
 private:
+    // A column's value as text; empty for null.
+    QByteArrayView text(int column) const
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+    }
+
+private:
     QDate m_start, m_end;
     std::function<void(const QString &)> m_tell;
-    QSqlQuery m_query;
+    sqlite3_stmt *m_statement = nullptr;
     qint64 m_first = 0, m_last = 0;
     bool m_backward = false;
     bool m_hasUnreadable = false;
-    bool m_active = false;
+    bool m_done = false;
     bool m_failed = false;
     bool m_unreadableTold = false;
     QString m_error;
-    QString m_dateText;
+    QByteArray m_dateText;
     QDate m_date;
     DateKind m_dateKind = DateKind::None;
 };

@@ -420,6 +420,17 @@ private slots:
         QCOMPARE(f.bench.ctx.panel.text("teEnergizado"), "");
     }
 
+    // The worked time guards only its dates and its last step: anything else ends "Resultado".
+    void workedTimeThatCannotReadAWorkOff()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"Hoff 6h", "HLinOff 07:00:00"});
+        f.bench.ctx.panel.setText("tePecas", "99");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.resultado());
+        QCOMPARE(f.bench.ctx.panel.text("tePecas"), "99");
+        QCOMPARE(f.bench.ctx.panel.text("teTrabalhado"), "");
+    }
+
     void timelineThatCannotReadATime()
     {
         Fixture f;
