@@ -247,6 +247,7 @@ QByteArray Device::writeRegisters(const QByteArray &frame)
             return exceptionReply(frame, IllegalAddress);
     settle();
     refreshRegisters();
+    writeLayout();
     for (int i = 0; i < quantity; ++i) {
         const int reg = start + i;
         (reg < int(m_regs.size()) ? m_regs[reg] : m_highRegs[reg - firstHighRegister]) = word(data, 2 * i);
@@ -312,6 +313,7 @@ bool Device::setHoldingRegister(int reg, quint16 value)
     if (reg >= 0 && reg < int(m_regs.size())) {
         settle();
         refreshRegisters();
+        writeLayout();
         m_regs[reg] = value;
         takeRegisters(reg, 1);
         return true;
@@ -350,6 +352,20 @@ void Device::refreshRegisters()
     times(31, m_totalWorked);
     m_regs[38] = quint16(m_pulseTotal >> 16);
     m_regs[39] = quint16(m_pulseTotal & 0xFFFF);
+    m_regs[41] = pair(m_dailyTime[0], m_dailyTime[1]);
+    m_regs[42] = pair(m_dailyTime[2], m_dailyEnable);
+    m_regs[43] = pair(m_limitTime[0], m_limitTime[1]);
+    m_regs[44] = pair(m_limitTime[2], 0);
+}
+
+// The registers that a write sees in another order than a read: as they are written.
+void Device::writeLayout()
+{
+    const auto pair = [](int high, int low) { return quint16(high << 8 | low); };
+    m_regs[41] = pair(m_dailyEnable, m_dailyTime[2]);
+    m_regs[42] = pair(m_dailyTime[1], m_dailyTime[0]);
+    m_regs[43] = pair(0, m_limitTime[2]);
+    m_regs[44] = pair(m_limitTime[1], m_limitTime[0]);
 }
 
 // Written registers into the live values they stand for.
@@ -377,6 +393,12 @@ void Device::takeRegisters(int first, int count)
         m_totalWorked = micros(31);
     if (touched(38, 39))
         m_pulseTotal = longAt(38);
+    if (touched(41, 42)) {
+        m_dailyEnable = quint8(m_regs[41] >> 8);
+        m_dailyTime = {quint8(m_regs[42]), quint8(m_regs[42] >> 8), quint8(m_regs[41])};
+    }
+    if (touched(43, 44))
+        m_limitTime = {quint8(m_regs[44]), quint8(m_regs[44] >> 8), quint8(m_regs[43])};
 }
 
 // Brings the hour meters and counters up to the simulator's present.

@@ -94,6 +94,7 @@ private:
     bool writeClock(const QByteArray &data);
     void settle();
     void refreshRegisters();
+    void writeLayout();
     void takeRegisters(int first, int count);
     void log(quint8 type);
     void releaseLogger();
@@ -124,6 +125,12 @@ private:
     qint64 m_energized = 0;
     qint64 m_totalWorked = 0;
     qint64 m_totalEnergized = 0;
+
+    // Daily reset at local time (41-42) and hour-meter limit time (43-44): written as enable (or 0),
+    // second, minute, hour; read back as hour, minute, second, enable.
+    quint8 m_dailyEnable = 0;
+    std::array<quint8, 3> m_dailyTime{}; // hour, minute, second
+    std::array<quint8, 3> m_limitTime{};
 
     QByteArray m_logger;
     int m_reportedBytes = 0;  // logger size told by the last status read: what a release frees
