@@ -10,15 +10,6 @@
 
 namespace app {
 
-devlink::LineSettings withFraming(devlink::LineSettings settings, Framing framing)
-{
-    settings.parity = framing == Framing::E1   ? devlink::Parity::Even
-                      : framing == Framing::O1 ? devlink::Parity::Odd
-                                               : devlink::Parity::None;
-    settings.stopBits = framing == Framing::N2 ? 2 : 1;
-    return settings;
-}
-
 QStringList serialPortNames(const QStringList &extra)
 {
     QStringList names = extra;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/context.h"
+#include "link/linesettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,20 +21,15 @@ inline const QStringList SpeedPickerRates = {
     QStringLiteral("1200"),   QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
     QStringLiteral("14400"),  QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("56000"),
     QStringLiteral("57600"),  QStringLiteral("115200"), QStringLiteral("128000"), QStringLiteral("256000")};
-constexpr int Speed9600 = 7;
-constexpr int Speed19200 = 9;
-
-// Framing choices of the "Paridade" group, by bits 4-5 of the configuration value.
-enum class Framing { N2 = 0x00, N1 = 0x10, E1 = 0x20, O1 = 0x30 };
-devlink::LineSettings withFraming(devlink::LineSettings settings, Framing framing);
+using devlink::Speed9600;
+using devlink::Speed19200;
+using devlink::Framing;
+using devlink::withFraming;
 
 // Program-wide values mirrored from the settings file, set at start-up and kept by the commands
-// that write the file.
-struct Settings {
+// that write the file; the line settings among them.
+struct Settings : devlink::LineState {
     QString caminho;   // database file of the collected data
-    quint8 portIndex = 0;
-    quint8 config = 0; // speed, daylight saving and framing bits shared with the devices
-    std::optional<int> rememberedSpeed;
     bool machinesUtf8 = true; // encoding the machine list file is written back in
 };
 
