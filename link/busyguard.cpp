@@ -11,8 +11,29 @@ void BusyGuard::run(const std::function<void()> &operation)
         --m_depth;
         throw;
     }
-    if (--m_depth == 0)
+    if (--m_depth > 0 || m_draining)
+        return;
+    m_draining = true;
+    try {
         runPending();
+        for (const auto &listener : std::as_const(m_idleListeners))
+            listener();
+    } catch (...) {
+        m_draining = false;
+        throw;
+    }
+    m_draining = false;
+}
+
+int BusyGuard::addIdleListener(std::function<void()> listener)
+{
+    m_idleListeners.insert(m_nextListener, std::move(listener));
+    return m_nextListener++;
+}
+
+void BusyGuard::removeIdleListener(int id)
+{
+    m_idleListeners.remove(id);
 }
 
 void BusyGuard::tick(const void *source, const std::function<void()> &operation)

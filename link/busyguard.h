@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <functional>
 
 namespace devlink {
@@ -15,11 +16,20 @@ public:
     void run(const std::function<void()> &operation);
     void tick(const void *source, const std::function<void()> &operation);
 
+    // Runs `listener` each time the guard falls idle after an operation and the ticks it held: a
+    // window showing a table reads it again after whatever command changed it. Returns the id to
+    // remove it with.
+    int addIdleListener(std::function<void()> listener);
+    void removeIdleListener(int id);
+
 private:
     void runPending();
 
     int m_depth = 0;
+    bool m_draining = false;
     QList<std::pair<const void *, std::function<void()>>> m_pending;
+    QMap<int, std::function<void()>> m_idleListeners;
+    int m_nextListener = 0;
 };
 
 } // namespace devlink

@@ -55,4 +55,16 @@ void LogDataError(Context &ctx)
         throw std::runtime_error("Cannot append to " + ctx.logPath.toStdString());
 }
 
+bool ClearLog(Context &ctx)
+{
+    if (ctx.prompts.ask(QStringLiteral("Clicando em OK apagara todos as informacoes do arquivo Log.  Clique em CANCEL se "
+                                       "nao quiser apagar o arquivo de Log"),
+                        Prompts::Buttons::OkCancel) != Prompts::Answer::Ok)
+        return false;
+    QFile file(ctx.logPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("Cannot write " + ctx.logPath.toStdString() + ": " + file.errorString().toStdString());
+    return true;
+}
+
 } // namespace devlink

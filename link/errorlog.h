@@ -15,5 +15,8 @@ void LogDeviceError(Context &ctx, DeviceError kind);
 void AppendLogLine(Context &ctx);
 // Records a malformed logger record; throws when the log cannot be written.
 void LogDataError(Context &ctx);
+// "Deletar Log": after the operator's OK empties the log file, creating it when it is missing. False
+// when cancelled; throws when the file cannot be written.
+bool ClearLog(Context &ctx);
 
 } // namespace devlink

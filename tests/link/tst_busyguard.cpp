@@ -29,6 +29,27 @@ private slots:
         QCOMPARE(order.last(), QStringLiteral("idle tick"));
     }
 
+    // Listeners hear once that a command and the ticks it held are over, never in the middle.
+    void idleListenersRunAfterTheHeldTicks()
+    {
+        devlink::BusyGuard guard;
+        QStringList order;
+        const int timer = 0;
+        const int id = guard.addIdleListener([&] {
+            order << "idle";
+            QVERIFY(!guard.busy());
+        });
+        guard.run([&] {
+            guard.run([&] { order << "nested"; });
+            guard.tick(&timer, [&] { order << "tick"; });
+            order << "command end";
+        });
+        QCOMPARE(order, (QStringList{"nested", "command end", "tick", "idle"}));
+        guard.removeIdleListener(id);
+        guard.run([] {});
+        QCOMPARE(order.size(), 4);
+    }
+
     void aFailingCommandReleasesTheGuard()
     {
         devlink::BusyGuard guard;
