@@ -78,7 +78,8 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
 } // namespace
 
 StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
-                       const QStringList &ports, const QString &executableDir)
+                       const QStringList &ports, const QString &executableDir,
+                       const std::optional<QString> &port)
 {
     StartupView view;
 
@@ -98,15 +99,19 @@ StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &
 
     view.portPickerEnabled = true;
     view.ports = ports;
-    if (settings.portIndex >= ports.size()) {
+    if (port) {
+        view.portPickerIndex = int(ports.indexOf(*port));
+        ctx.portName = *port;
+    } else if (settings.portIndex >= ports.size()) {
         ctx.prompts.message(QStringLiteral(
             "M0- Porta anterior nao encontrada. Verifique se o conversor RS485 esta ligado. Apos ligar o "
             "conversor, clique na tab Configurar -> Selecionar Porta. E023"));
         view.end = StartupView::End::AfterPort;
         return view;
+    } else {
+        view.portPickerIndex = settings.portIndex;
+        ctx.portName = ports.at(settings.portIndex);
     }
-    view.portPickerIndex = settings.portIndex;
-    ctx.portName = ports.at(settings.portIndex);
 
     if (!geral.open(store::DatabasePath))
         ctx.prompts.message(QStringLiteral("falha no banco de dados MX4275.sqlite. E026"));

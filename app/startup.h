@@ -46,9 +46,12 @@ struct StartupView {
 };
 
 // The main window's creation step: machine list, settings, serial port, device table. Problems are
-// shown through the prompts; whatever was restored before a failure stays restored.
+// shown through the prompts; whatever was restored before a failure stays restored. The command-line
+// program may name the `port` to use whatever position the settings store, or none at all (an empty
+// name) for a command that uses no line.
 StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
-                       const QStringList &ports, const QString &executableDir);
+                       const QStringList &ports, const QString &executableDir,
+                       const std::optional<QString> &port = std::nullopt);
 
 // Serial ports to offer: the ones the system reports plus those named on the command line, by name.
 QStringList serialPortNames(const QStringList &extra);

@@ -1,0 +1,176 @@
+#include "cli/commands.h"
+
+#include "link/clockops.h"
+#include "link/registers.h"
+#include "link/selection.h"
+#include "link/transaction.h"
+#include "store/tableexport.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+void printLine(FILE *out, const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), out);
+    std::fflush(out);
+}
+
+void select(devlink::Context &ctx, const QList<int> &addresses)
+{
+    devlink::RebuildSelection(ctx, addresses);
+    ctx.focusedEntry = addresses.value(0, -1); // the machine list's current entry in the window
+}
+
+// The log lines written since `offset` bytes, so a run without a screen still tells what failed.
+void echoLogSince(const QString &path, qint64 offset)
+{
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            printLine(stderr, QString::fromUtf8(line.trimmed()));
+}
+
+// The foot of the window, where a command that fails without a message box says why.
+void printInfoLines(const devlink::InfoLines &info)
+{
+    for (int line = 1; line <= 3; ++line)
+        if (!info.label(line).isEmpty() || !info.edit(line).isEmpty())
+            printLine(stderr, (info.label(line) + QLatin1Char(' ') + info.edit(line)).trimmed());
+}
+
+// The progress bar of the "Coletar" tab as one line on the terminal, rewritten in place.
+class TerminalProgress {
+public:
+    explicit TerminalProgress(devlink::Context &ctx) : m_ctx(ctx)
+    {
+        if (!isatty(fileno(stderr)))
+            return;
+        m_connection = QObject::connect(&ctx.panel, &devlink::Panel::progressChanged, [this] { show(); });
+    }
+    ~TerminalProgress()
+    {
+        if (!m_connection)
+            return;
+        QObject::disconnect(m_connection);
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    void show()
+    {
+        const devlink::Panel &panel = m_ctx.panel;
+        const int maximum = std::max(1, panel.progressMaximum());
+        const int percent = std::clamp(panel.progress() * 100 / maximum, 0, 100);
+        const quint8 address = m_ctx.selection.current();
+        std::fprintf(stderr, "\r\033[K%3d %s %3d%%", address,
+                     m_ctx.machines.value(address).toLocal8Bit().constData(), percent);
+        std::fflush(stderr);
+    }
+
+    devlink::Context &m_ctx;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace
+
+int collect(Session &session, const QList<int> &addresses)
+{
+    devlink::Context &ctx = session.ctx;
+    QSqlDatabase db = session.collected.db();
+    QSqlQuery last(db);
+    if (!last.exec(QStringLiteral("SELECT ifnull(max(id), 0) FROM tbHorimetro")) || !last.next()) {
+        printLine(stderr, QStringLiteral("scada-morvane-cli: cannot read tbHorimetro: ") +
+                              last.lastError().text());
+        return Refused;
+    }
+    const qint64 lastId = last.value(0).toLongLong();
+    const qint64 logOffset = QFile(ctx.logPath).size();
+
+    select(ctx, addresses);
+    QList<quint8> released;
+    {
+        TerminalProgress progress(ctx);
+        released = session.collector.CollectionRun();
+    }
+    echoLogSince(ctx.logPath, logOffset);
+
+    QHash<int, qint64> rows;
+    QSqlQuery added(db);
+    added.prepare(QStringLiteral("SELECT Endereco, count(*) FROM tbHorimetro WHERE id > ? GROUP BY Endereco"));
+    added.addBindValue(lastId);
+    if (added.exec())
+        while (added.next())
+            rows.insert(added.value(0).toInt(), added.value(1).toLongLong());
+
+    int status = Done;
+    for (const int address : addresses) {
+        const bool done = released.contains(quint8(address));
+        printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
+                              .arg(address)
+                              .arg(ctx.machines.value(address))
+                              .arg(rows.value(address))
+                              .arg(done ? QStringLiteral("released") : QStringLiteral("kept")));
+        if (!done)
+            status = DeviceFailed;
+    }
+    // A port that never opened asked nothing of any device: the setting is at fault, not a device.
+    if (released.isEmpty() && !session.line.isOpen())
+        return Refused;
+    return status;
+}
+
+int clock(Session &session, int address, bool set)
+{
+    devlink::Context &ctx = session.ctx;
+    select(ctx, {address});
+    const qint64 logOffset = QFile(ctx.logPath).size();
+    if (set)
+        devlink::SetDeviceClock(ctx);
+    else
+        devlink::ReadDeviceClock(ctx);
+    echoLogSince(ctx.logPath, logOffset);
+    if (!session.line.isOpen()) // refused before anything was sent, or no port
+        return Refused;
+    const bool answered = set ? address == 0 || devlink::replyCrc(ctx.tx) == 0
+                              : devlink::intactReply(ctx.tx, quint8(address), 3, 2 * devlink::reg::ClockQuantity);
+    if (!answered) {
+        printInfoLines(session.info);
+        return DeviceFailed;
+    }
+    if (!set)
+        printLine(stdout, session.info.edit(2));
+    return Done;
+}
+
+int exportTable(Session &session, const QString &target)
+{
+    const store::Collector &collector = session.collector;
+    switch (store::exportTableTo(collector.exportScript, session.settings.caminho, target, collector.exportTimeoutMs)) {
+    case store::ExportResult::Written:
+        return Done;
+    case store::ExportResult::TargetExists:
+        printLine(stderr, QStringLiteral("scada-morvane-cli export: %1 already exists; nothing written").arg(target));
+        return Refused;
+    case store::ExportResult::ScriptFailed:
+        session.prompts.message(store::ExportFailedText);
+        return Refused;
+    case store::ExportResult::NotWritten:
+        break;
+    }
+    printLine(stderr, QStringLiteral("scada-morvane-cli export: cannot write %1").arg(target));
+    return Refused;
+}
+
+} // namespace cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/session.h"
+
+#include <QList>
+#include <QString>
+
+namespace cli {
+
+// "Coletar Dados" for the given devices (ascending, every one an entry of the machine list): one line
+// per device on standard output, the progress on a terminal.
+int collect(Session &session, const QList<int> &addresses);
+
+// The clock of one device: read it back (its time on standard output) or set it from this PC's clock
+// (address 0: every device).
+int clock(Session &session, int address, bool set);
+
+// The collected-data table as comma-separated text in `target`.
+int exportTable(Session &session, const QString &target);
+
+} // namespace cli

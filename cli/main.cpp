@@ -1,0 +1,293 @@
+#include "cli/commands.h"
+#include "cli/portlock.h"
+#include "cli/session.h"
+#include "link/selection.h"
+#include "link/transaction.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+using cli::Exit;
+
+struct Command {
+    const char *name;
+    const char *usage;
+    const char *summary;
+};
+
+const Command Commands[] = {
+    {"collect", "collect [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS...",
+     "Collect the data loggers of the devices at ADDRESS... into the database, as \"Coletar Dados\" does."},
+    {"clock", "clock (read|set) [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS",
+     "Read a device's clock back, or set it from this computer's clock (ADDRESS 0: every device)."},
+    {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
+};
+
+void print(FILE *out, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), out);
+    std::fflush(out);
+}
+
+QString programName()
+{
+    return QStringLiteral("scada-morvane-cli");
+}
+
+QString overview()
+{
+    QString text = QStringLiteral("Usage: scada-morvane-cli COMMAND [options] ARGUMENTS\n"
+                                  "Runs the commands of SCADA-Morvane without a window, in the current directory "
+                                  "with its dados/ files.\n\nCommands:\n");
+    for (const Command &c : Commands)
+        text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(c.usage), QLatin1String(c.summary));
+    text += QStringLiteral(
+        "\n  --help, -h      this text; COMMAND --help for one command\n"
+        "  --version, -v   the program's version\n\n"
+        "Exit status: 0 when everything asked was done, 1 when a device failed or kept its data,\n"
+        "2 for a usage, settings or database error, or when another collection holds the port.\n"
+        "Coded messages go to standard error as the window shows them; a question the window would ask\n"
+        "is answered by the choice that loses nothing, and the answer is written beside it.\n");
+    return text;
+}
+
+int usageError(const Command *command, const QString &error)
+{
+    print(stderr, programName() + (command ? QLatin1Char(' ') + QLatin1String(command->name) : QString()) +
+                      QStringLiteral(": ") + error + QLatin1Char('\n'));
+    print(stderr, QStringLiteral("usage: scada-morvane-cli ") +
+                      (command ? QLatin1String(command->usage) : QStringLiteral("COMMAND [options] ARGUMENTS")) +
+                      QStringLiteral("\n       scada-morvane-cli %1--help\n")
+                          .arg(command ? QLatin1String(command->name) + QLatin1Char(' ') : QString()));
+    return cli::Refused;
+}
+
+// A device address: 1 to 247, or 0 (every device) where the command allows it.
+std::optional<int> parseAddress(const QString &text, int lowest)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < lowest || value > devlink::MaxAddress)
+        return std::nullopt;
+    return value;
+}
+
+class Invocation {
+public:
+    Invocation(const Command &command, const QStringList &arguments)
+        : m_command(command), m_arguments(arguments)
+    {
+        m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        m_parser.addHelpOption();
+    }
+
+    void addLineOptions()
+    {
+        m_parser.addOption(m_port);
+        m_parser.addOption(m_speed);
+        m_parser.addOption(m_framing);
+        m_lineOptions = true;
+    }
+    void addOption(const QCommandLineOption &option) { m_parser.addOption(option); }
+
+    // Parses; returns an exit status when the invocation ends here (help shown or a usage error).
+    std::optional<int> parse()
+    {
+        if (!m_parser.parse(m_arguments))
+            return usageError(&m_command, m_parser.errorText());
+        if (m_parser.isSet(QStringLiteral("help"))) {
+            print(stdout, QStringLiteral("Usage: scada-morvane-cli %1\n%2\n\nOptions:\n")
+                              .arg(QLatin1String(m_command.usage), QLatin1String(m_command.summary)));
+            print(stdout, m_parser.helpText().section(QStringLiteral("Options:\n"), 1));
+            return cli::Done;
+        }
+        if (m_lineOptions)
+            return parseLine();
+        return std::nullopt;
+    }
+
+    const QCommandLineParser &parser() const { return m_parser; }
+    const cli::LineChoice &line() const { return m_line; }
+    const Command &command() const { return m_command; }
+
+private:
+    std::optional<int> parseLine()
+    {
+        if (m_parser.isSet(m_port)) {
+            // A bare name is a device under /dev (ttyUSB0, as the window's port list shows it); a path
+            // relative to the working folder must not be taken for one.
+            const QFileInfo path(m_parser.value(m_port));
+            m_line.port = path.exists() && path.isRelative() ? path.absoluteFilePath() : path.filePath();
+        }
+        if (m_parser.isSet(m_speed)) {
+            const QString speed = m_parser.value(m_speed);
+            if (speed != QLatin1String("9600") && speed != QLatin1String("19200"))
+                return usageError(&m_command, QStringLiteral("speed must be 9600 or 19200, not ") + speed);
+            m_line.baud = speed.toInt();
+        }
+        if (m_parser.isSet(m_framing)) {
+            static const std::pair<const char *, app::Framing> framings[] = {
+                {"8N2", app::Framing::N2}, {"8N1", app::Framing::N1}, {"8E1", app::Framing::E1}, {"8O1", app::Framing::O1}};
+            const QString framing = m_parser.value(m_framing).toUpper();
+            for (const auto &[name, value] : framings)
+                if (framing == QLatin1String(name))
+                    m_line.framing = value;
+            if (!m_line.framing)
+                return usageError(&m_command, QStringLiteral("framing must be 8N2, 8N1, 8E1 or 8O1, not ") +
+                                                  m_parser.value(m_framing));
+        }
+        return std::nullopt;
+    }
+
+    const Command &m_command;
+    QStringList m_arguments;
+    QCommandLineParser m_parser;
+    bool m_lineOptions = false;
+    QCommandLineOption m_port{QStringLiteral("port"), QStringLiteral("Serial device to use instead of the stored port."),
+                              QStringLiteral("PATH")};
+    QCommandLineOption m_speed{QStringLiteral("speed"), QStringLiteral("Line speed instead of the stored one."),
+                               QStringLiteral("9600|19200")};
+    QCommandLineOption m_framing{QStringLiteral("framing"), QStringLiteral("Framing instead of the stored one."),
+                                 QStringLiteral("8N2|8N1|8E1|8O1")};
+    cli::LineChoice m_line;
+};
+
+// Addresses of the machine list (ascending, each once); a usage error for anything else.
+std::optional<QList<int>> parseAddresses(const Invocation &invocation, const QStringList &texts, int lowest,
+                                         const QStringList &machines, int *status)
+{
+    QList<int> addresses;
+    for (const QString &text : texts) {
+        const auto address = parseAddress(text, lowest);
+        if (!address) {
+            *status = usageError(&invocation.command(), QStringLiteral("not a device address: ") + text);
+            return std::nullopt;
+        }
+        if (*address >= machines.size()) {
+            *status = usageError(&invocation.command(),
+                                 QStringLiteral("no machine at address %1 in dados/MX4270makina.txt").arg(*address));
+            return std::nullopt;
+        }
+        if (!addresses.contains(*address))
+            addresses << *address;
+    }
+    std::sort(addresses.begin(), addresses.end());
+    return addresses;
+}
+
+// Holds the port for the command; false (with the reason on standard error) when another process has it.
+bool lockPort(cli::PortLock &lock, const QString &port)
+{
+    if (lock.tryLock())
+        return true;
+    const qint64 pid = lock.holder();
+    print(stderr, QStringLiteral("scada-morvane-cli: the port %1 is in use by another scada-morvane-cli%2 (lock file "
+                                 "%3); nothing was done\n")
+                      .arg(port, pid ? QStringLiteral(" (process %1)").arg(pid) : QString(), lock.path()));
+    return false;
+}
+
+int runCollect(Invocation &invocation)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.isEmpty())
+        return usageError(&invocation.command(), QStringLiteral("no device address given"));
+    cli::Session session(cli::CliPrompts::Rule::Confirm); // the only question: append to a table with rows
+    if (!session.start(invocation.line()))
+        return cli::Refused;
+    int status = cli::Done;
+    const auto addresses = parseAddresses(invocation, positional, 1, session.ctx.machines, &status);
+    if (!addresses)
+        return status;
+    cli::PortLock lock(session.ctx.portName);
+    if (!lockPort(lock, session.ctx.portName))
+        return cli::Refused;
+    if (!session.prepareCollection())
+        return cli::Refused;
+    return cli::collect(session, *addresses);
+}
+
+int runClock(Invocation &invocation)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.size() != 2 || (positional[0] != QLatin1String("read") && positional[0] != QLatin1String("set")))
+        return usageError(&invocation.command(), QStringLiteral("expected read or set and one device address"));
+    const bool set = positional[0] == QLatin1String("set");
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(invocation.line()))
+        return cli::Refused;
+    int status = cli::Done;
+    const auto addresses = parseAddresses(invocation, {positional[1]}, set ? 0 : 1, session.ctx.machines, &status);
+    if (!addresses)
+        return status;
+    cli::PortLock lock(session.ctx.portName);
+    if (!lockPort(lock, session.ctx.portName))
+        return cli::Refused;
+    return cli::clock(session, addresses->first(), set);
+}
+
+int runExport(Invocation &invocation)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.size() != 1)
+        return usageError(&invocation.command(), QStringLiteral("expected one file name"));
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(std::nullopt) || !session.prepareCollection())
+        return cli::Refused;
+    return cli::exportTable(session, positional[0]);
+}
+
+int run(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return usageError(nullptr, QStringLiteral("no command given"));
+    const QString first = arguments[1];
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        print(stdout, overview());
+        return cli::Done;
+    }
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
+        print(stdout, programName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return cli::Done;
+    }
+    const Command *command = nullptr;
+    for (const Command &c : Commands)
+        if (first == QLatin1String(c.name))
+            command = &c;
+    if (!command)
+        return usageError(nullptr, QStringLiteral("unknown command: ") + first);
+
+    Invocation invocation(*command, QStringList{arguments[0]} + arguments.mid(2));
+    const QString name = QLatin1String(command->name);
+    if (name == QLatin1String("collect") || name == QLatin1String("clock"))
+        invocation.addLineOptions();
+    if (const auto ended = invocation.parse())
+        return *ended;
+    if (name == QLatin1String("collect"))
+        return runCollect(invocation);
+    if (name == QLatin1String("clock"))
+        return runClock(invocation);
+    return runExport(invocation);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("scada-morvane-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+    try {
+        return run(QCoreApplication::arguments());
+    } catch (const std::exception &error) {
+        // A step the window leaves to its generic error box (the converter pulled out mid-exchange).
+        print(stderr, programName() + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()) + QLatin1Char('\n'));
+        return cli::DeviceFailed;
+    }
+}

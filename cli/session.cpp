@@ -1,0 +1,40 @@
+#include "cli/session.h"
+
+#include "analysis/hourmeters.h"
+#include "app/collectedtable.h"
+
+#include <QCoreApplication>
+
+namespace cli {
+
+Session::Session(CliPrompts::Rule rule)
+{
+    prompts.setRule(rule);
+}
+
+bool Session::start(const std::optional<LineChoice> &choice)
+{
+    const qsizetype before = prompts.shown().size();
+    // A command that needs no line names no port, so an unplugged converter does not stop it.
+    std::optional<QString> port = choice ? choice->port : QString();
+    const QStringList ports = app::serialPortNames(port && !port->isEmpty() ? QStringList{*port} : QStringList());
+    app::formCreate(ctx, settings, geral, ports, QCoreApplication::applicationDirPath(), port);
+    if (choice && choice->baud)
+        ctx.lineSettings.baud = *choice->baud;
+    if (choice && choice->framing)
+        ctx.lineSettings = app::withFraming(ctx.lineSettings, *choice->framing);
+    // Every message of the start-up reports a file, a setting or a table that could not be used.
+    return prompts.shown().size() == before;
+}
+
+bool Session::prepareCollection()
+{
+    const qsizetype before = prompts.shown().size();
+    if (const auto autoClear = app::prepareCollectedTable(ctx, settings, collected))
+        collector.autoClear = *autoClear;
+    maintenance.open(prompts);
+    collector.hourMeterCommand = [this] { analysis::ShowHourMeters(ctx, maintenance, geral); };
+    return prompts.shown().size() == before;
+}
+
+} // namespace cli

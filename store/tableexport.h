@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace store {
+
+// What the operator is told when the export script could not write the table.
+inline const QString ExportFailedText = QStringLiteral(
+    "Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no diretorio do executavel E201");
+
+enum class ExportResult { Written, TargetExists, ScriptFailed, NotWritten };
+
+// Writes the collected-data table of `database` as comma-separated text to `target` through the
+// export script (the same text the window's table export saves). The script runs in a folder of its
+// own beside the target, and its file is moved to the target once complete: a reader never sees half
+// a file, an existing file is never replaced, and a script that fails or runs out of time leaves
+// nothing behind.
+ExportResult exportTableTo(const QString &script, const QString &database, const QString &target, int timeoutMs);
+
+} // namespace store

@@ -1,0 +1,297 @@
+#include "store/database.h"
+#include "support/simprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+bool copyInto(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A folder laid out as installed: the program, the export script and the dados/ set.
+bool layOut(const QString &dir, bool withDados)
+{
+    if (!copyInto(QStringLiteral(MORVANE_CLI), dir + "/scada-morvane-cli") ||
+        !copyInto(QStringLiteral(MORVANE_SOURCE_DIR "/app/ConverteTabela.sh"), dir + "/ConverteTabela.sh"))
+        return false;
+    if (!withDados)
+        return true;
+    if (!QDir(dir).mkpath("dados"))
+        return false;
+    // The shipped settings, without the summary stamps, so a collection stores the device's events alone.
+    QByteArray config = readFile(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt"));
+    config.replace("ContadorColeta=1", "ContadorColeta=0").replace("LeHorimetros=1", "LeHorimetros=0");
+    return writeFile(dir + "/dados/MX4270Konfg.txt", config) &&
+           writeFile(dir + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\nFresa 4\r\n") &&
+           copyInto(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX_4270Log.txt"), dir + "/dados/MX_4270Log.txt");
+}
+
+QProcessEnvironment brazil()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "pt_BR.UTF-8");
+    return env;
+}
+
+void startIn(QProcess &process, const QString &dir, const QStringList &arguments)
+{
+    process.setWorkingDirectory(dir);
+    process.setProcessEnvironment(brazil());
+    process.start(dir + "/scada-morvane-cli", arguments);
+}
+
+Run finish(QProcess &process)
+{
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+Run runIn(const QString &dir, const QStringList &arguments)
+{
+    QProcess process;
+    startIn(process, dir, arguments);
+    return finish(process);
+}
+
+// Device 1 has the one-day example of the timeline (power-on 07:00, work 08:00-12:00 and 13:00-17:00,
+// power-off 18:00); device 2 is switched off; device 3 starts working; device 4 holds a long day.
+QByteArray scenario()
+{
+    QByteArray s = "start 2026-01-05 00:00:00\n"
+                   "device 1 9600 8N2 Prensa 1\n"
+                   "device 2 9600 8N2 Torno 2\n"
+                   "device 3 9600 8N2 Injetora 3\n"
+                   "device 4 9600 8N2 Fresa 4\n"
+                   "misbehave 2 off\n"
+                   "at 0 07:00 1 power-on\n"
+                   "at 0 08:00 1 work-on\n"
+                   "at 0 12:00 1 work-off\n"
+                   "at 0 13:00 1 work-on\n"
+                   "at 0 17:00 1 work-off\n"
+                   "at 0 18:00 1 power-off\n"
+                   "at 0 06:00 3 power-on\n"
+                   "at 0 06:30 3 work-on\n"
+                   "at 0 00:01 4 power-on\n";
+    for (int minute = 2; minute < 20 * 60; minute += 2)
+        s += QStringLiteral("at 0 %1:%2 4 %3\n")
+                 .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minute % 60, 2, 10, QLatin1Char('0'))
+                 .arg(minute % 4 ? "work-off" : "work-on")
+                 .toLatin1();
+    return s;
+}
+
+} // namespace
+
+// The command-line program as cron runs it: a process in a folder laid out as installed, talking to
+// mx427x-sim through a pseudo-terminal.
+class TestCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QProcess m_simulator;
+    QString m_port;
+
+    QString dir() const { return m_dir.path(); }
+    Run cli(const QStringList &arguments) { return runIn(dir(), arguments); }
+    QSqlDatabase database() { return store::openDatabase(dir() + "/dados/MX4270.sqlite"); }
+    qint64 count(const QString &sql)
+    {
+        QSqlQuery q(database());
+        return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(layOut(dir(), true));
+        QVERIFY(writeFile(dir() + "/scenario.txt", scenario()));
+        m_port = startSimulator(m_simulator, MX427X_SIM, {"--scenario", dir() + "/scenario.txt"});
+        QVERIFY2(!m_port.isEmpty(), qPrintable(m_simulator.readAllStandardError()));
+    }
+    void cleanupTestCase()
+    {
+        store::closeDatabase(dir() + "/dados/MX4270.sqlite");
+        m_simulator.terminate();
+        m_simulator.waitForFinished(5000);
+    }
+
+    // Runs first: the collected table starts empty.
+    void collectsTheDevicesThatAnswer()
+    {
+        const Run run = cli({"collect", "--port", m_port, "1", "2", "3"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QStringLiteral("1\tPrensa 1\t6\treleased\n"
+                                         "2\tTorno 2\t0\tkept\n"
+                                         "3\tInjetora 3\t2\treleased\n"));
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 1 AND NomeServo = 'Prensa 1'"), 6);
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 3"), 2);
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro"), 8);
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 1 AND DataLin = '2026-01-05' AND "
+                       "Hon IN ('08:00:00', '13:00:00')"),
+                 2);
+        // The switched-off device's log line, in the log and on standard error; its data stays on it.
+        const QString log = QString::fromUtf8(readFile(dir() + "/dados/MX_4270Log.txt"));
+        const QRegularExpression line("Servo Torno 2 Nao responde ou esta desligada \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d");
+        QVERIFY2(line.match(log).hasMatch(), qPrintable(log));
+        QVERIFY2(line.match(run.err).hasMatch(), qPrintable(run.err));
+        QVERIFY2(run.err.contains("Dados mantidos no servo, colete novamente: Torno 2 (2)"), qPrintable(run.err));
+    }
+
+    void repeatCollectionAddsNothing()
+    {
+        const Run run = cli({"collect", "--port", m_port, "3", "1"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("1\tPrensa 1\t0\treleased\n3\tInjetora 3\t0\treleased\n"));
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro"), 8);
+        // The window's question about a table that holds rows, answered by appending, and said so.
+        QVERIFY2(run.err.contains("Verificar Tabela: Tabela possui dados. Acrescentar mais dados ? -> Sim"),
+                 qPrintable(run.err));
+    }
+
+    void exportWritesTheScriptText()
+    {
+        const Run run = cli({"export", "turno.csv"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QProcess script;
+        script.setWorkingDirectory(dir());
+        script.start(dir() + "/ConverteTabela.sh", {dir() + "/dados/MX4270.sqlite"});
+        QVERIFY(script.waitForFinished(30000));
+        QCOMPARE(script.exitCode(), 0);
+        const QByteArray expected = readFile(dir() + "/backup/Tbhorimetro_1.csv");
+        QCOMPARE(expected.count("\r\n"), 9);
+        QCOMPARE(readFile(dir() + "/turno.csv"), expected);
+
+        // An existing file is never replaced; nothing is left beside it.
+        QVERIFY(writeFile(dir() + "/old.csv", "keep"));
+        const Run again = cli({"export", "old.csv"});
+        QCOMPARE(again.exitCode, 2);
+        QVERIFY2(again.err.contains("old.csv already exists"), qPrintable(again.err));
+        QCOMPARE(readFile(dir() + "/old.csv"), QByteArray("keep"));
+        QCOMPARE(QDir(dir()).entryList({".export-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+
+    void readsAndSetsAClock()
+    {
+        const Run read = cli({"clock", "read", "--port", m_port, "3"});
+        QCOMPARE(read.exitCode, 0);
+        QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d   \\d\\d/\\d\\d/20\\d\\d \\w+\n$").match(read.out).hasMatch(),
+                 qPrintable(read.out));
+        const Run set = cli({"clock", "set", "--port", m_port, "3"});
+        QCOMPARE(set.exitCode, 0);
+        QCOMPARE(set.err, QStringLiteral("Tx-Rx -> Ok\n"));
+        const Run off = cli({"clock", "read", "--port", m_port, "2"});
+        QCOMPARE(off.exitCode, 1);
+        QVERIFY2(off.err.contains("Nao Responde"), qPrintable(off.err));
+    }
+
+    void secondCollectionOnThePortIsRefused()
+    {
+        QProcess first;
+        startIn(first, dir(), {"collect", "--port", m_port, "4"});
+        QElapsedTimer waited;
+        waited.start();
+        while (QDir(dir() + "/dados").entryList({"*.lock"}, QDir::Files | QDir::Hidden).isEmpty() &&
+               waited.elapsed() < 10000)
+            QTest::qWait(5);
+        QCOMPARE(first.state(), QProcess::Running);
+        const Run second = cli({"collect", "--port", m_port, "1"});
+        const Run done = finish(first);
+        QCOMPARE(second.exitCode, 2);
+        QVERIFY2(second.err.contains("is in use by another scada-morvane-cli"), qPrintable(second.err));
+        QCOMPARE(second.out, QString());
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(done.out.section('\t', 0, 1), QStringLiteral("4\tFresa 4"));
+        // The lock goes with the process that held it.
+        QCOMPARE(QDir(dir() + "/dados").entryList({"*.lock"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(cli({"collect", "--port", m_port, "1"}).exitCode, 0);
+    }
+
+    void badArgumentsGiveAUsageLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList();
+        QTest::newRow("unknown command") << QStringList{"coletar"};
+        QTest::newRow("no address") << QStringList{"collect"};
+        QTest::newRow("broadcast address") << QStringList{"collect", "0"};
+        QTest::newRow("address above 247") << QStringList{"collect", "248"};
+        QTest::newRow("not a number") << QStringList{"collect", "1x"};
+        QTest::newRow("no machine there") << QStringList{"collect", "9"};
+        QTest::newRow("unknown option") << QStringList{"collect", "--fast", "1"};
+        QTest::newRow("speed") << QStringList{"collect", "--speed", "4800", "1"};
+        QTest::newRow("framing") << QStringList{"collect", "--framing", "7N1", "1"};
+        QTest::newRow("clock without read or set") << QStringList{"clock", "1"};
+        QTest::newRow("clock of two devices") << QStringList{"clock", "read", "1", "3"};
+        QTest::newRow("export without a file") << QStringList{"export"};
+    }
+    void badArgumentsGiveAUsageLine()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = cli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains("\nusage: scada-morvane-cli "), qPrintable(run.err));
+    }
+
+    void helpAndVersion()
+    {
+        const Run version = cli({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QStringLiteral("scada-morvane-cli 1.3.9\n"));
+        for (const char *command : {"collect", "clock", "export"}) {
+            const Run help = cli({command, "--help"});
+            QCOMPARE(help.exitCode, 0);
+            QVERIFY2(help.out.startsWith(QStringLiteral("Usage: scada-morvane-cli ") + command), qPrintable(help.out));
+        }
+        const Run overview = cli({"--help"});
+        QCOMPARE(overview.exitCode, 0);
+        QVERIFY(overview.out.contains("Exit status: 0"));
+    }
+
+    void missingSettingsAreASettingsError()
+    {
+        QTemporaryDir bare;
+        QVERIFY(layOut(bare.path(), false));
+        const Run run = runIn(bare.path(), {"collect", "--port", m_port, "1"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QStringLiteral("Nao foi encontrado o arquivo \\dados\\MX4270makina.txt. E021\n"
+                                         " Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022\n"));
+        QCOMPARE(run.out, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
