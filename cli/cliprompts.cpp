@@ -26,6 +26,7 @@ devlink::Prompts::Answer CliPrompts::ask(const QString &text, Buttons buttons, c
         word = confirm ? QStringLiteral("OK") : QStringLiteral("Cancelar");
         break;
     case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo:
         answer = confirm ? Answer::Yes : Answer::No;
         word = confirm ? QStringLiteral("Sim") : QStringLiteral("Nao");
         break;

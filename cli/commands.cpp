@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include "analysis/figures.h"
 #include "link/clockops.h"
+#include "link/localtext.h"
 #include "link/registers.h"
 #include "link/selection.h"
 #include "link/transaction.h"
@@ -8,6 +10,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -152,6 +157,51 @@ int clock(Session &session, int address, bool set)
     if (!set)
         printLine(stdout, session.info.edit(2));
     return Done;
+}
+
+namespace {
+
+// An ISO date becomes the system short date the date boxes take; anything else is typed as given, and
+// the figures' own date entry judges it.
+QString dateBoxText(const QString &text)
+{
+    const QDate iso = QDate::fromString(text, Qt::ISODate);
+    return iso.isValid() && text.size() == 10 ? devlink::shortDate(iso) : text;
+}
+
+} // namespace
+
+int figures(Session &session, int address, const QString &from, const QString &to, bool json)
+{
+    devlink::Context &ctx = session.ctx;
+    select(ctx, {address});
+    ctx.panel.setText(QStringLiteral("DtEditIni"), dateBoxText(from));
+    ctx.panel.setText(QStringLiteral("DtEditFim"), dateBoxText(to));
+    analysis::DateRangeFigures figures(ctx, session.collected);
+    bool ateAgora = false;
+    figures.Resultado(ateAgora);
+
+    const analysis::ResultFigures &result = figures.result();
+    static const char *boxes[] = {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa",
+                                  "teEnergizado", "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa",
+                                  "tePecas", "Edit1"};
+    if (json) {
+        QJsonObject object;
+        for (const char *box : boxes)
+            object.insert(QLatin1String(box), result.boxes.value(QLatin1String(box)));
+        object.insert(QStringLiteral("messages"), QJsonArray::fromStringList(result.messages));
+        printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    } else {
+        auto box = [&result](const char *name) { return result.boxes.value(QLatin1String(name)); };
+        printLine(stdout, QStringLiteral("T.Trabalhado\t") + box("teTrabalhado") + '\t' + box("teTrabalhoSexa"));
+        printLine(stdout, QStringLiteral("T.Parado\t") + box("teParado") + '\t' + box("teParadoSexa"));
+        printLine(stdout, QStringLiteral("T.Energizado\t") + box("teEnergizado") + '\t' + box("teEnergizadoSexa"));
+        printLine(stdout, QStringLiteral("T.Desligado\t") + box("teTDesligado") + '\t' + box("teTDesligadoSexa"));
+        printLine(stdout, QStringLiteral("Pecas\t") + box("tePecas"));
+        printLine(stdout, QStringLiteral("Estado\t") + box("Edit1"));
+    }
+    // Every message of "Resultado" reports a date that cannot be used or rows that cannot be read.
+    return result.messages.isEmpty() ? Done : Refused;
 }
 
 int exportTable(Session &session, const QString &target)

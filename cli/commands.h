@@ -15,6 +15,10 @@ int collect(Session &session, const QList<int> &addresses);
 // (address 0: every device).
 int clock(Session &session, int address, bool set);
 
+// "Resultado" of one device over a date range (texts in the system short date form or ISO), as the
+// "ResultData" tab computes and shows it; with `json`, one object of the tab's box texts and messages.
+int figures(Session &session, int address, const QString &from, const QString &to, bool json);
+
 // The collected-data table as comma-separated text in `target`.
 int exportTable(Session &session, const QString &target);
 

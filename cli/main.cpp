@@ -26,6 +26,9 @@ const Command Commands[] = {
      "Collect the data loggers of the devices at ADDRESS... into the database, as \"Coletar Dados\" does."},
     {"clock", "clock (read|set) [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS",
      "Read a device's clock back, or set it from this computer's clock (ADDRESS 0: every device)."},
+    {"figures", "figures ADDRESS FROM TO [--json]",
+     "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
+     "shows it; --json: one object of the tab's box texts and its messages."},
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
 };
 
@@ -232,6 +235,21 @@ int runClock(Invocation &invocation)
     return cli::clock(session, addresses->first(), set);
 }
 
+int runFigures(Invocation &invocation, const QCommandLineOption &json)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.size() != 3)
+        return usageError(&invocation.command(), QStringLiteral("expected one device address and two dates"));
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(std::nullopt) || !session.prepareCollection())
+        return cli::Refused;
+    int status = cli::Done;
+    const auto addresses = parseAddresses(invocation, {positional[0]}, 1, session.ctx.machines, &status);
+    if (!addresses)
+        return status;
+    return cli::figures(session, addresses->first(), positional[1], positional[2], invocation.parser().isSet(json));
+}
+
 int runExport(Invocation &invocation)
 {
     const QStringList positional = invocation.parser().positionalArguments();
@@ -267,12 +285,17 @@ int run(const QStringList &arguments)
     const QString name = QLatin1String(command->name);
     if (name == QLatin1String("collect") || name == QLatin1String("clock"))
         invocation.addLineOptions();
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object instead of lines."));
+    if (name == QLatin1String("figures"))
+        invocation.addOption(json);
     if (const auto ended = invocation.parse())
         return *ended;
     if (name == QLatin1String("collect"))
         return runCollect(invocation);
     if (name == QLatin1String("clock"))
         return runClock(invocation);
+    if (name == QLatin1String("figures"))
+        return runFigures(invocation, json);
     return runExport(invocation);
 }
 

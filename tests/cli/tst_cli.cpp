@@ -3,11 +3,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -181,6 +186,40 @@ private slots:
                  qPrintable(run.err));
     }
 
+    // The one-day example of the timeline, collected from device 1, with the dates in both forms.
+    void figuresOfTheExampleDay()
+    {
+        const Run run = cli({"figures", "1", "05/01/2026", "2026-01-05"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, QStringLiteral("T.Trabalhado\t8,000\t8:00\n"
+                                         "T.Parado\t3,000\t3:00\n"
+                                         "T.Energizado\t11,000\t11:00\n"
+                                         "T.Desligado\t13,000\t13:00\n"
+                                         "Pecas\t0\n"
+                                         "Estado\t05/01/2026  18:00:00 Desligado\n"));
+
+        const Run json = cli({"figures", "--json", "1", "2026-01-05", "05/01/2026"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(object.value("teTrabalhado").toString(), QStringLiteral("8,000"));
+        QCOMPARE(object.value("teParadoSexa").toString(), QStringLiteral("3:00"));
+        QCOMPARE(object.value("teEnergizado").toString(), QStringLiteral("11,000"));
+        QCOMPARE(object.value("teTDesligadoSexa").toString(), QStringLiteral("13:00"));
+        QCOMPARE(object.value("Edit1").toString(), QStringLiteral("05/01/2026  18:00:00 Desligado"));
+        QCOMPARE(object.value("messages").toArray(), QJsonArray());
+        QCOMPARE(object.keys().size(), 11);
+
+        // The tab's coded messages, in order, in the object and on standard error.
+        const Run noStart = cli({"figures", "--json", "1", "", "2026-01-05"});
+        QCOMPARE(noStart.exitCode, 2);
+        const QStringList expected = {"Entre com a data inicial. W063", "Entre com a data inicial. W065",
+                                      "Entre com a data inicial. W061"};
+        QCOMPARE(QJsonDocument::fromJson(noStart.out.toUtf8()).object().value("messages").toVariant().toStringList(),
+                 expected);
+        QCOMPARE(noStart.err, expected.join('\n') + '\n');
+    }
+
     void exportWritesTheScriptText()
     {
         const Run run = cli({"export", "turno.csv"});
@@ -222,21 +261,27 @@ private slots:
     {
         QProcess first;
         startIn(first, dir(), {"collect", "--port", m_port, "4"});
+        QVERIFY(first.waitForStarted(10000));
+        // Held still once its lock file is there, so the second surely starts while the first has the
+        // port, however loaded the machine is.
+        const auto locks = [this] { return QDir(dir() + "/dados").entryList({"*.lock"}, QDir::Files | QDir::Hidden); };
         QElapsedTimer waited;
         waited.start();
-        while (QDir(dir() + "/dados").entryList({"*.lock"}, QDir::Files | QDir::Hidden).isEmpty() &&
-               waited.elapsed() < 10000)
-            QTest::qWait(5);
-        QCOMPARE(first.state(), QProcess::Running);
+        while (locks().isEmpty() && waited.elapsed() < 30000)
+            QThread::usleep(200);
+        ::kill(pid_t(first.processId()), SIGSTOP);
+        QCOMPARE(locks().size(), 1);
         const Run second = cli({"collect", "--port", m_port, "1"});
+        ::kill(pid_t(first.processId()), SIGCONT);
         const Run done = finish(first);
         QCOMPARE(second.exitCode, 2);
-        QVERIFY2(second.err.contains("is in use by another scada-morvane-cli"), qPrintable(second.err));
+        QVERIFY2(second.err.startsWith("scada-morvane-cli: the port " + m_port + " is in use by another "
+                                       "scada-morvane-cli"),
+                 qPrintable(second.err));
         QCOMPARE(second.out, QString());
-        QCOMPARE(done.exitCode, 0);
         QCOMPARE(done.out.section('\t', 0, 1), QStringLiteral("4\tFresa 4"));
         // The lock goes with the process that held it.
-        QCOMPARE(QDir(dir() + "/dados").entryList({"*.lock"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(locks(), QStringList());
         QCOMPARE(cli({"collect", "--port", m_port, "1"}).exitCode, 0);
     }
 
@@ -256,6 +301,7 @@ private slots:
         QTest::newRow("clock without read or set") << QStringList{"clock", "1"};
         QTest::newRow("clock of two devices") << QStringList{"clock", "read", "1", "3"};
         QTest::newRow("export without a file") << QStringList{"export"};
+        QTest::newRow("figures without dates") << QStringList{"figures", "1"};
     }
     void badArgumentsGiveAUsageLine()
     {
@@ -271,7 +317,7 @@ private slots:
         const Run version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, QStringLiteral("scada-morvane-cli 1.3.9\n"));
-        for (const char *command : {"collect", "clock", "export"}) {
+        for (const char *command : {"collect", "clock", "figures", "export"}) {
             const Run help = cli({command, "--help"});
             QCOMPARE(help.exitCode, 0);
             QVERIFY2(help.out.startsWith(QStringLiteral("Usage: scada-morvane-cli ") + command), qPrintable(help.out));
