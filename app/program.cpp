@@ -23,9 +23,11 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     m_form1->setDataBaseWindow(m_dataBase.get());
     m_dataBase->FormCreate();
     m_colAut = std::make_unique<TFColAut>();
-    m_manut = std::make_unique<TFrmManut>(m_maintenance, m_prompts);
+    m_manut = std::make_unique<TFrmManut>(m_ctx, m_maintenance);
     m_manut->FormCreate();
-    m_sinal = std::make_unique<TfrmSinal>();
+    m_sinal = std::make_unique<TfrmSinal>(m_ctx);
+    m_sinal->FormCreate();
+    m_form1->setMaintenanceWindows(m_manut.get(), m_sinal.get());
     m_falhas = std::make_unique<TfrmFalhas>();
 }
 

@@ -32,6 +32,8 @@ public:
 
     TForm1 &mainWindow() { return *m_form1; }
     TFDataBase &dataBaseWindow() { return *m_dataBase; }
+    TFrmManut &manutWindow() { return *m_manut; }
+    TfrmSinal &sinalWindow() { return *m_sinal; }
 
 private:
     devlink::QSerialLine m_line;

@@ -41,13 +41,14 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
 
     PageControl1 = named<QTabWidget>(QStringLiteral("PageControl1"));
     m_configurar = new ConfigurarTab(*m_parts);
+    m_manut = new ManutTab(*m_parts);
     const std::pair<QWidget *, const char *> pages[] = {
         {m_configurar, "Configurar"},
         {new AdminTab(*m_parts), "Admin"},
         {new ColetarTab(*m_parts), "Coletar"},
         {new ParcialTab(*m_parts), "Parcial"},
         {new ResultDataTab(*m_parts), "ResultData"},
-        {new ManutTab(*m_parts), "Manut"},
+        {m_manut, "Manut"},
         {named<QWidget>(QStringLiteral("TabFalhas")), "Falhas"},
         {named<QWidget>(QStringLiteral("TabLer_Esc")), "Ler_Esc"}};
     for (const auto &[page, caption] : pages)
@@ -114,6 +115,11 @@ void TForm1::setDataBaseWindow(TFDataBase *window)
                                     QStringLiteral("Bd Tabela (fechar)"), QStringLiteral("BD Tabela (abrir)"));
     connect(Button7, &QPushButton::clicked, toggle, &WindowToggle::toggle);
     connect(m_configurar, &ConfigurarTab::databasePathChanged, window, &TFDataBase::showPath);
+}
+
+void TForm1::setMaintenanceWindows(TFrmManut *manut, TfrmSinal *sinal)
+{
+    m_manut->setWindows(manut, sinal);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -23,7 +23,10 @@ class Collector;
 namespace app {
 
 class ConfigurarTab;
+class ManutTab;
 class TFDataBase;
+class TFrmManut;
+class TfrmSinal;
 
 // The main window: every command of the operator starts here. Each tab page is a class of its own
 // (app/tabs/); the window holds the frame, the machine list, the info lines and the toggles of the
@@ -35,6 +38,7 @@ public:
            analysis::Maintenance &maintenance, QStringList ports, QWidget *parent = nullptr);
     ~TForm1() override;
     void setDataBaseWindow(TFDataBase *window);
+    void setMaintenanceWindows(TFrmManut *manut, TfrmSinal *sinal);
 
     // The creation step; runs before the other windows are created. The database of the collected data
     // is looked for beside the program, in `executableDir`.
@@ -59,6 +63,7 @@ private:
 
     QTabWidget *PageControl1;
     ConfigurarTab *m_configurar;
+    ManutTab *m_manut;
     QListWidget *ListBox1;
     QLabel *Label1, *Label2, *Label3;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;

@@ -1,9 +1,15 @@
 #include "app/tabs/manut.h"
 
+#include "analysis/maintenanceitems.h"
+#include "app/tfrmmanut.h"
+#include "app/tfrmsinal.h"
+#include "app/windowtoggle.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace app {
 
@@ -19,9 +25,63 @@ ManutTab::ManutTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabManut")
         layout->addWidget(box, i, 1);
     }
     layout->addWidget(new QLabel(QStringLiteral("1/1000 horas")), 3, 1);
+
+    auto *manutencao = named<QGroupBox>(QStringLiteral("GroupBoxManutencao"), QStringLiteral("Manutencao"));
+    auto *buttons = new QVBoxLayout(manutencao);
+    buttons->addWidget(commandButton(QStringLiteral("btAtualizaMan"), QStringLiteral("Relatorio Todos"), QString(),
+                                     [this] { btAtualizaManClick(); }));
+    BtManut = commandButton(QStringLiteral("BtManut"), QStringLiteral("Adm.Manutencao"),
+                            QStringLiteral("Para adicionar servos, reiniciar um item e editar os nomes da "
+                                           "manutencao.\r\nAbre somente se o servo responder."),
+                            [this] { BtManutClick(); });
+    buttons->addWidget(BtManut);
+    buttons->addWidget(commandButton(QStringLiteral("btAddManu"), QStringLiteral("Adicionar Servo"), QString(),
+                                     [this] { btAddManuClick(); }));
+
     auto *grid = new QGridLayout(this);
     grid->addWidget(totalizacao, 0, 0);
+    grid->addWidget(manutencao, 0, 1, Qt::AlignTop);
     grid->setRowStretch(1, 1);
+}
+
+void ManutTab::setWindows(TFrmManut *manut, TfrmSinal *sinal)
+{
+    m_manut = manut;
+    m_sinal = sinal;
+    // Only the caption after the window's own close button: opening takes the checks of BtManutClick.
+    new WindowToggle(BtManut, manut, QStringLiteral("Manut(abrir)"), QStringLiteral("Manut(fechar)"));
+}
+
+void ManutTab::btAddManuClick()
+{
+    analysis::EnrolSelected(m_ctx, m_parts.maintenance);
+}
+
+void ManutTab::BtManutClick()
+{
+    if (!m_manut)
+        return;
+    if (m_manut->isVisible()) {
+        m_manut->hide();
+        BtManut->setText(QStringLiteral("Manut(abrir)"));
+        return;
+    }
+    const auto address = analysis::PrepareDeviceMaintenance(m_ctx, m_parts.maintenance);
+    if (!address)
+        return;
+    m_manut->showDevice(*address);
+    m_manut->show();
+    m_manut->raise();
+    BtManut->setText(QStringLiteral("Manut(fechar)"));
+}
+
+void ManutTab::btAtualizaManClick()
+{
+    if (!analysis::ReportAll(m_ctx, m_parts.maintenance) || !m_sinal)
+        return;
+    m_sinal->reload();
+    m_sinal->show();
+    m_sinal->raise();
 }
 
 } // namespace app
