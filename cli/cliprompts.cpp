@@ -17,24 +17,16 @@ void CliPrompts::message(const QString &text)
 
 devlink::Prompts::Answer CliPrompts::ask(const QString &text, Buttons buttons, const QString &title)
 {
-    const bool confirm = m_rule == Rule::Confirm;
+    // Yes (Ok where the box has no Yes) to confirm; to decline, Cancel, or No where the box has no Cancel.
     Answer answer = Answer::Cancel;
-    QString word;
-    switch (buttons) {
-    case Buttons::OkCancel:
-        answer = confirm ? Answer::Ok : Answer::Cancel;
-        word = confirm ? QStringLiteral("OK") : QStringLiteral("Cancelar");
-        break;
-    case Buttons::YesNo:
-    case Buttons::YesNoDefaultNo:
-        answer = confirm ? Answer::Yes : Answer::No;
-        word = confirm ? QStringLiteral("Sim") : QStringLiteral("Nao");
-        break;
-    case Buttons::YesNoCancel:
-        answer = confirm ? Answer::Yes : Answer::Cancel;
-        word = confirm ? QStringLiteral("Sim") : QStringLiteral("Cancelar");
-        break;
-    }
+    if (m_rule == Rule::Confirm)
+        answer = buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+    else if (buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo)
+        answer = Answer::No;
+    const QString word = answer == Answer::Ok    ? QStringLiteral("OK")
+                         : answer == Answer::Yes ? QStringLiteral("Sim")
+                         : answer == Answer::No  ? QStringLiteral("Nao")
+                                                 : QStringLiteral("Cancelar");
     m_shown << text;
     print((title.isEmpty() ? QString() : title + QStringLiteral(": ")) + text + QStringLiteral(" -> ") + word +
           QStringLiteral(" (answered without asking)"));

@@ -2,10 +2,24 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace store {
+
+QString exportDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    static const std::pair<QRegularExpression, QString> tokens[] = {
+        {QRegularExpression(QStringLiteral("y+")), QStringLiteral("%Y")},
+        {QRegularExpression(QStringLiteral("M+")), QStringLiteral("%m")},
+        {QRegularExpression(QStringLiteral("d+")), QStringLiteral("%d")}};
+    for (const auto &[token, field] : tokens)
+        format.replace(token, field);
+    return format;
+}
 
 ExportResult exportTableTo(const QString &script, const QString &database, const QString &target, int timeoutMs)
 {
@@ -19,7 +33,7 @@ ExportResult exportTableTo(const QString &script, const QString &database, const
     QProcess process;
     process.setWorkingDirectory(work.path());
     process.setProgram(QFileInfo(script).absoluteFilePath());
-    process.setArguments({QFileInfo(database).absoluteFilePath()});
+    process.setArguments({QFileInfo(database).absoluteFilePath(), exportDateFormat()});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {

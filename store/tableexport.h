@@ -8,6 +8,10 @@ namespace store {
 inline const QString ExportFailedText = QStringLiteral(
     "Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no diretorio do executavel E201");
 
+// The system's short date form as SQLite's strftime writes it: the export script's form of the date
+// columns, as the program shows them.
+QString exportDateFormat();
+
 enum class ExportResult { Written, TargetExists, ScriptFailed, NotWritten };
 
 // Writes the collected-data table of `database` as comma-separated text to `target` through the
