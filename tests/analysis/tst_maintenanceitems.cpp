@@ -2,7 +2,6 @@
 #include "dbdir.h"
 #include "support/simbench.h"
 
-#include <QSqlRecord>
 #include <QtTest>
 #include <cmath>
 #include <optional>

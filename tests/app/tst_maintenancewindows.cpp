@@ -62,7 +62,6 @@ struct Windows {
 
     explicit Windows(SimBench &bench) : b(bench)
     {
-        b.ctx.panel.setParent(nullptr);
         manut.FormCreate();
         sinal.FormCreate();
         tab.setWindows(&manut, &sinal);
