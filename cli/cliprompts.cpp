@@ -1,9 +1,14 @@
 #include "cli/cliprompts.h"
 
+#include <unistd.h>
+
 namespace cli {
 
 void CliPrompts::print(const QString &line)
 {
+    // On a terminal the progress line is cleared first, so the message starts a line of its own.
+    if (isatty(fileno(m_out)))
+        std::fputs("\r\033[K", m_out);
     std::fputs(line.toLocal8Bit().constData(), m_out);
     std::fputc('\n', m_out);
     std::fflush(m_out);
