@@ -9,8 +9,6 @@
 #include "app/tfrmmanut.h"
 #include "app/tfrmsinal.h"
 
-#include <QListWidget>
-
 namespace app {
 
 Program::Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts)
@@ -24,14 +22,8 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     m_dataBase = std::make_unique<TFDataBase>(m_ctx, m_settings, m_collected, m_collector);
     m_form1->setDataBaseWindow(m_dataBase.get());
     m_dataBase->FormCreate();
-    auto *machineList = m_form1->findChild<QListWidget *>(QStringLiteral("ListBox1"));
-    m_colAut = std::make_unique<TFColAut>(m_ctx, m_collector, [machineList] {
-        QList<int> selected;
-        for (int row = 0; row < machineList->count(); ++row)
-            if (machineList->item(row)->isSelected())
-                selected << row;
-        return selected;
-    });
+    m_colAut = std::make_unique<TFColAut>(m_ctx, m_collector, [this] { return m_form1->selectedPositions(); });
+    m_form1->setColAutWindow(m_colAut.get());
     m_colAut->FormCreate();
     m_manut = std::make_unique<TFrmManut>(m_ctx, m_maintenance);
     m_manut->FormCreate();

@@ -34,6 +34,7 @@ public:
     TFDataBase &dataBaseWindow() { return *m_dataBase; }
     TFrmManut &manutWindow() { return *m_manut; }
     TfrmSinal &sinalWindow() { return *m_sinal; }
+    TFColAut &colAutWindow() { return *m_colAut; }
 
 private:
     devlink::QSerialLine m_line;

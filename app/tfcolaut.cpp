@@ -1,6 +1,7 @@
 #include "app/tfcolaut.h"
 
 #include "app/presswriter.h"
+#include "app/tabs/tabpage.h"
 #include "link/localtext.h"
 #include "store/autocollect.h"
 #include "store/collector.h"
@@ -25,25 +26,6 @@ namespace {
 const QColor LampDark(44, 91, 36);
 const QColor LampLit(0, 255, 0);
 const QString ZeroTime = QStringLiteral("00:00:00");
-
-template <typename W, typename... Args>
-W *named(const QString &objectName, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(objectName);
-    return w;
-}
-
-// Runs a step of the window; a port that fails in the middle of an exchange ends it with its error
-// text instead of ending the program.
-void guarded(devlink::Context &ctx, const std::function<void()> &step)
-{
-    try {
-        step();
-    } catch (const std::exception &e) {
-        ctx.prompts.message(QString::fromLocal8Bit(e.what()));
-    }
-}
 
 } // namespace
 
@@ -70,7 +52,7 @@ TFColAut::TFColAut(devlink::Context &ctx, store::Collector &collector, std::func
         auto *box = named<QCheckBox>(QStringLiteral("CheckBox%1").arg(n), QStringLiteral("Habilitar ") + tag);
         m_enabled[size_t(column)] = box;
         connect(save, &QPushButton::clicked, this, [this, n] { saveSelectionClick(n); });
-        connect(collect, &QPushButton::clicked, this, [this, n] { collectClick(n); });
+        connect(collect, &QPushButton::clicked, this, [this, n] { collectShift(n); });
         connect(box, &QCheckBox::toggled, this, [this, n](bool checked) {
             // A period switched on starts from now, not from a time that passed while it was off.
             if (checked && n == store::PeriodShift)
@@ -190,7 +172,7 @@ void TFColAut::fillListBox(int n)
 
 void TFColAut::saveSelectionClick(int n)
 {
-    m_ctx.guard.run([&] {
+    runCommand(m_ctx, [&] {
         m_lists[size_t(n - 1)]->clear();
         ColAutValues v = values();
         saveShiftSelection(m_ctx.prompts, n, v, m_mainSelection());
@@ -200,14 +182,10 @@ void TFColAut::saveSelectionClick(int n)
     });
 }
 
-void TFColAut::collectClick(int n)
-{
-    m_ctx.guard.run([&] { collectShift(n); });
-}
-
 void TFColAut::collectShift(int n)
 {
-    guarded(m_ctx, [&] {
+    // One command of its own, so a port failing in one shift's run leaves the next shift due to run.
+    runCommand(m_ctx, [&] {
         store::CollectShift(m_ctx, m_collector, m_values.shifts[size_t(n - 1)].addresses, m_mainSelection,
                             ckbHabilitaReset->isChecked());
     });

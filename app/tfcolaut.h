@@ -42,7 +42,6 @@ private:
     ColAutValues values() const;
     void fillListBox(int n);
     void saveSelectionClick(int n);
-    void collectClick(int n);
     void collectShift(int n);
     void shiftBoxChange();
     void setTimerRunning(bool on);

@@ -6,6 +6,7 @@
 #include "app/tabs/manut.h"
 #include "app/tabs/parcial.h"
 #include "app/tabs/resultdata.h"
+#include "app/tfcolaut.h"
 #include "app/tfdatabase.h"
 #include "app/windowtoggle.h"
 #include "link/selection.h"
@@ -120,6 +121,19 @@ void TForm1::setDataBaseWindow(TFDataBase *window)
 void TForm1::setMaintenanceWindows(TFrmManut *manut, TfrmSinal *sinal)
 {
     m_manut->setWindows(manut, sinal);
+}
+
+void TForm1::setColAutWindow(TFColAut *window)
+{
+    auto *Button17 = findChild<QPushButton *>(QStringLiteral("Button17"));
+    auto *toggle = new WindowToggle(Button17, window, QStringLiteral("Abrir Coleta Turno"),
+                                    QStringLiteral("Fechar Coleta Turno"));
+    connect(Button17, &QPushButton::clicked, toggle, &WindowToggle::toggle);
+}
+
+QList<int> TForm1::selectedPositions() const
+{
+    return m_parts->selectedPositions();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -24,6 +24,7 @@ namespace app {
 
 class ConfigurarTab;
 class ManutTab;
+class TFColAut;
 class TFDataBase;
 class TFrmManut;
 class TfrmSinal;
@@ -39,6 +40,9 @@ public:
     ~TForm1() override;
     void setDataBaseWindow(TFDataBase *window);
     void setMaintenanceWindows(TFrmManut *manut, TfrmSinal *sinal);
+    void setColAutWindow(TFColAut *window);
+    // Positions of the selected entries of the machine list, ascending.
+    QList<int> selectedPositions() const;
 
     // The creation step; runs before the other windows are created. The database of the collected data
     // is looked for beside the program, in `executableDir`.

@@ -92,13 +92,17 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
     for (auto *b : {btAddMaq, btApagaMaq, btAlterar})
         edicaoLayout->addWidget(b);
 
+    auto *Button17 = named<QPushButton>(QStringLiteral("Button17"), QStringLiteral("Abrir Coleta Turnos"));
+    Button17->setToolTip(QStringLiteral("Programar horarios de coleta automatica\r\npor turno ou periodo."));
+
     auto *grid = new QGridLayout(this);
     grid->addWidget(servo, 0, 0);
     grid->addWidget(edicao, 0, 1);
     grid->addWidget(reinicializar, 1, 0);
     grid->addWidget(rele, 1, 1);
     grid->addWidget(wdt, 2, 0, 1, 2);
-    grid->setRowStretch(3, 1);
+    grid->addWidget(Button17, 3, 0);
+    grid->setRowStretch(4, 1);
 }
 
 void AdminTab::btAddMaqClick()
