@@ -110,30 +110,29 @@ private slots:
         QTest::addColumn<QStringList>("shift1");
         QTest::addColumn<QStringList>("shift2");
         QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("edit3");
         QTest::addColumn<QString>("edit7");
-        QTest::newRow("complete") << FullConfig << QStringList() << QStringList{"Prensa 1"}
-                                  << QStringList{"Torno 2", "Prensa 3"} << "06:00:00" << "01:00:00";
+        const QStringList one{"Prensa 1"}, two{"Torno 2", "Prensa 3"};
+        const QString e046 = "Arquivo nao existe ou esta em uso por outro aplicativo. E046";
+        QTest::newRow("complete") << FullConfig << QStringList() << one << two << "06:00:00" << "22:00:00"
+                                  << "01:00:00";
         QTest::newRow("no ContadorReset: nothing loaded")
             << QByteArray(FullConfig).replace("ContadorReset=0\r\n", "")
             << QStringList{" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E042"}
-            << QStringList() << QStringList() << "" << "";
-        QTest::newRow("count of shift 2 no number: shift 1 loaded")
-            << withLine("CompSelec2=x") << QStringList{"Arquivo nao existe ou esta em uso por outro aplicativo. E046"}
-            << QStringList{"Prensa 1"} << QStringList() << "" << "";
-        QTest::newRow("address zero in a group") << withLine("Selecao2=0,2,")
-                                                 << QStringList{"Arquivo nao existe ou esta em uso por outro aplicativo. E046"}
-                                                 << QStringList{"Prensa 1"} << QStringList() << "" << "";
+            << QStringList() << QStringList() << "" << "" << "";
+        QTest::newRow("count of shift 3 no number: shifts 1 and 2 loaded")
+            << withLine("CompSelec3=x") << QStringList{e046} << one << two << "06:00:00" << "" << "";
+        QTest::newRow("address zero in a group: shift 1 loaded")
+            << withLine("Selecao2=0,2,") << QStringList{e046} << one << QStringList() << "" << "" << "";
         QTest::newRow("device past the machine list")
-            << withLine("Selecao2=2,124,") << QStringList{"Problema desconhecido carregando ListBoxT. E043"}
-            << QStringList{"Prensa 1"} << QStringList() << "06:00:00" << "01:00:00";
+            << withLine("Selecao2=2,124,") << QStringList{"Problema desconhecido carregando ListBoxT. E043"} << one
+            << QStringList() << "06:00:00" << "22:00:00" << "01:00:00";
         QTest::newRow("period zero: told once") << withLine("Periodo5=00:00:00")
-                                                << QStringList{"Periodo nao pode ser zero. W058"}
-                                                << QStringList{"Prensa 1"} << QStringList{"Torno 2", "Prensa 3"}
-                                                << "06:00:00" << "";
+                                                << QStringList{"Periodo nao pode ser zero. W058"} << one << two
+                                                << "06:00:00" << "22:00:00" << "";
         QTest::newRow("start time not a time") << withLine("Horario5=")
-                                               << QStringList{"Horario fora da faixa de 0 a 23 h. W059"}
-                                               << QStringList{"Prensa 1"} << QStringList{"Torno 2", "Prensa 3"}
-                                               << "06:00:00" << "";
+                                               << QStringList{"Horario fora da faixa de 0 a 23 h. W059"} << one << two
+                                               << "06:00:00" << "22:00:00" << "";
     }
     void creation()
     {
@@ -142,12 +141,14 @@ private slots:
         QFETCH(QStringList, shift1);
         QFETCH(QStringList, shift2);
         QFETCH(QString, edit2);
+        QFETCH(QString, edit3);
         QFETCH(QString, edit7);
         ColAutBench b(config);
         QCOMPARE(b.prompts.shown, shown);
         QCOMPARE(b.names(1), shift1);
         QCOMPARE(b.names(2), shift2);
         QCOMPARE(b.get<QLineEdit>("Edit2")->text(), edit2);
+        QCOMPARE(b.get<QLineEdit>("Edit3")->text(), edit3);
         QCOMPARE(b.get<QLineEdit>("Edit7")->text(), edit7);
         QVERIFY(!b.get<QTimer>("Timer1")->isActive());
     }
