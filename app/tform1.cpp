@@ -3,6 +3,7 @@
 #include "app/tabs/admin.h"
 #include "app/tabs/coletar.h"
 #include "app/tabs/configurar.h"
+#include "app/tabs/leresc.h"
 #include "app/tabs/manut.h"
 #include "app/tabs/parcial.h"
 #include "app/tabs/resultdata.h"
@@ -43,6 +44,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     PageControl1 = named<QTabWidget>(QStringLiteral("PageControl1"));
     m_configurar = new ConfigurarTab(*m_parts);
     m_manut = new ManutTab(*m_parts);
+    m_configurar->setOfferedPorts(m_ports);
     const std::pair<QWidget *, const char *> pages[] = {
         {m_configurar, "Configurar"},
         {new AdminTab(*m_parts), "Admin"},
@@ -51,7 +53,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
         {new ResultDataTab(*m_parts), "ResultData"},
         {m_manut, "Manut"},
         {named<QWidget>(QStringLiteral("TabFalhas")), "Falhas"},
-        {named<QWidget>(QStringLiteral("TabLer_Esc")), "Ler_Esc"}};
+        {new LerEscTab(*m_parts), "Ler_Esc"}};
     for (const auto &[page, caption] : pages)
         PageControl1->addTab(page, QLatin1String(caption));
     PageControl1->setCurrentIndex(2);

@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +36,9 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
                                         "SCADA-Morvane."));
     connect(Button13, &QPushButton::clicked, this, &ConfigurarTab::Button13Click);
 
+    auto *Button14 = named<QPushButton>(QStringLiteral("Button14"), QStringLiteral("Selecionar Porta"));
+    Button14->setToolTip(QStringLiteral("Atualiza para mostrar as portas COM disponiveis."));
+    connect(Button14, &QPushButton::clicked, this, &ConfigurarTab::Button14Click);
     ComComboBox1 = named<QComboBox>(QStringLiteral("ComComboBox1"));
     ComComboBox1->setEnabled(false);
     ComComboBox1->setToolTip(QStringLiteral(
@@ -57,13 +62,25 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
     auto *paridadeLayout = new QVBoxLayout(paridade);
     for (auto *b : {RadioButton1, RadioButton4, RadioButton3, RadioButton2})
         paridadeLayout->addWidget(b);
+    // Only the operator's choice changes the line, never a refill or the restore at start-up.
+    connect(ComComboBox1, &QComboBox::activated, this, &ConfigurarTab::ComComboBox1Change);
+    connect(ComComboBaud, &QComboBox::activated, this, &ConfigurarTab::ComComboBaudChange);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{RadioButton1, RadioButton4, RadioButton3,
+                                                                        RadioButton2, CheckBox1}) {
+        b->installEventFilter(this);
+        // A press is taken by the filter, so a click comes only from the keyboard.
+        connect(b, &QAbstractButton::clicked, this, [this, b] { lineSettingPressed(b); });
+    }
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Button1, 7, 0);
     grid->addWidget(Button10, 7, 1);
     grid->addWidget(Button13, 8, 0);
     grid->addWidget(Button12, 8, 1);
-    grid->addWidget(ComComboBox1, 0, 0);
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(ComComboBox1, 1);
+    portRow->addWidget(Button14);
+    grid->addLayout(portRow, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("        BaudRate")), 1, 0);
     grid->addWidget(ComComboBaud, 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("recomendado 9600")), 3, 0);
@@ -84,6 +101,81 @@ void ConfigurarTab::restore(const StartupView &view)
     ComComboBox1->setEnabled(view.portPickerEnabled);
     ComComboBox1->addItems(view.ports);
     ComComboBox1->setCurrentIndex(view.portPickerIndex);
+}
+
+void ConfigurarTab::Button14Click()
+{
+    command([this] {
+        ComComboBox1->setEnabled(true);
+        ComComboBox1->clear();
+        ComComboBox1->addItems(serialPortNames(m_offeredPorts));
+        QStringList ports;
+        for (int i = 0; i < ComComboBox1->count(); ++i)
+            ports << ComComboBox1->itemText(i);
+        const auto index = devlink::RefreshPortList(m_ctx, m_parts.settings, m_lineStore, ports);
+        ComComboBox1->setCurrentIndex(index.value_or(int(ports.indexOf(m_ctx.portName))));
+    });
+}
+
+void ConfigurarTab::ComComboBox1Change(int index)
+{
+    command([this, index] {
+        QStringList ports;
+        for (int i = 0; i < ComComboBox1->count(); ++i)
+            ports << ComComboBox1->itemText(i);
+        devlink::ChoosePort(m_ctx, m_parts.settings, m_lineStore, ports, index);
+    });
+}
+
+void ConfigurarTab::ComComboBaudChange(int entry)
+{
+    command([this, entry] {
+        ComComboBaud->setCurrentIndex(devlink::ChangeSpeed(m_ctx, m_parts.settings, m_lineStore, entry));
+    });
+}
+
+bool ConfigurarTab::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            static_cast<QWidget *>(watched)->setFocus(Qt::MouseFocusReason);
+            lineSettingPressed(watched);
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The command has set the control already; the button must not toggle itself.
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ConfigurarTab::lineSettingPressed(QObject *control)
+{
+    command([this, control] {
+        devlink::LineState &state = m_parts.settings;
+        if (control == CheckBox1)
+            devlink::ChangeDaylightSaving(m_ctx, state, m_lineStore);
+        else if (control == RadioButton1)
+            devlink::ChangeFraming(m_ctx, state, m_lineStore, Framing::N2);
+        else if (control == RadioButton4)
+            devlink::ChangeFraming(m_ctx, state, m_lineStore, Framing::N1);
+        else if (control == RadioButton3)
+            devlink::ChangeFraming(m_ctx, state, m_lineStore, Framing::E1);
+        else
+            devlink::ChangeFraming(m_ctx, state, m_lineStore, Framing::O1);
+    });
+    showLineSettings();
+}
+
+void ConfigurarTab::showLineSettings()
+{
+    const quint8 config = m_parts.settings.config;
+    CheckBox1->setChecked(config & devlink::config::Daylight);
+    QRadioButton *buttons[] = {RadioButton1, RadioButton4, RadioButton3, RadioButton2};
+    buttons[(config & devlink::config::Framing) >> 4]->setChecked(true);
 }
 
 void ConfigurarTab::Button13Click()

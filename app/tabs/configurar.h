@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/linestore.h"
 #include "app/tabs/tabpage.h"
 
 class QComboBox;
@@ -16,16 +17,30 @@ public:
 
     // Shows the line settings and the port the creation step restored.
     void restore(const StartupView &view);
+    // The ports offered at start-up, some of which the system may not report.
+    void setOfferedPorts(const QStringList &ports) { m_offeredPorts = ports; }
 
 signals:
     void databasePathChanged(const QString &path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Button13Click();
+    void Button14Click();
+    void ComComboBox1Change(int index);
+    void ComComboBaudChange(int entry);
+    // The framing buttons and CheckBox1 run their command on the mouse press, as on a key.
+    void lineSettingPressed(QObject *control);
+    // The framing buttons and CheckBox1 as the Config value in memory has them.
+    void showLineSettings();
 
     QComboBox *ComComboBox1, *ComComboBaud;
     QCheckBox *CheckBox1, *ckbServidor;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+    QStringList m_offeredPorts;
+    FileLineStore m_lineStore;
 };
 
 } // namespace app

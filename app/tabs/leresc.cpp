@@ -1,0 +1,287 @@
+#include "app/tabs/leresc.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+using devlink::ParamItem;
+
+const char *const ItemButtons[devlink::ParamItemCount][2] = {
+    {"RBtHTrabalhado", "Tempo Trabalhado Parc."},
+    {"RbtHParado", "Tempo Parado"},
+    {"RbtHEnergizado", "Tempo Energizado"},
+    {"RbtHTotalizador", "Totalizador Horimetro"},
+    {"RbtHorimPeriodoLongo", "Horimetro Periodo >24 h"},
+    {"RbtContador", "Contador Parcial"},
+    {"RbtContadorTotalizador", "Contador Totalizador"},
+    {"RbtContadorPeriodoLongo", "Contador Periodo > 24 h"},
+    {"RbtLimContador", "Limite Contador"},
+    {"RbtLimiteHorimetro", "Limite Horimetro"},
+    {"RdbtLimitePeriodo", "Reset por Periodo < 24h"},
+    {"rbtConfig24h", "Config. Rst. <24 h ou = 24 h"},
+    {"RbtHabilitaReset", "Habilita Rst H.Local = 24h"},
+    {"RbtDesabilitaReset", "Desabilita Rst H.Local = 24 h"},
+    {"RbtLeituraHoraLocal", "Ler Reset H.Local = 24 h"},
+    {"rbtConfigPeriodoLongo", "Config. Rst Periodo > 24h"},
+    {"rdbLimiteLongo", "Limite Periodo > 24 h"},
+};
+
+template <size_t N>
+std::array<QRadioButton *, N> radioGroup(QGroupBox *box, const char *const (&buttons)[N][2])
+{
+    std::array<QRadioButton *, N> out;
+    auto *layout = new QVBoxLayout(box);
+    for (size_t i = 0; i < N; ++i) {
+        out[i] = named<QRadioButton>(QLatin1String(buttons[i][0]), QLatin1String(buttons[i][1]));
+        layout->addWidget(out[i]);
+    }
+    return out;
+}
+
+// Checks the button of `index`, or none.
+template <size_t N>
+void check(const std::array<QRadioButton *, N> &buttons, std::optional<size_t> index)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (index == i) {
+            buttons[i]->setChecked(true);
+        } else if (buttons[i]->isChecked()) {
+            // A lone checked button of an exclusive set can only be unchecked outside the set.
+            buttons[i]->setAutoExclusive(false);
+            buttons[i]->setChecked(false);
+            buttons[i]->setAutoExclusive(true);
+        }
+    }
+}
+
+template <size_t N>
+std::optional<size_t> checkedIndex(const std::array<QRadioButton *, N> &buttons)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (buttons[i]->isChecked())
+            return i;
+    return std::nullopt;
+}
+
+constexpr devlink::LongKind Kinds[] = {devlink::LongKind::Desabilitado, devlink::LongKind::Horimetro,
+                                       devlink::LongKind::Pulsos, devlink::LongKind::HorimPulso};
+constexpr devlink::LongPeriod Periods[] = {devlink::LongPeriod::Semanal, devlink::LongPeriod::Mensal,
+                                           devlink::LongPeriod::Anual};
+constexpr devlink::LongLimit Limits[] = {devlink::LongLimit::Horimetro, devlink::LongLimit::Pulsos};
+constexpr devlink::ResetTarget Targets[] = {devlink::ResetTarget::HorRst, devlink::ResetTarget::ContadorRst,
+                                            devlink::ResetTarget::Wdt, devlink::ResetTarget::LimHorimContador};
+
+template <typename T, size_t N>
+std::optional<size_t> indexOf(const T (&values)[N], std::optional<T> value)
+{
+    for (size_t i = 0; value && i < N; ++i)
+        if (values[i] == *value)
+            return i;
+    return std::nullopt;
+}
+
+template <typename T, size_t N>
+std::optional<T> valueAt(const T (&values)[N], std::optional<size_t> index)
+{
+    return index ? std::optional(values[*index]) : std::nullopt;
+}
+
+void showText(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text)
+        box->setText(text);
+}
+
+} // namespace
+
+LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_Esc"))
+{
+    auto *RGrpParametros = named<QGroupBox>(QStringLiteral("RGrpParametros"), QStringLiteral("Dados Horimetro"));
+    auto *itemsLayout = new QGridLayout(RGrpParametros);
+    m_items = new QButtonGroup(this);
+    for (int i = 0; i < devlink::ParamItemCount; ++i) {
+        auto *b = named<QRadioButton>(QLatin1String(ItemButtons[i][0]), QLatin1String(ItemButtons[i][1]));
+        m_items->addButton(b, i);
+        itemsLayout->addWidget(b, i % 9, i / 9);
+    }
+    connect(m_items, &QButtonGroup::idClicked, this, [this](int id) { showItem(ParamItem(id), true); });
+
+    // Two-digit boxes take two digits as typed, yet show in full what a read puts in them.
+    const auto box = [this](const char *name, const QString &text, const QString &pattern) {
+        auto *edit = named<QLineEdit>(QLatin1String(name), text);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+        return edit;
+    };
+    const QString twoDigits = QStringLiteral("\\d{0,2}");
+    TEdInteiros = box("TEdInteiros", QStringLiteral("0"), QStringLiteral("\\d*"));
+    TEdMin = box("TEdMin", QStringLiteral("00"), twoDigits);
+    TedSeg = box("TedSeg", QStringLiteral("00"), twoDigits);
+    TedRstHorLocal = box("TedRstHorLocal", QStringLiteral("00"), twoDigits);
+    TedRstMinLocal = box("TedRstMinLocal", QStringLiteral("00"), twoDigits);
+    TedRstSegLocal = box("TedRstSegLocal", QStringLiteral("00"), twoDigits);
+    const std::pair<QLineEdit *, devlink::LocalField> localBoxes[] = {{TedRstHorLocal, devlink::LocalField::Hour},
+                                                                      {TedRstMinLocal, devlink::LocalField::Minute},
+                                                                      {TedRstSegLocal, devlink::LocalField::Second}};
+    for (const auto &[edit, field] : localBoxes)
+        connect(edit, &QLineEdit::textChanged, this, [this, field = field](const QString &text) {
+            if (const auto warning = devlink::localTimeWarning(field, text))
+                m_ctx.prompts.message(*warning);
+        });
+
+    grbValorHorCont = named<QGroupBox>(QStringLiteral("grbValorHorCont"), QStringLiteral("Tempo Trabalhado"));
+    Label31 = named<QLabel>(QStringLiteral("Label31"), QStringLiteral("Hora"));
+    auto *valueLayout = new QGridLayout(grbValorHorCont);
+    valueLayout->addWidget(TEdInteiros, 0, 0, 1, 2);
+    valueLayout->addWidget(Label31, 0, 2);
+    valueLayout->addWidget(TEdMin, 1, 0);
+    valueLayout->addWidget(TedSeg, 1, 1);
+
+    gbHorarioRst = named<QGroupBox>(QStringLiteral("gbHorarioRst"), QStringLiteral("Reset Hora Local"));
+    auto *localLayout = new QHBoxLayout(gbHorarioRst);
+    for (auto *edit : {TedRstHorLocal, TedRstMinLocal, TedRstSegLocal})
+        localLayout->addWidget(edit);
+
+    grbConfig24h = named<QGroupBox>(QStringLiteral("grbConfig24h"), QStringLiteral("Config Reset"));
+    const char *const targets[4][2] = {{"RdBtHorRst", "rstHorimetro/rele"},
+                                       {"RdBtContadorRst", "rstContador/rele"},
+                                       {"RdBtWdt", "Wdt / rele"},
+                                       {"RdbtLimHorimContador", "rstHor/Cont/rele"}};
+    m_targets = radioGroup(grbConfig24h, targets);
+
+    gpbTempoLongo = named<QGroupBox>(QStringLiteral("gpbTempoLongo"), QStringLiteral("Periodo > 24 h"));
+    m_longChoices[0] = new QGroupBox(QStringLiteral("Selecao Reset >24h"));
+    const char *const kinds[4][2] = {{"rdbDesabilitaTLongo", "Desabilitado"},
+                                     {"rdbHorimTLongo", "Horimetro"},
+                                     {"rdbPulsoTLongo", "Pulsos"},
+                                     {"rdbHorPulsoTLongo", "Horim+Pulso"}};
+    m_kinds = radioGroup(m_longChoices[0], kinds);
+    m_longChoices[1] = new QGroupBox(QStringLiteral("Periodo Reset"));
+    const char *const periods[3][2] = {
+        {"rdbSemanalTlongo", "Semanal"}, {"rdbMensalTlongo", "Mensal"}, {"rdbAnualTLongo", "Anual"}};
+    m_periods = radioGroup(m_longChoices[1], periods);
+    m_longLimit = new QGroupBox(QStringLiteral("Valor Limite"));
+    const char *const limits[2][2] = {{"rbtLimHorLongo", "Lim. Horimetro"}, {"rbtLimPulsoLongo", "Lim. Pulsos"}};
+    m_limits = radioGroup(m_longLimit, limits);
+    for (size_t i = 0; i < m_limits.size(); ++i)
+        connect(m_limits[i], &QRadioButton::clicked, this, [this, i] { showView(devlink::limitView(Limits[i])); });
+    auto *longLayout = new QHBoxLayout(gpbTempoLongo);
+    longLayout->addWidget(m_longChoices[0]);
+    longLayout->addWidget(m_longChoices[1]);
+    longLayout->addWidget(m_longLimit);
+    gpbTempoLongo->hide();
+    gbHorarioRst->hide();
+    grbConfig24h->hide();
+
+    auto *Button2 = named<QPushButton>(QStringLiteral("Button2"), QStringLiteral("Escrever"));
+    connect(Button2, &QPushButton::clicked, this, &LerEscTab::Button2Click);
+    auto *Button3 = named<QPushButton>(QStringLiteral("Button3"), QStringLiteral("Leitura"));
+    connect(Button3, &QPushButton::clicked, this, &LerEscTab::Button3Click);
+
+    auto *edit = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{grbValorHorCont, gbHorarioRst, grbConfig24h, gpbTempoLongo})
+        edit->addWidget(w);
+    edit->addStretch(1);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    buttons->addStretch(1);
+    edit->addLayout(buttons);
+    auto *page = new QVBoxLayout(this);
+    page->addWidget(RGrpParametros);
+    page->addLayout(edit, 1);
+}
+
+void LerEscTab::showView(const devlink::ItemView &view)
+{
+    grbValorHorCont->setVisible(view.value);
+    TEdMin->setVisible(view.minutesSeconds);
+    TedSeg->setVisible(view.minutesSeconds);
+    gbHorarioRst->setVisible(view.localTime);
+    grbConfig24h->setVisible(view.configReset);
+    gpbTempoLongo->setVisible(view.longGroup);
+    m_longChoices[0]->setEnabled(view.longChoices);
+    m_longChoices[1]->setEnabled(view.longChoices);
+    m_longLimit->setEnabled(view.longLimit);
+    if (view.uncheckLimits)
+        check(m_limits, std::nullopt);
+    if (view.caption)
+        grbValorHorCont->setTitle(*view.caption);
+    if (view.unit)
+        Label31->setText(*view.unit);
+    if (view.localCaption)
+        gbHorarioRst->setTitle(*view.localCaption);
+}
+
+void LerEscTab::showItem(ParamItem item, bool reset)
+{
+    const devlink::ItemView view = devlink::itemView(item);
+    showView(view);
+    if (reset && view.reset) {
+        devlink::ParameterForm f = form();
+        devlink::resetBoxes(f);
+        showForm(f);
+    }
+}
+
+devlink::ParameterForm LerEscTab::form() const
+{
+    devlink::ParameterForm f;
+    if (m_items->checkedId() >= 0)
+        f.item = ParamItem(m_items->checkedId());
+    f.value = TEdInteiros->text();
+    f.minutes = TEdMin->text();
+    f.seconds = TedSeg->text();
+    f.hour = TedRstHorLocal->text();
+    f.minute = TedRstMinLocal->text();
+    f.second = TedRstSegLocal->text();
+    f.kind = valueAt(Kinds, checkedIndex(m_kinds));
+    f.period = valueAt(Periods, checkedIndex(m_periods));
+    f.limit = valueAt(Limits, checkedIndex(m_limits));
+    f.target = valueAt(Targets, checkedIndex(m_targets));
+    return f;
+}
+
+void LerEscTab::showForm(const devlink::ParameterForm &f)
+{
+    if (f.item && m_items->checkedId() != int(*f.item)) {
+        m_items->button(int(*f.item))->setChecked(true);
+        showItem(*f.item, false);
+    }
+    showText(TEdInteiros, f.value);
+    showText(TEdMin, f.minutes);
+    showText(TedSeg, f.seconds);
+    showText(TedRstHorLocal, f.hour);
+    showText(TedRstMinLocal, f.minute);
+    showText(TedRstSegLocal, f.second);
+    check(m_kinds, indexOf(Kinds, f.kind));
+    check(m_periods, indexOf(Periods, f.period));
+    check(m_limits, indexOf(Limits, f.limit));
+    check(m_targets, indexOf(Targets, f.target));
+}
+
+void LerEscTab::Button2Click()
+{
+    command([this] { devlink::WriteParameter(m_ctx, form()); });
+}
+
+void LerEscTab::Button3Click()
+{
+    command([this] {
+        devlink::ParameterForm f = form();
+        devlink::ReadParameter(m_ctx, f);
+        showForm(f);
+    });
+}
+
+} // namespace app

@@ -1,0 +1,244 @@
+#include "analysis/maintenance.h"
+#include "app/tform1.h"
+#include "link/crc.h"
+#include "link/transaction.h"
+#include "store/collector.h"
+#include "store/database.h"
+#include "support/hex.h"
+#include "support/offlinebench.h"
+#include "support/simbench.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using Answer = devlink::Prompts::Answer;
+
+namespace {
+
+const QString ParityQuestion = QStringLiteral(
+    "Recomendamos NAO usar paridade. Apos confirmacao, TODOS OS SERVOS serao reconfigurados. Para nao alterar "
+    "clique em No ou Cancel");
+const QString SpeedQuestion = QStringLiteral(
+    "Foi selecionado uma outra velocidade de transmissao de dados na rede. Apos confirmacao, TODOS OS SERVOS serao "
+    "reconfigurados. Para nao alterar clique em No ou Cancel");
+
+// The real main window on a simulated line of two devices, started from a settings file with
+// `config` in a temporary working folder.
+struct Window {
+    SimBench b;
+    app::Settings settings;
+    store::Table collected{QStringLiteral("tbHorimetro")};
+    store::Collector collector{b.ctx, collected};
+    analysis::Maintenance maintenance;
+    std::unique_ptr<app::TForm1> form;
+
+    Window(quint8 config, const QString &pSerial = QStringLiteral("0"))
+    {
+        QDir::setCurrent(b.dir.path());
+        QDir().mkdir(QStringLiteral("dados"));
+        writeConfig(config, pSerial);
+        OfflineBench::writeFile(QStringLiteral("dados/MX4270makina.txt"), "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\n");
+        const devlink::LineSettings line = devlink::lineSettingsFor({}, config);
+        b.net.addDevice(1, line);
+        b.net.addDevice(2, line);
+        form = std::make_unique<app::TForm1>(b.ctx, settings, collected, collector, maintenance,
+                                             QStringList{QStringLiteral("/tmp/morvane-sim"),
+                                                         QStringLiteral("/tmp/morvane-sim2")});
+        form->FormCreate(b.dir.path());
+        form->show();
+    }
+    ~Window()
+    {
+        form.reset();
+        store::closeDatabase(store::DatabasePath);
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    static void writeConfig(quint8 config, const QString &pSerial)
+    {
+        OfflineBench::writeFile(QStringLiteral("dados/MX4270Konfg.txt"),
+                                ("PSerial=" + pSerial +
+                                 "\r\nContadorColeta=0\r\nLeHorimetros=0\r\nColetarIndividual=0\r\nNoSalvaFile=0\r\n"
+                                 "HorCentesimal=0\r\nConfig=" + QString::number(config) + "\r\n")
+                                    .toUtf8());
+    }
+    QString storedConfig() const
+    {
+        const QString text = QString::fromUtf8(OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt")));
+        const qsizetype at = text.indexOf(QStringLiteral("Config="));
+        return at < 0 ? QString() : text.mid(at + 7).section(QStringLiteral("\r\n"), 0, 0);
+    }
+    template <typename W>
+    W *control(const char *name) const
+    {
+        return form->findChild<W *>(QLatin1String(name));
+    }
+    QRadioButton *checkedFraming() const
+    {
+        for (const char *name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"})
+            if (control<QRadioButton>(name)->isChecked())
+                return control<QRadioButton>(name);
+        return nullptr;
+    }
+    bool devicesAnswer()
+    {
+        for (quint8 address : {1, 2}) {
+            b.select({address});
+            devlink::ReadRegisters(b.ctx, 8, 2);
+            if (!devlink::intactReply(b.ctx.tx, address, 0x03, 4))
+                return false;
+        }
+        return true;
+    }
+};
+
+QByteArray broadcast(quint8 config)
+{
+    QByteArray frame = hex("00 10 00 0A 00 01 02 00") + char(config);
+    devlink::appendCrc(frame);
+    return frame;
+}
+
+} // namespace
+
+// The serial line controls of the "Configurar" tab of the real main window, offscreen.
+class TestConfigurarTab : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void framingByMouse()
+    {
+        Window w(0x05);
+        // The restore at start-up asks nothing and sends nothing.
+        QCOMPARE(w.b.prompts.shown, QStringList());
+        QCOMPARE(w.control<QComboBox>("ComComboBaud")->currentIndex(), 9);
+        QVERIFY(w.control<QCheckBox>("CheckBox1")->isChecked());
+
+        w.b.prompts.answer(Answer::Yes);
+        QTest::mouseClick(w.control<QRadioButton>("RadioButton3"), Qt::LeftButton);
+        QCOMPARE(w.b.prompts.shown, QStringList{ParityQuestion});
+        QCOMPARE(w.b.requests(), QList<QByteArray>{hex("00 10 00 0A 00 01 02 00 25 6A B1")});
+        QCOMPARE(w.storedConfig(), QStringLiteral("37"));
+        QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton3"));
+        QCOMPARE(w.b.ctx.lineSettings, (devlink::LineSettings{19200, devlink::Parity::Even, 1}));
+        QVERIFY(w.devicesAnswer());
+
+        // Refused: the stored framing's button is checked again; nothing stored or sent.
+        w.b.net.clearWire();
+        w.b.prompts.answer(Answer::No);
+        QTest::mouseClick(w.control<QRadioButton>("RadioButton2"), Qt::LeftButton);
+        QVERIFY(w.b.requests().isEmpty());
+        QCOMPARE(w.storedConfig(), QStringLiteral("37"));
+        QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton3"));
+    }
+
+    // A key press runs the same command as the mouse, so the buttons always show what is stored.
+    void framingAndDaylightByKeyboard()
+    {
+        Window w(0x00);
+        auto *n1 = w.control<QRadioButton>("RadioButton4");
+        w.b.prompts.answer(Answer::No);
+        n1->setFocus();
+        QTest::keyClick(n1, Qt::Key_Space);
+        QCOMPARE(w.b.prompts.shown, QStringList{ParityQuestion});
+        QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
+
+        auto *daylight = w.control<QCheckBox>("CheckBox1");
+        w.b.prompts.answer(Answer::Yes);
+        daylight->setFocus();
+        QTest::keyClick(daylight, Qt::Key_Space);
+        QCOMPARE(w.b.requests(), QList<QByteArray>{broadcast(0x04)});
+        QCOMPARE(w.storedConfig(), QStringLiteral("4"));
+        QVERIFY(daylight->isChecked());
+        w.b.prompts.answer(Answer::Cancel);
+        QTest::mouseClick(daylight, Qt::LeftButton);
+        QVERIFY(daylight->isChecked());
+        QCOMPARE(w.b.requests().size(), 1);
+    }
+
+    void speedPicker()
+    {
+        Window w(0x00);
+        auto *baud = w.control<QComboBox>("ComComboBaud");
+        w.b.prompts.answer(Answer::Yes);
+        baud->setCurrentIndex(6);
+        emit baud->activated(6);
+        QCOMPARE(w.b.prompts.shown, (QStringList{SpeedQuestion, "Selecione somente 9600 ou 19200. W049"}));
+        QCOMPARE(baud->currentIndex(), 7);
+        QVERIFY(w.b.requests().isEmpty());
+
+        w.b.prompts.answer(Answer::Yes);
+        baud->setCurrentIndex(9);
+        emit baud->activated(9);
+        QCOMPARE(w.b.requests(), QList<QByteArray>{broadcast(0x01)});
+        QCOMPARE(baud->currentIndex(), 9);
+        QCOMPARE(w.storedConfig(), QStringLiteral("1"));
+        QCOMPARE(w.b.ctx.lineSettings.baud, 19200);
+        QVERIFY(w.devicesAnswer());
+    }
+
+    // The port missing or the file gone: file, controls, port and devices stay as they were.
+    void failuresChangeNothing()
+    {
+        Window w(0x00);
+        auto *baud = w.control<QComboBox>("ComComboBaud");
+        w.b.line.setMissing(true);
+        w.b.prompts.answer(Answer::Yes);
+        baud->setCurrentIndex(9);
+        emit baud->activated(9);
+        w.b.prompts.answer(Answer::Yes);
+        QTest::mouseClick(w.control<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        QCOMPARE(w.b.prompts.shown.count("Porta nao encontrada ou conversor desligado (E wdt). E034"), 2);
+        QCOMPARE(w.storedConfig(), QStringLiteral("0"));
+
+        w.b.line.setMissing(false);
+        QVERIFY(QFile::remove(QStringLiteral("dados/MX4270Konfg.txt")));
+        w.b.prompts.answer(Answer::Yes);
+        QTest::mouseClick(w.control<QRadioButton>("RadioButton3"), Qt::LeftButton);
+        QCOMPARE(w.b.prompts.shown.last(),
+                 "Arquivo nao se encontra no diretorio /dados ou esta em uso por outro protrama. E033");
+        QVERIFY(!QFile::exists(QStringLiteral("dados/MX4270Konfg.txt")));
+
+        QVERIFY(w.b.requests().isEmpty());
+        QCOMPARE(baud->currentIndex(), 7);
+        QVERIFY(!w.control<QCheckBox>("CheckBox1")->isChecked());
+        QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
+        QCOMPARE(w.b.ctx.lineSettings, devlink::LineSettings{});
+        QVERIFY(w.devicesAnswer());
+    }
+
+    void selecionarPorta()
+    {
+        Window w(0x00, QStringLiteral("250"));
+        auto *picker = w.control<QComboBox>("ComComboBox1");
+        w.b.prompts.shown.clear();
+        w.control<QPushButton>("Button14")->click();
+        QCOMPARE(w.b.prompts.shown, (QStringList{"Porta inexistente, arquivo \\dados.txt nao encontrado ou aberto. E016",
+                                                 "Feche o programa e abra outra vez. W038"}));
+        QVERIFY(picker->isEnabled());
+        QVERIFY(picker->count() >= 1);
+
+        Window::writeConfig(0x00, QStringLiteral("0"));
+        w.b.prompts.shown.clear();
+        w.control<QPushButton>("Button14")->click();
+        QCOMPARE(w.b.prompts.shown, QStringList());
+        QCOMPARE(picker->currentIndex(), 0);
+        QCOMPARE(w.b.ctx.portName, QStringLiteral("/tmp/morvane-sim"));
+        QCOMPARE(w.b.info.edit(2), QStringLiteral("/tmp/morvane-sim"));
+
+        // A choice from the picker is the port of the next exchange, and stored.
+        picker->setCurrentIndex(1);
+        emit picker->activated(1);
+        QCOMPARE(w.b.ctx.portName, QStringLiteral("/tmp/morvane-sim2"));
+        QVERIFY(OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt")).startsWith("PSerial=1\r\n"));
+    }
+};
+
+QTEST_MAIN(TestConfigurarTab)
+#include "tst_configurartab.moc"
