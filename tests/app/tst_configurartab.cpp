@@ -142,12 +142,14 @@ private slots:
     void framingAndDaylightByKeyboard()
     {
         Window w(0x00);
-        auto *n1 = w.control<QRadioButton>("RadioButton4");
+        auto *o1 = w.control<QRadioButton>("RadioButton2");
         w.b.prompts.answer(Answer::No);
-        n1->setFocus();
-        QTest::keyClick(n1, Qt::Key_Space);
+        o1->setFocus();
+        QTest::keyClick(o1, Qt::Key_Space);
         QCOMPARE(w.b.prompts.shown, QStringList{ParityQuestion});
         QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
+        QVERIFY(w.b.requests().isEmpty());
+        QCOMPARE(w.storedConfig(), QStringLiteral("0"));
 
         auto *daylight = w.control<QCheckBox>("CheckBox1");
         w.b.prompts.answer(Answer::Yes);
