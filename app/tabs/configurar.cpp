@@ -172,7 +172,8 @@ void ConfigurarTab::lineSettingPressed(QObject *control)
 
 void ConfigurarTab::showLineSettings()
 {
-    const quint8 config = m_parts.settings.config;
+    // The file's value when there is one: a start-up that could not read it left a default in memory.
+    const quint8 config = m_lineStore.config().value_or(m_parts.settings.config);
     CheckBox1->setChecked(config & devlink::config::Daylight);
     QRadioButton *buttons[] = {RadioButton1, RadioButton4, RadioButton3, RadioButton2};
     buttons[(config & devlink::config::Framing) >> 4]->setChecked(true);

@@ -33,7 +33,7 @@ private:
     void ComComboBaudChange(int entry);
     // The framing buttons and CheckBox1 run their command on the mouse press, as on a key.
     void lineSettingPressed(QObject *control);
-    // The framing buttons and CheckBox1 as the Config value in memory has them.
+    // The framing buttons and CheckBox1 as the stored Config value has them.
     void showLineSettings();
 
     QComboBox *ComComboBox1, *ComComboBaud;
