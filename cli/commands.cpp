@@ -15,7 +15,6 @@
 #include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
 

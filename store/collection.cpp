@@ -2,6 +2,7 @@
 #include "link/localtext.h"
 #include "link/readings.h"
 #include "store/collector.h"
+#include "store/tableexport.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -129,8 +130,7 @@ ExportOutcome Collector::TableExport()
     const bool scriptFailed = script.error() == QProcess::FailedToStart ||
                               script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0;
     if (scriptFailed)
-        ctx.prompts.message(QStringLiteral("Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no "
-                                           "diretorio do executavel E201"));
+        ctx.prompts.message(ExportFailedText);
     if (script.state() != QProcess::NotRunning) {
         script.kill();
         script.waitForFinished();
