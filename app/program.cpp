@@ -20,6 +20,7 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     m_qtPrompts.setParent(m_form1.get());
     m_form1->FormCreate(executableDir);
     m_dataBase = std::make_unique<TFDataBase>(m_ctx, m_settings, m_collected, m_collector);
+    m_dataBase->partialReset = [this] { analysis::ResetHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
     m_form1->setDataBaseWindow(m_dataBase.get());
     m_dataBase->FormCreate();
     m_colAut = std::make_unique<TFColAut>(m_ctx, m_collector, [this] { return m_form1->selectedPositions(); });

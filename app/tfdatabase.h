@@ -4,9 +4,11 @@
 #include "link/context.h"
 
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
+class QTableView;
 
 namespace store {
 class Collector;
@@ -15,24 +17,50 @@ class Table;
 
 namespace app {
 
-// The data-logger table window; it owns the collected-data table for the whole program.
+class CollectedModel;
+
+// The data-logger table window; it owns the collected-data table for the whole program and shows it
+// in a grid that reads what is in the file after every command.
 class TFDataBase : public QWidget {
     Q_OBJECT
 public:
     TFDataBase(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
                QWidget *parent = nullptr);
+    ~TFDataBase() override;
 
     void FormCreate();
-    // Shows the file the collected-data table was opened on.
+    // Shows the file the collected-data table was opened on, and its rows.
     void showPath(const QString &path);
 
+    // The main window's partial hour-meter reset, which the combined clear runs last.
+    std::function<void()> partialReset;
+
+    CollectedModel *model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void btApagaSoTabelaClick();
+    void btApagarTabelaReiniClick();
+    void ckbExpandirMouseDown(bool wasChecked);
+    void deleteCurrentRow();
+    // Reads the table again when a command changed it; a hidden window does so when shown.
+    void refreshIfChanged();
+    void reload();
+
     devlink::Context &m_ctx;
     Settings &m_settings;
     store::Table &m_collected;
     store::Collector &m_collector;
-    QLabel *Label2;
-    QCheckBox *chkDelBdAutomatico;
+    CollectedModel *m_model;
+    QTableView *DBGrid1;
+    QLabel *Label2, *Label3;
+    QCheckBox *chkDelBdAutomatico, *ckbExpandir;
+    QList<int> m_ownWidths;
+    bool m_handSized = false;
+    qint64 m_seenChanges = -1;
+    int m_idleListener;
 };
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "app/tabs/resultdata.h"
 #include "app/tfcolaut.h"
 #include "app/tfdatabase.h"
+#include "app/logviewer.h"
 #include "app/windowtoggle.h"
 #include "link/selection.h"
 
@@ -39,7 +40,8 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { m_ctx.focusedEntry = row; });
-    m_parts.reset(new FormParts{m_ctx, m_settings, m_geral, collected, collector, maintenance, ListBox1});
+    m_parts.reset(new FormParts{m_ctx, m_settings, m_geral, collected, collector, maintenance, ListBox1,
+                                new LogViewer(m_ctx.logPath, this)});
 
     PageControl1 = named<QTabWidget>(QStringLiteral("PageControl1"));
     m_configurar = new ConfigurarTab(*m_parts);

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 // The schema is a resource of this static library and must be registered by hand.
 static void initSchemaResource()
@@ -82,6 +84,16 @@ void closeDatabase(const QString &path)
         return;
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+}
+
+qint64 changeCount(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return -1;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return -1;
+    return sqlite3_total_changes(*static_cast<sqlite3 *const *>(handle.constData()));
 }
 
 bool Table::open(const QString &path)

@@ -16,6 +16,10 @@ QSqlDatabase openDatabase(const QString &path);
 // Closes and forgets the connection of `path`.
 void closeDatabase(const QString &path);
 
+// Rows inserted, changed or deleted through the connection since it was opened: a grid compares it
+// with what it saw last to tell whether to read its table again. -1 for a closed connection.
+qint64 changeCount(const QSqlDatabase &db);
+
 // One table of a database file, opened or closed as a unit like a window's dataset.
 class Table {
 public:

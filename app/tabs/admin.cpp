@@ -1,6 +1,9 @@
 #include "app/tabs/admin.h"
 
+#include "analysis/cleartables.h"
 #include "analysis/hourmeters.h"
+#include "app/logviewer.h"
+#include "link/errorlog.h"
 #include "app/machinelist.h"
 #include "link/devicecommands.h"
 #include "store/collector.h"
@@ -49,8 +52,23 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
         QStringLiteral("Reinicializa o horimetro Parcial do endereco selecionado.\r\nPode-se selecionar o endereco "
                        "zero (para todos servos).\r\nNao altera o Totalizador nem a tabela do banco de dados."),
         [this] { analysis::ResetHourMeters(m_ctx, m_parts.maintenance, m_parts.geral); });
+    auto *btDelTabelas = commandButton(
+        QStringLiteral("btDelTabelas"), QStringLiteral("Deletar Todas Tabelas"),
+        QStringLiteral("Nao usar este botao.\r\nApagara todos os seus dados. Deve usar somente\r\napos instalacao, teste "
+                       "ou aprendizagem.\r\nOs servos deverao estar ligados com a entrada\r\ndo horimetro desligada "
+                       "(nivel zero)."),
+        [this] {
+            analysis::ClearAllTables(m_ctx, m_parts.collected, m_parts.geral, m_parts.collector, m_parts.maintenance,
+                                     [this] { showBroadcastSelected(); });
+        });
+    auto *Button15 = commandButton(QStringLiteral("Button15"), QStringLiteral("Deletar Log"), QString(), [this] {
+        if (devlink::ClearLog(m_ctx))
+            m_parts.logViewer->close();
+    });
     auto *reinicializar = named<QGroupBox>(QStringLiteral("GroupBoxReinicializar"), QStringLiteral("Reinicializar"));
-    (new QVBoxLayout(reinicializar))->addWidget(btRstHorim);
+    auto *reinicializarLayout = new QVBoxLayout(reinicializar);
+    for (auto *b : {btDelTabelas, btRstHorim, Button15})
+        reinicializarLayout->addWidget(b);
 
     auto *btRele = commandButton(
         QStringLiteral("btRele"), QStringLiteral("Rele On/Off"),
@@ -103,6 +121,15 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
     grid->addWidget(wdt, 2, 0, 1, 2);
     grid->addWidget(Button17, 3, 0);
     grid->setRowStretch(4, 1);
+}
+
+void AdminTab::showBroadcastSelected()
+{
+    QListWidget *list = m_parts.machineList;
+    if (list->count() == 0)
+        return;
+    const QSignalBlocker block(list);
+    list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
 }
 
 void AdminTab::btAddMaqClick()

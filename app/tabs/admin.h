@@ -14,6 +14,8 @@ private:
     void btAddMaqClick();
     void btAlterarClick();
     void btApagaMaqClick();
+    // Shows the broadcast entry alone selected in the machine list.
+    void showBroadcastSelected();
 };
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/tabs/coletar.h"
 
+#include "app/logviewer.h"
 #include "store/collector.h"
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -52,16 +54,35 @@ ColetarTab::ColetarTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabCol
     // Shown and hidden by the main window, which owns the other windows.
     auto *Button7 = named<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Bd Tabela (abrir) "));
     Button7->setToolTip(QStringLiteral("Abrir a tabela do banco de dados com os eventos."));
-    Button7->setShortcut(Qt::Key_Escape);
+    // A shortcut of its own: a button's shortcut is replaced by its caption's mnemonic at every caption
+    // change, and the toggle changes it at every press.
+    connect(new QShortcut(Qt::Key_Escape, Button7), &QShortcut::activated, Button7, &QPushButton::click);
+    auto *Button5 = named<QPushButton>(QStringLiteral("Button5"), QStringLiteral("Abrir Log"));
+    Button5->setToolTip(QStringLiteral("Arquivo onde informa possíveis erros."));
+    connect(Button5, &QPushButton::clicked, this, [this, Button5] { Button5Click(Button5); });
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(btColetarDados, 0, 0);
     grid->addWidget(ProgressBar1, 1, 0);
     grid->addWidget(Button7, 2, 0);
+    grid->addWidget(Button5, 3, 0);
     grid->addWidget(dados, 0, 1);
     grid->addWidget(individual, 1, 1);
     grid->addWidget(programada, 2, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
+}
+
+void ColetarTab::Button5Click(QPushButton *Button5)
+{
+    // The caption follows the button's own presses only: a viewer closed by hand is found gone later.
+    if (m_logShown) {
+        m_parts.logViewer->close();
+        Button5->setText(QStringLiteral("Abrir Log"));
+    } else {
+        m_parts.logViewer->open();
+        Button5->setText(QStringLiteral("Fechar Log"));
+    }
+    m_logShown = !m_logShown;
 }
 
 void ColetarTab::showProgress()

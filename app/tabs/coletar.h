@@ -3,6 +3,7 @@
 #include "app/tabs/tabpage.h"
 
 class QProgressBar;
+class QPushButton;
 
 namespace app {
 
@@ -14,8 +15,10 @@ public:
 
 private:
     void showProgress();
+    void Button5Click(QPushButton *Button5);
 
     QProgressBar *ProgressBar1;
+    bool m_logShown = false;
 };
 
 } // namespace app

@@ -21,6 +21,8 @@ class Table;
 
 namespace app {
 
+class LogViewer;
+
 // Creates a widget and gives it the object name the operations and tests find it by.
 template <typename W, typename... Args>
 W *named(const QString &objectName, Args &&...args)
@@ -43,6 +45,7 @@ struct FormParts {
     store::Collector &collector;
     analysis::Maintenance &maintenance;
     QListWidget *machineList;
+    LogViewer *logViewer;
 
     // Positions of the selected entries of the machine list, ascending.
     QList<int> selectedPositions() const;
