@@ -4,13 +4,17 @@
 //
 //   figures_bench [--db PATH]   keep (or reuse) the filled file at PATH instead of a temporary one
 #include "analysis/figures.h"
+#include "app/tfdatabase.h"
+#include "store/collector.h"
 #include "link/selection.h"
 #include "sim/network.h"
 #include "sim/simline.h"
 #include "sim/simpacer.h"
 #include "store/collector.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -247,11 +251,54 @@ void figuresSection(Program &p)
     measure("device 20, one day (15/03/2025)", 20, resultado(20, QDate(2025, 3, 15), QDate(2025, 3, 15)));
 }
 
+// ---- section: the data-logger table window (Button7 of the Coletar tab) --------------------------
+
+constexpr qint64 WindowRows = 1000000;
+
+void tableWindowSection(Program &p, const QTemporaryDir &dir)
+{
+    // The first million rows of the filled table, in a file of their own.
+    const QString path = dir.filePath(QStringLiteral("window.sqlite"));
+    store::Table table{QStringLiteral("tbHorimetro")};
+    if (!table.open(path))
+        return;
+    QSqlQuery copy(table.db());
+    copy.exec(QStringLiteral("ATTACH DATABASE '%1' AS filled").arg(p.collected.db().databaseName()));
+    copy.exec(QStringLiteral("INSERT INTO tbHorimetro SELECT * FROM filled.tbHorimetro ORDER BY id LIMIT %1").arg(WindowRows));
+    copy.exec(QStringLiteral("DETACH DATABASE filled"));
+    std::printf("Table window over %lld rows of tbHorimetro:\n", WindowRows);
+    app::Settings settings;
+    settings.caminho = path;
+    store::Collector collector(p.ctx, table);
+    qint64 lastId = -1;
+    auto open = [&](bool toTheLastRow) {
+        return [&, toTheLastRow] {
+            app::TFDataBase window(p.ctx, settings, table, collector);
+            window.showPath(path);
+            window.show();
+            QApplication::processEvents();
+            if (toTheLastRow) {
+                auto *grid = window.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+                grid->scrollToBottom();
+                grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 0));
+                QApplication::processEvents();
+                lastId = grid->model()->index(grid->model()->rowCount() - 1, 16).data().toLongLong();
+            }
+        };
+    };
+    measure("open the window", 5, open(false));
+    measure("open and go to the last row", 5, open(true));
+    std::printf("    last row shown: id %lld\n", lastId);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The table window is measured as a real window, offscreen unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTemporaryDir dir;
     const QStringList arguments = app.arguments();
@@ -265,5 +312,6 @@ int main(int argc, char **argv)
     }
     fillSection(p, path);
     figuresSection(p);
+    tableWindowSection(p, dir);
     return 0;
 }
