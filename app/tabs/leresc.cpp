@@ -197,9 +197,51 @@ LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_E
     buttons->addWidget(Button3);
     buttons->addStretch(1);
     edit->addLayout(buttons);
+    auto *Label36 = named<QLabel>(QStringLiteral("Label36"), QStringLiteral("Limites e Reset"));
     auto *page = new QVBoxLayout(this);
     page->addWidget(RGrpParametros);
+    page->addWidget(Label36);
     page->addLayout(edit, 1);
+
+    const char *const hints[][2] = {
+        {"TEdMin", "O display do servo pode estar configurado para 1/100 h \r\ne nao em minutos. Os valores sao "
+                   "iguais em escalas diferentes."},
+        {"RbtHTotalizador", "Total acumulado por todas as tomadas pelo\r\nhorimetro parcial. Normalmente nao se "
+                            "reseta."},
+        {"RbtHorimPeriodoLongo", "Apresenta o tempo trabalhado(horimetro)\r\n para periodo longo seman, mes ou ano."},
+        {"RbtContadorTotalizador", "Totalizador de pulsos. Total de todos os parciais\r\nresetados. Normalmente nao "
+                                   "se reseta."},
+        {"RbtContadorPeriodoLongo", "Apresenta a quantidade de pulsos acumulado \r\npara periodos longos, semana , "
+                                    "mes ou ano."},
+        {"Label36", "Apos entrar com valores para os Limites,\r\nentre na aba \"Configurar\" e selecione "
+                    "onde\r\nesses Limites vão atuar em \"Determinador\"."},
+        {"RbtLimContador", "Limite contador de pulsos para fechar os \r\ncontatos NA do rele, abre contatos "
+                           "NF.\r\nDeixe em zero para desabilitar."},
+        {"RbtLimiteHorimetro", "Limite para o tempo de trabalho do horimetro\r\nparcial a fim de fechar os contatos "
+                               "NA do rele.\r\nDeixar com zero para desabilitar."},
+        {"RdbtLimitePeriodo", "Use para periodos(tempo em h:m:s e nao hora local) menores\r\nque 24h para abrir "
+                              "contatos NA do rele e reinicializar contadores / horimetro.\r\nDeixe em zero para "
+                              "desabilitar."},
+        {"RbtHabilitaReset", "Entre com o horário(hora local) que vai abrir os contatos\r\nNA do rele e "
+                             "reinicializar contagem, periodo de 24 h.\r\nEntre com o horário em \"Reset Hora "
+                             "Local\" clique\r\nem \"Executar\"."},
+        {"RbtDesabilitaReset", "Marque para desabilitar o Reset pela hora local.\r\nClique em \"Executar\"."},
+        {"RbtLeituraHoraLocal", "Marque para ler a hora local para abrir o \r\ncontato NA do rele e clique no botão "
+                                "\"executar\""},
+        {"gbHorarioRst", "Versão acima de V 3.2+\r\nRele abre contatos NA pela hora local programada"},
+        {"rbtLimPulsoLongo", "Quantidade de Pulsos limite. Ao atingir esse\r\nvalor fecha contato NA do rele e abre "
+                             "NF.\r\nO reset automatico se dara pelo periodo selecionado."},
+        {"rbtLimHorLongo", "Tempo em horas para limitar atuação. Rele\r\nfecha contato NA abre NF. O reset ocorrera "
+                           "no\r\nperiodo selecionado (semana, mes ou ano)."},
+        {"RdBtHorRst", "Ao atingir valor do Determinador fecha\r\nrele e reinicializa contagem do horimetro."},
+        {"RdBtContadorRst", "Ao atingir valor do Determinador fecha rele\r\ne reinicializa Contador de Eventos"},
+        {"RdBtWdt", "Rele fecha com falha na entrada do Horímetro\r\nou Contador de Eventos"},
+        {"RdbtLimHorimContador", "Configurado para contador de pulsos e  tempo do horimetro.\r\nAciona contatos NA do "
+                                 "rele ao atingir o limite programado.\r\nAo atingir hora local para reset, "
+                                 "reinicializa as variaveis."},
+    };
+    for (const auto &[name, hint] : hints)
+        findChild<QWidget *>(QLatin1String(name))->setToolTip(QString::fromUtf8(hint));
 }
 
 void LerEscTab::showView(const devlink::ItemView &view)

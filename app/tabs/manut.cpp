@@ -31,8 +31,8 @@ ManutTab::ManutTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabManut")
     buttons->addWidget(commandButton(QStringLiteral("btAtualizaMan"), QStringLiteral("Relatorio Todos"), QString(),
                                      [this] { btAtualizaManClick(); }));
     BtManut = commandButton(QStringLiteral("BtManut"), QStringLiteral("Adm.Manutencao"),
-                            QStringLiteral("Para adicionar servos, reiniciar um item e editar os nomes da "
-                                           "manutencao.\r\nAbre somente se o servo responder."),
+                            QStringLiteral("Adicionar servos. Reinicializar periodo.\r\nEditar nomes de "
+                                           "manutencao.\r\nAbre somente se o servo estiver ativo."),
                             [this] { BtManutClick(); });
     buttons->addWidget(BtManut);
     buttons->addWidget(commandButton(QStringLiteral("btAddManu"), QStringLiteral("Adicionar Servo"), QString(),

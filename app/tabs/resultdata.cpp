@@ -27,7 +27,10 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     datesLayout->addWidget(new QLabel(QStringLiteral("Data Final")), 1, 0);
     datesLayout->addWidget(dateBox(QStringLiteral("DtEditFim"), QStringLiteral("CalendarFim")), 1, 1);
 
-    auto *btResultFaixa = commandButton(QStringLiteral("btResultFaixa"), QStringLiteral("Resultado"), QString(),
+    auto *btResultFaixa = commandButton(QStringLiteral("btResultFaixa"), QStringLiteral("Resultado"),
+                                        QStringLiteral("Informa o tempo trabalhado pelo intervalo\r\ndas datas. Esse "
+                                                       "intervalo deve estar na tabela\r\nhorimetro do banco de "
+                                                       "dados. \r\nAtualize a Coleta de Dados."),
                                         [this] { btResultFaixaClick(); });
     auto *Button19 = commandButton(QStringLiteral("Button19"), QStringLiteral("Total Pecas"), QString(),
                                    [this] { Button19Click(); });

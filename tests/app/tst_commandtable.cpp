@@ -95,12 +95,69 @@ const Control Controls[] = {
     {"teEnergizado", "QLineEdit", nullptr, nullptr},
     {"teTDesligado", "QLineEdit", nullptr, nullptr},
     {"tePecas", "QLineEdit", nullptr, nullptr},
+    {"btResultFaixa", "QPushButton", "Resultado",
+     "Informa o tempo trabalhado pelo intervalo\r\ndas datas. Esse intervalo deve estar na tabela\r\nhorimetro do "
+     "banco de dados. \r\nAtualize a Coleta de Dados."},
+    {"CheckBox3", "QCheckBox", nullptr, nullptr},
+    {"Label20", "QLabel", "Ate agora", nullptr},
     // Manut
     {"edTotOn", "QLineEdit", nullptr, nullptr},
     {"edTotOff", "QLineEdit", nullptr, nullptr},
     {"edTotLin", "QLineEdit", nullptr, nullptr},
     {"btAddManu", "QPushButton", "Adicionar Servo", nullptr},
     {"btAtualizaMan", "QPushButton", "Relatorio Todos", nullptr},
+    {"BtManut", "QPushButton", "Adm.Manutencao",
+     "Adicionar servos. Reinicializar periodo.\r\nEditar nomes de manutencao.\r\nAbre somente se o servo estiver ativo."},
+    // Ler_Esc
+    {"RGrpParametros", "QGroupBox", "Dados Horimetro", nullptr},
+    {"Button2", "QPushButton", "Escrever", nullptr},
+    {"Button3", "QPushButton", "Leitura", nullptr},
+    {"TEdMin", "QLineEdit", nullptr,
+     "O display do servo pode estar configurado para 1/100 h \r\ne nao em minutos. Os valores sao iguais em escalas "
+     "diferentes."},
+    {"RbtHTotalizador", "QRadioButton", "Totalizador Horimetro",
+     "Total acumulado por todas as tomadas pelo\r\nhorimetro parcial. Normalmente nao se reseta."},
+    {"RbtHorimPeriodoLongo", "QRadioButton", "Horimetro Periodo >24 h",
+     "Apresenta o tempo trabalhado(horimetro)\r\n para periodo longo seman, mes ou ano."},
+    {"RbtContadorTotalizador", "QRadioButton", "Contador Totalizador",
+     "Totalizador de pulsos. Total de todos os parciais\r\nresetados. Normalmente nao se reseta."},
+    {"RbtContadorPeriodoLongo", "QRadioButton", "Contador Periodo > 24 h",
+     "Apresenta a quantidade de pulsos acumulado \r\npara periodos longos, semana , mes ou ano."},
+    {"Label36", "QLabel", "Limites e Reset",
+     "Apos entrar com valores para os Limites,\r\nentre na aba \"Configurar\" e selecione onde\r\nesses Limites vão "
+     "atuar em \"Determinador\"."},
+    {"RbtLimContador", "QRadioButton", "Limite Contador",
+     "Limite contador de pulsos para fechar os \r\ncontatos NA do rele, abre contatos NF.\r\nDeixe em zero para "
+     "desabilitar."},
+    {"RbtLimiteHorimetro", "QRadioButton", "Limite Horimetro",
+     "Limite para o tempo de trabalho do horimetro\r\nparcial a fim de fechar os contatos NA do rele.\r\nDeixar com "
+     "zero para desabilitar."},
+    {"RdbtLimitePeriodo", "QRadioButton", "Reset por Periodo < 24h",
+     "Use para periodos(tempo em h:m:s e nao hora local) menores\r\nque 24h para abrir contatos NA do rele e "
+     "reinicializar contadores / horimetro.\r\nDeixe em zero para desabilitar."},
+    {"RbtHabilitaReset", "QRadioButton", "Habilita Rst H.Local = 24h",
+     "Entre com o horário(hora local) que vai abrir os contatos\r\nNA do rele e reinicializar contagem, periodo de 24 "
+     "h.\r\nEntre com o horário em \"Reset Hora Local\" clique\r\nem \"Executar\"."},
+    {"RbtDesabilitaReset", "QRadioButton", "Desabilita Rst H.Local = 24 h",
+     "Marque para desabilitar o Reset pela hora local.\r\nClique em \"Executar\"."},
+    {"RbtLeituraHoraLocal", "QRadioButton", "Ler Reset H.Local = 24 h",
+     "Marque para ler a hora local para abrir o \r\ncontato NA do rele e clique no botão \"executar\""},
+    {"gbHorarioRst", "QGroupBox", "Reset Hora Local",
+     "Versão acima de V 3.2+\r\nRele abre contatos NA pela hora local programada"},
+    {"rbtLimPulsoLongo", "QRadioButton", "Lim. Pulsos",
+     "Quantidade de Pulsos limite. Ao atingir esse\r\nvalor fecha contato NA do rele e abre NF.\r\nO reset automatico "
+     "se dara pelo periodo selecionado."},
+    {"rbtLimHorLongo", "QRadioButton", "Lim. Horimetro",
+     "Tempo em horas para limitar atuação. Rele\r\nfecha contato NA abre NF. O reset ocorrera no\r\nperiodo "
+     "selecionado (semana, mes ou ano)."},
+    {"RdBtHorRst", "QRadioButton", "rstHorimetro/rele",
+     "Ao atingir valor do Determinador fecha\r\nrele e reinicializa contagem do horimetro."},
+    {"RdBtContadorRst", "QRadioButton", "rstContador/rele",
+     "Ao atingir valor do Determinador fecha rele\r\ne reinicializa Contador de Eventos"},
+    {"RdBtWdt", "QRadioButton", "Wdt / rele", "Rele fecha com falha na entrada do Horímetro\r\nou Contador de Eventos"},
+    {"RdbtLimHorimContador", "QRadioButton", "rstHor/Cont/rele",
+     "Configurado para contador de pulsos e  tempo do horimetro.\r\nAciona contatos NA do rele ao atingir o limite "
+     "programado.\r\nAo atingir hora local para reset, reinicializa as variaveis."},
 };
 
 } // namespace
