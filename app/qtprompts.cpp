@@ -4,10 +4,16 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace app {
 
 void QtPrompts::message(const QString &text)
 {
+    if (unattended()) {
+        showOpen(m_messageBox, m_messageClosed, text, {});
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
     box.exec();
 }
@@ -19,6 +25,8 @@ devlink::Prompts::Answer QtPrompts::ask(const QString &text, Buttons buttons, co
         standard |= QMessageBox::Cancel;
     else if (buttons == Buttons::OkCancel)
         standard = QMessageBox::Ok | QMessageBox::Cancel;
+    else if (buttons == Buttons::YesCancel)
+        standard = QMessageBox::Yes | QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Question, title.isEmpty() ? QApplication::applicationDisplayName() : title,
                     text, standard, m_parent);
     if (buttons == Buttons::YesNoDefaultNo)
@@ -45,6 +53,32 @@ std::optional<QString> QtPrompts::query(const QString &title, const QString &pro
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? std::optional(text) : std::nullopt;
+}
+
+void QtPrompts::notice(const QString &text, const std::function<void()> &closed)
+{
+    showOpen(m_noticeBox, m_noticeClosed, text, closed);
+}
+
+void QtPrompts::showOpen(QPointer<QMessageBox> &box, QList<std::function<void()>> &onClose, const QString &text,
+                         const std::function<void()> &closed)
+{
+    if (closed)
+        onClose.append(closed);
+    if (box) {
+        box->setText(text);
+        return;
+    }
+    box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QObject::connect(box, &QMessageBox::finished, box, [&onClose] {
+        const auto callbacks = std::exchange(onClose, {});
+        for (const auto &callback : callbacks)
+            callback();
+    });
+    // open(), not exec(): no nested loop, so nothing waits for the operator.
+    box->open();
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace devlink {
@@ -10,10 +11,10 @@ class Prompts {
 public:
     enum class Answer { Yes, No, Cancel, Ok };
     // YesNoDefaultNo: Yes and No with No preselected, where a hurried Enter must change nothing.
-    enum class Buttons { YesNoCancel, OkCancel, YesNo, YesNoDefaultNo };
+    enum class Buttons { YesNoCancel, OkCancel, YesNo, YesNoDefaultNo, YesCancel };
 
     virtual ~Prompts() = default;
-    // A plain message box with an OK button.
+    // A plain message box with an OK button. While unattended, it does not wait (see notice).
     virtual void message(const QString &text) = 0;
     // A confirmation; the title is used by the Yes/No boxes that carry one.
     virtual Answer ask(const QString &text, Buttons buttons, const QString &title = {}) = 0;
@@ -21,6 +22,33 @@ public:
     virtual QString input(const QString &title, const QString &prompt, const QString &defaultText) = 0;
     // An input box whose cancelling is told apart: nothing when the operator cancels.
     virtual std::optional<QString> query(const QString &title, const QString &prompt, const QString &defaultText) = 0;
+
+    // A box that does not hold the program while it is open (an alarm may come when nobody is there):
+    // shown at once, the work goes on, and `closed` runs when the operator closes it. A notice already
+    // open takes the new text instead of a second box piling up. Prompts that cannot leave a box
+    // open show a plain message and count it closed at once.
+    virtual void notice(const QString &text, const std::function<void()> &closed)
+    {
+        message(text);
+        if (closed)
+            closed();
+    }
+
+    // Work started by a timer runs unattended: its plain messages must not wait for someone either.
+    bool unattended() const { return m_unattended > 0; }
+    class Unattended {
+    public:
+        explicit Unattended(Prompts &p) : m_p(p) { ++m_p.m_unattended; }
+        ~Unattended() { --m_p.m_unattended; }
+        Unattended(const Unattended &) = delete;
+        Unattended &operator=(const Unattended &) = delete;
+
+    private:
+        Prompts &m_p;
+    };
+
+private:
+    int m_unattended = 0;
 };
 
 } // namespace devlink

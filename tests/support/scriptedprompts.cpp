@@ -1,8 +1,28 @@
 #include "support/scriptedprompts.h"
 
+#include <utility>
+
 void ScriptedPrompts::message(const QString &text)
 {
     shown << text;
+    if (unattended())
+        unattendedShown << text;
+}
+
+void ScriptedPrompts::notice(const QString &text, const std::function<void()> &closed)
+{
+    shown << text;
+    openNotice = text;
+    if (closed)
+        m_noticeClosed << closed;
+}
+
+void ScriptedPrompts::closeNotice()
+{
+    openNotice.reset();
+    const auto callbacks = std::exchange(m_noticeClosed, {});
+    for (const auto &callback : callbacks)
+        callback();
 }
 
 devlink::Prompts::Answer ScriptedPrompts::ask(const QString &text, Buttons, const QString &)
