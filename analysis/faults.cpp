@@ -1,0 +1,252 @@
+#include "analysis/faults.h"
+
+#include "link/localtext.h"
+#include "link/registers.h"
+#include "link/selection.h"
+#include "link/transaction.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace analysis {
+
+namespace {
+
+const QString E038 = QStringLiteral("Nao consigo abrir a tabela Falhas. E038");
+const QString OffText = QStringLiteral("Off/ErroRx");
+
+FaultRow rowOf(const QSqlQuery &q)
+{
+    return FaultRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2), q.value(3), q.value(4)};
+}
+
+const QString RowColumns = QStringLiteral("SELECT id, NomeServo, Data_Tx, Hora_Tx, Estado_Servo FROM tbFalhas ");
+
+// A stored date or time as the system shows it; nothing when the value is not one.
+std::optional<QString> dateText(const QVariant &v)
+{
+    const QDate d = QDate::fromString(v.toString(), Qt::ISODate);
+    return d.isValid() ? std::optional(devlink::shortDate(d)) : std::nullopt;
+}
+std::optional<QString> timeText(const QVariant &v)
+{
+    const QTime t = QTime::fromString(v.toString(), Qt::ISODate);
+    return t.isValid() ? std::optional(devlink::longTime(t)) : std::nullopt;
+}
+
+} // namespace
+
+QString faultStateText(quint8 state)
+{
+    switch (state) {
+    case 0:
+        return QStringLiteral("ok");
+    case 1:
+        return QStringLiteral("Contador");
+    case 2:
+        return QStringLiteral("Horimetro");
+    case 3:
+        return QStringLiteral("Horim/Cont");
+    default:
+        return QString::number(state);
+    }
+}
+
+std::optional<qint64> lastFaultId(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM tbFalhas")) || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+std::optional<FaultRow> firstFaultAbove(const QSqlDatabase &db, qint64 id)
+{
+    // By the key from the given row on: the lookup costs the same whatever the table's size.
+    QSqlQuery q(db);
+    q.prepare(RowColumns + QStringLiteral("WHERE id > ? AND Estado_Servo IS NOT 'ok' ORDER BY id LIMIT 1"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return rowOf(q);
+}
+
+bool nextFaultFrom(const QSqlDatabase &db, qint64 id, std::optional<FaultRow> &found)
+{
+    QSqlQuery q(db);
+    q.prepare(RowColumns + QStringLiteral("WHERE id >= ? AND Estado_Servo IS NOT 'ok' ORDER BY id LIMIT 1"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return false;
+    found = q.next() ? std::optional(rowOf(q)) : std::nullopt;
+    return true;
+}
+
+std::optional<qint64> faultRowNumber(const QSqlDatabase &db, qint64 id)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM tbFalhas WHERE id < ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+bool Faults::open()
+{
+    return m_table.isOpen() || m_table.open(store::DatabasePath);
+}
+
+void Faults::Poll(const QList<int> &selectedPositions)
+{
+    devlink::Context &ctx = m_ctx;
+    // Nothing goes out unless the rows can be written.
+    const std::optional<qint64> before = open() ? lastFaultId(m_table.db()) : std::nullopt;
+    if (!before) {
+        ctx.prompts.message(E038);
+        return;
+    }
+    if (ctx.selection.text.isEmpty()) {
+        ctx.prompts.message(QStringLiteral("Selecione uma maquina. W006"));
+        return;
+    }
+    if (ctx.selection.text == QLatin1String("0")) {
+        ctx.prompts.message(
+            QStringLiteral("Endereco zero nao se aplica neste caso. Selecione uma ou mais maquinas. W007"));
+        return;
+    }
+    if (!devlink::RebuildSelection(ctx, selectedPositions))
+        return;
+    for (int i = 1; i <= ctx.selection.count; ++i) {
+        ctx.selection.cursor = i;
+        const quint8 address = ctx.selection.current();
+        devlink::SendReadRequest(ctx, quint8(devlink::reg::FaultState), 1);
+        devlink::ReplyCheck(ctx);
+        // Only an intact reply of this device carries its state: after a failed opening the buffer
+        // holds the request, and an exception or another device's reply holds no state at all.
+        const QString state = devlink::intactReply(ctx.tx, address, 0x03, 2) ? faultStateText(ctx.tx.frame[4]) : OffText;
+        if (!appendRow(address, state)) {
+            ctx.prompts.message(E038);
+            return;
+        }
+    }
+    ctx.info.setEdit(1, QStringLiteral("Coleta de falhas completa"));
+    if (options.sinalPopup)
+        Alarm(*before);
+}
+
+bool Faults::appendRow(quint8 address, const QString &state)
+{
+    const QDateTime now = m_ctx.clock.now(); // one reading: the date and the time of a row agree
+    QSqlQuery q(m_table.db());
+    q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                             "VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(int(address));
+    q.addBindValue(m_ctx.machines.value(address));
+    q.addBindValue(now.date().toString(Qt::ISODate));
+    q.addBindValue(now.time().toString(QStringLiteral("HH:mm:ss")));
+    q.addBindValue(state);
+    return q.exec();
+}
+
+void Faults::Alarm(qint64 aboveId)
+{
+    if (!open()) {
+        m_ctx.prompts.message(E038);
+        return;
+    }
+    const std::optional<FaultRow> row = firstFaultAbove(m_table.db(), aboveId);
+    if (!row)
+        return;
+    const auto date = dateText(row->dataTx);
+    const auto time = timeText(row->horaTx);
+    if (!date || !time) {
+        m_ctx.prompts.message(QStringLiteral("Dado com tipo errado na tabela de Falhas. E039"));
+        return;
+    }
+    if (options.som)
+        startSound();
+    m_ctx.prompts.notice(QStringLiteral("E041 Falha ->  ") + row->nomeServo + QStringLiteral(" em:  ") + *date +
+                             QLatin1Char(' ') + *time,
+                         [this] { m_sound.stop(); });
+}
+
+void Faults::startSound()
+{
+    const QString E040 = QStringLiteral("Arquivo de som nao existe no diretorio do programa. E040");
+    if (!QFileInfo::exists(FaultSoundFile)) {
+        m_ctx.prompts.message(E040);
+    } else if (!m_sound.hasOutput()) {
+        // Not fatal: the alarm box still comes.
+        m_ctx.info.setEdit(2, QStringLiteral("Sem saida de audio neste computador: alarme sem som"));
+    } else if (!m_sound.startLooping(FaultSoundFile)) {
+        m_ctx.prompts.message(E040);
+    }
+}
+
+bool FaultRecords::annotate(std::optional<qint64> id)
+{
+    // An empty table has no row to note: nothing is asked, nothing created.
+    if (!id)
+        return false;
+    const QString note = m_prompts.input(QStringLiteral("Entre com a falha ocorrida"), QString(), QString());
+    if (note.isEmpty())
+        return false;
+    QSqlQuery q(m_table.db());
+    q.prepare(QStringLiteral("UPDATE tbFalhas SET Motivo_Falha = ? WHERE id = ?"));
+    q.addBindValue(note.left(255));
+    q.addBindValue(*id);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool FaultRecords::deleteRow(std::optional<qint64> id)
+{
+    if (m_prompts.ask(QStringLiteral("Quer apagar o registro selecionado definitivamente ?"),
+                      devlink::Prompts::Buttons::YesNoCancel) != devlink::Prompts::Answer::Yes ||
+        !id)
+        return false;
+    QSqlQuery q(m_table.db());
+    q.prepare(QStringLiteral("DELETE FROM tbFalhas WHERE id = ?"));
+    q.addBindValue(*id);
+    return q.exec() && q.numRowsAffected() == 1;
+}
+
+bool FaultRecords::empty()
+{
+    if (m_prompts.ask(QStringLiteral("Apagar toda a Tabela de Falhas ?"), devlink::Prompts::Buttons::YesNoCancel) !=
+        devlink::Prompts::Answer::Yes)
+        return false;
+    QSqlQuery q(m_table.db());
+    if (!q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tbFalhas)")) || !q.next() || !q.value(0).toBool())
+        return false;
+    return q.exec(QStringLiteral("DELETE  FROM tbFalhas"));
+}
+
+void FaultRecords::search(std::optional<qint64> currentId, const std::function<void(qint64)> &show)
+{
+    // A search resumes at the row it stopped on, so that row is reported first again.
+    qint64 from = m_searching && currentId ? *currentId : 0;
+    m_searching = true;
+    for (;;) {
+        std::optional<FaultRow> row;
+        const bool read = nextFaultFrom(m_table.db(), from, row);
+        if (read && !row) {
+            m_prompts.message(QStringLiteral("Fim da tabela. W056"));
+            m_searching = false;
+            return;
+        }
+        if (row)
+            show(row->id);
+        if (!read || row->estadoServo.isNull() || row->estadoServo.toString().isEmpty()) {
+            m_prompts.message(QStringLiteral("Valor informado na coluna Estado do Servo nao valido (null). E042"));
+            return;
+        }
+        if (m_prompts.ask(QStringLiteral("Buscar outra falha?."), devlink::Prompts::Buttons::YesCancel,
+                          QStringLiteral("Encontrou Falha ->")) != devlink::Prompts::Answer::Yes)
+            return;
+        from = row->id + 1;
+    }
+}
+
+} // namespace analysis

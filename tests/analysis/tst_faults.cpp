@@ -1,0 +1,243 @@
+#include "analysis/faults.h"
+#include "dbdir.h"
+#include "support/hex.h"
+#include "support/recordingsound.h"
+#include "support/simbench.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace analysis;
+using Answer = devlink::Prompts::Answer;
+
+namespace {
+
+const QString E036 =
+    QStringLiteral("Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado desligue o USB e religue. E036");
+const QString E037 =
+    QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta ligado ou religue-o. E037");
+const QString E038 = QStringLiteral("Nao consigo abrir a tabela Falhas. E038");
+const QString E040 = QStringLiteral("Arquivo de som nao existe no diretorio do programa. E040");
+
+// Every tbFalhas row as "Endereco|NomeServo|Data_Tx|Hora_Tx|Estado_Servo".
+QStringList faultRows()
+{
+    QSqlQuery q(store::openDatabase(store::DatabasePath));
+    q.exec(QStringLiteral("SELECT Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo, Motivo_Falha FROM tbFalhas "
+                          "ORDER BY id"));
+    QStringList rows;
+    while (q.next())
+        rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toString()}
+                    .join(QLatin1Char('|'));
+    return rows;
+}
+
+bool insertFault(const QString &state, const QString &name = QStringLiteral("Prensa 1"))
+{
+    QSqlQuery q(store::openDatabase(store::DatabasePath));
+    q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                             "VALUES (1, ?, '2026-01-02', '07:00:00', ?)"));
+    q.addBindValue(name);
+    q.addBindValue(state.isNull() ? QVariant() : QVariant(state));
+    return q.exec();
+}
+
+} // namespace
+
+// The fault poll, its alarm and sound, on simulated devices and a real database file.
+class TestFaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DbDir> m_db;
+    std::unique_ptr<SimBench> m_b;
+    std::unique_ptr<RecordingSound> m_sound;
+    std::unique_ptr<Faults> m_faults;
+
+    void writeSoundFile() { QFile(FaultSoundFile).open(QIODevice::WriteOnly); }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void init()
+    {
+        m_db = std::make_unique<DbDir>();
+        m_b = std::make_unique<SimBench>(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 30)),
+                                         QStringList{"Tx_Todas", "M1", "M2", "M3", "M4", "M5"});
+        m_sound = std::make_unique<RecordingSound>();
+        m_faults = std::make_unique<Faults>(m_b->ctx, *m_sound);
+    }
+    void cleanup()
+    {
+        QVERIFY(m_b->prompts.unexpected.isEmpty());
+        m_faults.reset();
+        m_b.reset();
+        m_db.reset();
+    }
+
+    void faultStateTexts_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "ok";
+        QTest::newRow("1") << 1 << "Contador";
+        QTest::newRow("2") << 2 << "Horimetro";
+        QTest::newRow("3") << 3 << "Horim/Cont";
+        QTest::newRow("7") << 7 << "7";
+        QTest::newRow("255") << 255 << "255";
+    }
+    void faultStateTexts()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QCOMPARE(faultStateText(quint8(state)), text);
+    }
+
+    // Only an intact reply of the polled device is a state; each row takes one clock reading, here
+    // across midnight, so a row whose date and time came from two readings would show.
+    void pollRecordsOnlyIntactRepliesAsStates()
+    {
+        SimBench &b = *m_b;
+        b.net.addDevice(1).setFaultState(0);
+        b.net.addDevice(2).misbehaviour().switchedOff = true;
+        b.net.addDevice(3).setFaultState(7);
+        b.net.addDevice(4).misbehaviour().exceptionCode = 2;
+        b.net.addDevice(5).misbehaviour().otherAddress = 9;
+        b.select({1, 2, 3, 4, 5});
+        b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(23, 59, 58));
+        b.clock.stepSeconds = 1;
+        m_faults->Poll({1, 2, 3, 4, 5});
+        // The log line of device 2's missing reply takes the reading of 23:59:59.
+        QCOMPARE(faultRows(), (QStringList{"1|M1|2026-12-14|23:59:58|ok", "2|M2|2026-12-15|00:00:00|Off/ErroRx",
+                                           "3|M3|2026-12-15|00:00:01|7", "4|M4|2026-12-15|00:00:02|Off/ErroRx",
+                                           "5|M5|2026-12-15|00:00:03|Off/ErroRx"}));
+        QCOMPARE(b.logLines(), QStringList{"Servo M2 Nao responde ou esta desligada 14/12/2026 23:59:59"});
+        QCOMPARE(b.requests().size(), 5);
+        QCOMPARE(b.requests().at(2), hex("03 03 00 12 00 01 25 ED"));
+        QCOMPARE(b.info.edit(1), QStringLiteral("Coleta de falhas completa"));
+        QVERIFY(b.prompts.shown.isEmpty()); // no alarm asked for
+    }
+
+    // After a failed opening the buffer holds the request (its byte 4 is 0, "ok"): every device is
+    // recorded as not answering.
+    void portMissingRecordsEveryDeviceOff()
+    {
+        SimBench &b = *m_b;
+        b.net.addDevice(1);
+        b.net.addDevice(3);
+        b.select({1, 3});
+        b.line.setMissing(true);
+        m_faults->options.sinalPopup = true;
+        m_faults->Poll({1, 3});
+        QCOMPARE(faultRows(), (QStringList{"1|M1|2026-12-14|09:05:30|Off/ErroRx", "3|M3|2026-12-14|09:05:30|Off/ErroRx"}));
+        QVERIFY(b.requests().isEmpty());
+        QCOMPARE(b.prompts.shown, (QStringList{E036, E037, E036, E037, "E041 Falha ->  M1 em:  14/12/2026 09:05:30"}));
+    }
+
+    void refusedBeforeSending_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("dropTable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing selected") << QList<int>() << false << "Selecione uma maquina. W006";
+        QTest::newRow("the broadcast entry")
+            << QList<int>{0} << false << "Endereco zero nao se aplica neste caso. Selecione uma ou mais maquinas. W007";
+        QTest::newRow("fault table cannot be opened") << QList<int>{1} << true << E038;
+    }
+    void refusedBeforeSending()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, dropTable);
+        QFETCH(QString, message);
+        SimBench &b = *m_b;
+        b.net.addDevice(1);
+        b.select(selected);
+        b.ctx.focusedEntry = 1; // the focus does not matter, the selection does
+        if (dropTable)
+            QVERIFY(DbDir::exec(QStringLiteral("DROP TABLE tbFalhas")));
+        m_faults->options.sinalPopup = true;
+        m_faults->Poll(selected);
+        QCOMPARE(b.prompts.shown, QStringList{message});
+        QVERIFY(b.requests().isEmpty());
+        QVERIFY(b.info.edit(1).isEmpty());
+    }
+
+    // The alarm names this poll's first fault, never an older row; the sound runs while its box is
+    // open and stops when the operator closes it.
+    void alarmNamesOnlyThisPollsFault()
+    {
+        SimBench &b = *m_b;
+        QVERIFY(insertFault(QStringLiteral("Contador"), QStringLiteral("M9")));
+        writeSoundFile();
+        sim::Device &d1 = b.net.addDevice(1);
+        sim::Device &d2 = b.net.addDevice(2);
+        b.select({1, 2});
+        m_faults->options = {true, true};
+
+        m_faults->Poll({1, 2});
+        QVERIFY(b.prompts.shown.isEmpty());
+        QVERIFY(m_sound->calls.isEmpty());
+
+        d2.setFaultState(2);
+        b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(9, 6, 31));
+        m_faults->Poll({1, 2});
+        QCOMPARE(b.prompts.shown, QStringList{"E041 Falha ->  M2 em:  14/12/2026 09:06:31"});
+        QCOMPARE(b.prompts.openNotice, std::optional<QString>("E041 Falha ->  M2 em:  14/12/2026 09:06:31"));
+        QCOMPARE(m_sound->calls, QStringList{"start Tada.wav"});
+        QVERIFY(m_sound->playing);
+        b.prompts.closeNotice();
+        QCOMPARE(m_sound->calls, (QStringList{"start Tada.wav", "stop"}));
+
+        // Healthy again: the fault rows of earlier polls ring no more.
+        d2.setFaultState(0);
+        d1.setFaultState(0);
+        m_faults->Poll({1, 2});
+        QCOMPARE(b.prompts.shown.size(), 1);
+    }
+
+    void alarmSound_data()
+    {
+        QTest::addColumn<bool>("soundFile");
+        QTest::addColumn<bool>("output");
+        QTest::addColumn<bool>("som");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("before"); // shown before the alarm
+        QTest::addColumn<QString>("edit2");
+        QTest::newRow("sound file missing") << false << true << true << QStringList() << QStringList{E040} << "";
+        QTest::newRow("no audio output")
+            << true << false << true << QStringList() << QStringList()
+            << "Sem saida de audio neste computador: alarme sem som";
+        QTest::newRow("sound not asked for") << true << true << false << QStringList() << QStringList() << "";
+    }
+    void alarmSound()
+    {
+        QFETCH(bool, soundFile);
+        QFETCH(bool, output);
+        QFETCH(bool, som);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, before);
+        QFETCH(QString, edit2);
+        if (soundFile)
+            writeSoundFile();
+        m_sound->output = output;
+        QVERIFY(insertFault(QStringLiteral("Horim/Cont")));
+        m_faults->options = {true, som};
+        m_faults->Alarm(0);
+        QCOMPARE(m_sound->calls, calls);
+        QCOMPARE(m_b->prompts.shown, before + QStringList{"E041 Falha ->  Prensa 1 em:  02/01/2026 07:00:00"});
+        QVERIFY(m_b->prompts.openNotice);
+        QCOMPARE(m_b->info.edit(2), edit2);
+    }
+
+    void alarmRowOfWrongType()
+    {
+        QVERIFY(DbDir::exec(QStringLiteral("INSERT INTO tbFalhas (NomeServo, Data_Tx, Hora_Tx, Estado_Servo) VALUES "
+                                           "('M1', 'ontem', '07:00:00', 'Contador')")));
+        m_faults->options = {true, true};
+        m_faults->Alarm(0);
+        QCOMPARE(m_b->prompts.shown, QStringList{"Dado com tipo errado na tabela de Falhas. E039"});
+        QVERIFY(m_sound->calls.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"
