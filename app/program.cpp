@@ -11,11 +11,13 @@
 
 namespace app {
 
-Program::Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts)
-    : m_prompts(prompts ? *prompts : m_qtPrompts), m_ctx(m_line, m_pacer, m_prompts, m_info, m_clock)
+Program::Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts, devlink::Sound *sound)
+    : m_prompts(prompts ? *prompts : m_qtPrompts), m_ctx(m_line, m_pacer, m_prompts, m_info, m_clock),
+      m_faults(m_ctx, sound ? *sound : m_qtSound)
 {
     // The main window comes first: the others rely on the paths and settings it restores.
-    m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, m_maintenance, std::move(ports));
+    m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, m_maintenance, m_faults,
+                                       std::move(ports));
     m_collector.hourMeterCommand = [this] { analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
     m_qtPrompts.setParent(m_form1.get());
     m_form1->FormCreate(executableDir);
@@ -31,7 +33,8 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     m_sinal = std::make_unique<TfrmSinal>(m_ctx);
     m_sinal->FormCreate();
     m_form1->setMaintenanceWindows(m_manut.get(), m_sinal.get());
-    m_falhas = std::make_unique<TfrmFalhas>();
+    m_falhas = std::make_unique<TfrmFalhas>(m_ctx, m_faults);
+    m_form1->setFaultsWindow(m_falhas.get());
 }
 
 Program::~Program() = default;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "app/qtprompts.h"
+#include "app/qtsound.h"
 #include "app/startup.h"
 #include "link/clock.h"
 #include "link/context.h"
@@ -26,8 +28,10 @@ class TfrmFalhas;
 class Program {
 public:
     // `ports`: the serial ports to offer, in picker order; `executableDir`: where the program lives;
-    // `prompts`: the operator, message boxes when none is given.
-    Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts = nullptr);
+    // `prompts`: the operator, message boxes when none is given; `sound`: the loudspeaker, Qt
+    // Multimedia's when none is given.
+    Program(QStringList ports, const QString &executableDir, devlink::Prompts *prompts = nullptr,
+            devlink::Sound *sound = nullptr);
     ~Program();
 
     TForm1 &mainWindow() { return *m_form1; }
@@ -35,6 +39,7 @@ public:
     TFrmManut &manutWindow() { return *m_manut; }
     TfrmSinal &sinalWindow() { return *m_sinal; }
     TFColAut &colAutWindow() { return *m_colAut; }
+    TfrmFalhas &faultsWindow() { return *m_falhas; }
 
 private:
     devlink::QSerialLine m_line;
@@ -48,6 +53,8 @@ private:
     store::Table m_collected{QStringLiteral("tbHorimetro")};
     store::Collector m_collector{m_ctx, m_collected};
     analysis::Maintenance m_maintenance;
+    QtSound m_qtSound;
+    analysis::Faults m_faults;
 
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TFDataBase> m_dataBase;

@@ -4,6 +4,7 @@
 #include "app/tabs/coletar.h"
 #include "app/tabs/configurar.h"
 #include "app/tabs/leresc.h"
+#include "app/tabs/falhas.h"
 #include "app/tabs/manut.h"
 #include "app/tabs/parcial.h"
 #include "app/tabs/resultdata.h"
@@ -28,7 +29,7 @@
 namespace app {
 
 TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
-               analysis::Maintenance &maintenance, QStringList ports, QWidget *parent)
+               analysis::Maintenance &maintenance, analysis::Faults &faults, QStringList ports, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       m_ctx(ctx), m_settings(settings), m_ports(std::move(ports))
 {
@@ -40,13 +41,14 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { m_ctx.focusedEntry = row; });
-    m_parts.reset(new FormParts{m_ctx, m_settings, m_geral, collected, collector, maintenance, ListBox1,
+    m_parts.reset(new FormParts{m_ctx, m_settings, m_geral, collected, collector, maintenance, faults, ListBox1,
                                 new LogViewer(m_ctx.logPath, this)});
 
     PageControl1 = named<QTabWidget>(QStringLiteral("PageControl1"));
     m_configurar = new ConfigurarTab(*m_parts);
     m_manut = new ManutTab(*m_parts);
     m_configurar->setOfferedPorts(m_ports);
+    m_falhas = new FalhasTab(*m_parts);
     const std::pair<QWidget *, const char *> pages[] = {
         {m_configurar, "Configurar"},
         {new AdminTab(*m_parts), "Admin"},
@@ -54,7 +56,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
         {new ParcialTab(*m_parts), "Parcial"},
         {new ResultDataTab(*m_parts), "ResultData"},
         {m_manut, "Manut"},
-        {named<QWidget>(QStringLiteral("TabFalhas")), "Falhas"},
+        {m_falhas, "Falhas"},
         {new LerEscTab(*m_parts), "Ler_Esc"}};
     for (const auto &[page, caption] : pages)
         PageControl1->addTab(page, QLatin1String(caption));
@@ -138,6 +140,9 @@ void TForm1::setColAutWindow(TFColAut *window)
 QList<int> TForm1::selectedPositions() const
 {
     return m_parts->selectedPositions();
+void TForm1::setFaultsWindow(QWidget *window)
+{
+    m_falhas->setFaultsWindow(window);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -14,8 +14,9 @@ class QListWidget;
 class QTabWidget;
 
 namespace analysis {
+class Faults;
 class Maintenance;
-}
+} // namespace analysis
 namespace store {
 class Collector;
 }
@@ -25,6 +26,7 @@ namespace app {
 class ConfigurarTab;
 class ManutTab;
 class TFColAut;
+class FalhasTab;
 class TFDataBase;
 class TFrmManut;
 class TfrmSinal;
@@ -36,13 +38,15 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     TForm1(devlink::Context &ctx, Settings &settings, store::Table &collected, store::Collector &collector,
-           analysis::Maintenance &maintenance, QStringList ports, QWidget *parent = nullptr);
+           analysis::Maintenance &maintenance, analysis::Faults &faults, QStringList ports,
+           QWidget *parent = nullptr);
     ~TForm1() override;
     void setDataBaseWindow(TFDataBase *window);
     void setMaintenanceWindows(TFrmManut *manut, TfrmSinal *sinal);
     void setColAutWindow(TFColAut *window);
     // Positions of the selected entries of the machine list, ascending.
     QList<int> selectedPositions() const;
+    void setFaultsWindow(QWidget *window);
 
     // The creation step; runs before the other windows are created. The database of the collected data
     // is looked for beside the program, in `executableDir`.
@@ -68,6 +72,7 @@ private:
     QTabWidget *PageControl1;
     ConfigurarTab *m_configurar;
     ManutTab *m_manut;
+    FalhasTab *m_falhas;
     QListWidget *ListBox1;
     QLabel *Label1, *Label2, *Label3;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;

@@ -3,6 +3,7 @@
 #include "app/collectedtable.h"
 #include "link/clockops.h"
 #include "link/devicecommands.h"
+#include "link/remotereset.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,6 +88,7 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
     grid->addWidget(CheckBox1, 4, 0);
     grid->addWidget(ckbServidor, 5, 0);
     grid->addWidget(paridade, 0, 1, 6, 1);
+    grid->addWidget(buildResetRemoto(), 0, 2, 6, 1);
     grid->setRowStretch(6, 1);
 }
 
@@ -184,6 +186,69 @@ void ConfigurarTab::Button13Click()
     command([this] {
         if (const auto path = changeDatabasePath(m_ctx, m_parts.settings, m_parts.collected))
             emit databasePathChanged(*path);
+    });
+}
+
+QGroupBox *ConfigurarTab::buildResetRemoto()
+{
+    RbtRstDesabilitado = named<QRadioButton>(QStringLiteral("RbtRstDesabilitado"), QStringLiteral("Desabilitado"));
+    RbtRstHorimParc = named<QRadioButton>(QStringLiteral("RbtRstHorimParc"), QStringLiteral("Horimetro Parc."));
+    RbtRstHorimParc->setToolTip(QStringLiteral("Reseta somente Horimetro Parcial"));
+    RbtRstContador = named<QRadioButton>(QStringLiteral("RbtRstContador"), QStringLiteral("Contador Event."));
+    RbtRstContador->setToolTip(QStringLiteral("Reseta somente Contador de Eventos"));
+    RBtRstHorCont = named<QRadioButton>(QStringLiteral("RBtRstHorCont"), QStringLiteral("Horim/Contador"));
+    RBtRstHorCont->setToolTip(QStringLiteral("Reseta horímetro e contador de eventos\r\nparcial"));
+    auto *BtEscreveConfig = named<QPushButton>(QStringLiteral("BtEscreveConfig"), QStringLiteral("Escrever"));
+    connect(BtEscreveConfig, &QPushButton::clicked, this, &ConfigurarTab::BtEscreveConfigClick);
+    auto *BtLeConfig = named<QPushButton>(QStringLiteral("BtLeConfig"), QStringLiteral("Ler"));
+    connect(BtLeConfig, &QPushButton::clicked, this, &ConfigurarTab::BtLeConfigClick);
+
+    auto *group = named<QGroupBox>(QStringLiteral("GroupBoxResetRemoto"), QStringLiteral("Reset Remoto"));
+    auto *layout = new QVBoxLayout(group);
+    for (auto *b : {RbtRstDesabilitado, RbtRstHorimParc, RbtRstContador, RBtRstHorCont})
+        layout->addWidget(b);
+    layout->addWidget(BtEscreveConfig);
+    layout->addWidget(BtLeConfig);
+    layout->addStretch(1);
+    return group;
+}
+
+void ConfigurarTab::BtEscreveConfigClick()
+{
+    using devlink::RemoteReset;
+    std::optional<RemoteReset> choice;
+    if (RbtRstDesabilitado->isChecked())
+        choice = RemoteReset::Disabled;
+    else if (RbtRstHorimParc->isChecked())
+        choice = RemoteReset::PartialHourMeter;
+    else if (RbtRstContador->isChecked())
+        choice = RemoteReset::EventCounter;
+    else if (RBtRstHorCont->isChecked())
+        choice = RemoteReset::Both;
+    command([this, choice] { devlink::WriteRemoteReset(m_ctx, choice); });
+}
+
+void ConfigurarTab::BtLeConfigClick()
+{
+    command([this] {
+        using devlink::RemoteReset;
+        const auto value = devlink::ReadRemoteReset(m_ctx);
+        if (!value)
+            return;
+        switch (*value) {
+        case RemoteReset::Disabled:
+            RbtRstDesabilitado->setChecked(true);
+            break;
+        case RemoteReset::PartialHourMeter:
+            RbtRstHorimParc->setChecked(true);
+            break;
+        case RemoteReset::EventCounter:
+            RbtRstContador->setChecked(true);
+            break;
+        case RemoteReset::Both:
+            RBtRstHorCont->setChecked(true);
+            break;
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include "app/tabs/tabpage.h"
 
 class QComboBox;
+class QGroupBox;
 class QCheckBox;
 class QRadioButton;
 
@@ -35,12 +36,17 @@ private:
     void lineSettingPressed(QObject *control);
     // The framing buttons and CheckBox1 as the stored Config value has them.
     void showLineSettings();
+    QGroupBox *buildResetRemoto();
+    void BtEscreveConfigClick();
+    void BtLeConfigClick();
 
     QComboBox *ComComboBox1, *ComComboBaud;
     QCheckBox *CheckBox1, *ckbServidor;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     QStringList m_offeredPorts;
     FileLineStore m_lineStore;
+    // "Reset Remoto", in the order its value is looked for: 0, 1, 2, 4.
+    QRadioButton *RbtRstDesabilitado, *RbtRstHorimParc, *RbtRstContador, *RBtRstHorCont;
 };
 
 } // namespace app

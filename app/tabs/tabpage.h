@@ -12,8 +12,9 @@ class QListWidget;
 class QPushButton;
 
 namespace analysis {
+class Faults;
 class Maintenance;
-}
+} // namespace analysis
 namespace store {
 class Collector;
 class Table;
@@ -44,6 +45,7 @@ struct FormParts {
     store::Table &collected;
     store::Collector &collector;
     analysis::Maintenance &maintenance;
+    analysis::Faults &faults;
     QListWidget *machineList;
     LogViewer *logViewer;
 

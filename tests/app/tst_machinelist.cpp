@@ -1,10 +1,12 @@
 #include "app/machinelist.h"
 #include "app/tform1.h"
 #include "link/selection.h"
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "store/collector.h"
 #include "store/database.h"
 #include "support/offlinebench.h"
+#include "support/recordingsound.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -198,7 +200,9 @@ private slots:
         store::Table collected(QStringLiteral("tbHorimetro"));
         store::Collector collector(m_b->ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, {QStringLiteral("ttyS0")});
+        RecordingSound sound;
+        analysis::Faults faults(m_b->ctx, sound);
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, faults, {QStringLiteral("ttyS0")});
         form.FormCreate(QStringLiteral("/opt/mv"));
         form.show();
         auto *list = form.findChild<QListWidget *>("ListBox1");

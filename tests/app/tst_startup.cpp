@@ -1,10 +1,12 @@
 #include "app/configfile.h"
 #include "app/startup.h"
 #include "app/tform1.h"
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "store/collector.h"
 #include "store/database.h"
 #include "support/offlinebench.h"
+#include "support/recordingsound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,7 +217,9 @@ private slots:
         store::Table collected(QStringLiteral("tbHorimetro"));
         store::Collector collector(m_b->ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, m_ports);
+        RecordingSound sound;
+        analysis::Faults faults(m_b->ctx, sound);
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, faults, m_ports);
         form.FormCreate(QStringLiteral("/opt/mv"));
         QCOMPARE(form.windowTitle(), QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
         QCOMPARE(form.findChild<QListWidget *>("ListBox1")->count(), 2);

@@ -1,0 +1,203 @@
+#include "analysis/faults.h"
+#include "analysis/maintenance.h"
+#include "app/qtprompts.h"
+#include "app/tform1.h"
+#include "app/tfrmfalhas.h"
+#include "store/collector.h"
+#include "store/database.h"
+#include "support/hex.h"
+#include "support/offlinebench.h"
+#include "support/recordingsound.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+using Answer = devlink::Prompts::Answer;
+
+namespace {
+
+// The main window and the fault records window over a device line that answers every request with
+// the reply the test chose.
+struct Fixture {
+    OfflineBench b;
+    RecordingSound sound;
+    app::Settings settings;
+    store::Table collected{QStringLiteral("tbHorimetro")};
+    store::Collector collector{b.ctx, collected};
+    analysis::Maintenance maintenance;
+    analysis::Faults faults{b.ctx, sound};
+    std::unique_ptr<app::TForm1> form;
+    std::unique_ptr<app::TfrmFalhas> window;
+
+    Fixture()
+    {
+        QDir().mkdir(QStringLiteral("dados"));
+        store::openDatabase(store::DatabasePath);
+        b.ctx.machines = {QStringLiteral("Tx_Todas"), QStringLiteral("M1")};
+        form = std::make_unique<app::TForm1>(b.ctx, settings, collected, collector, maintenance, faults,
+                                             QStringList{QStringLiteral("ttyS0")});
+        window = std::make_unique<app::TfrmFalhas>(b.ctx, faults);
+        form->setFaultsWindow(window.get());
+        auto *list = form->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+        list->addItems(b.ctx.machines);
+        list->item(1)->setSelected(true);
+    }
+    ~Fixture()
+    {
+        window.reset();
+        form.reset();
+        faults.table().close();
+        store::closeDatabase(store::DatabasePath);
+    }
+
+    template <typename W>
+    W *child(const char *name) const
+    {
+        if (auto *w = form->findChild<W *>(QLatin1String(name)))
+            return w;
+        return window->findChild<W *>(QLatin1String(name));
+    }
+    void click(const char *name) { child<QPushButton>(name)->click(); }
+    static QSqlDatabase db() { return store::openDatabase(store::DatabasePath); }
+    static QVariant value(const QString &sql)
+    {
+        QSqlQuery q(db());
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+};
+
+} // namespace
+
+// The Falhas tab and the fault records window, driven by their object names.
+class TestFalhasWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    // Switched on with sound: a poll a minute, its alarm open without holding anything up, the sound
+    // stopped when the box closes; switched off again.
+    void periodicCheckRaisesTheAlarm()
+    {
+        Fixture f;
+        OfflineBench::writeFile(analysis::FaultSoundFile, "RIFF");
+        f.b.line.reply = hex("01 03 02 00 01 79 84"); // device 1: counter signal missing
+        auto *teFalhas = f.child<QLineEdit>("teFalhas");
+        auto *Timer2 = f.child<QTimer>("Timer2");
+        f.child<QCheckBox>("ckbSom")->setChecked(true);
+
+        teFalhas->setText(QStringLiteral("abc"));
+        f.click("btFalhas");
+        QCOMPARE(f.b.prompts.shown, QStringList{"So pode conter numero, nao letras. W013"});
+        QVERIFY(teFalhas->text().isEmpty());
+        QVERIFY(!Timer2->isActive());
+
+        teFalhas->setText(QStringLiteral("1"));
+        f.click("btFalhas");
+        QVERIFY(f.child<QCheckBox>("ckbSinalPopup")->isChecked());
+        QCOMPARE(f.child<QPushButton>("btFalhas")->text(), QStringLiteral("Desativar"));
+        QVERIFY(Timer2->isActive());
+        QCOMPARE(Timer2->interval(), 60000);
+        QCOMPARE(teFalhas->palette().color(QPalette::Base), QColor(0, 255, 0));
+
+        QMetaObject::invokeMethod(Timer2, "timeout");
+        QCOMPARE(f.value(QStringLiteral("SELECT Estado_Servo FROM tbFalhas")).toString(), QStringLiteral("Contador"));
+        QCOMPARE(f.b.info.edit(1), QStringLiteral("Coleta de falhas completa"));
+        QCOMPARE(f.b.prompts.openNotice, std::optional<QString>("E041 Falha ->  M1 em:  14/12/2026 09:05:30"));
+        QCOMPARE(f.sound.calls, QStringList{"start Tada.wav"});
+        // While the alarm is open, a tick of the automatic collection runs at once.
+        bool ran = false;
+        f.b.ctx.guard.tick(&ran, [&] { ran = true; });
+        QVERIFY(ran);
+        f.b.prompts.closeNotice();
+        QCOMPARE(f.sound.calls, (QStringList{"start Tada.wav", "stop"}));
+
+        f.click("btFalhas");
+        QCOMPARE(f.child<QPushButton>("btFalhas")->text(), QStringLiteral("Ativar"));
+        QVERIFY(!Timer2->isActive());
+        QVERIFY(f.b.prompts.unexpected.isEmpty());
+    }
+
+    void faultRecordsWindow()
+    {
+        Fixture f;
+        for (const char *state : {"ok", "ok", "Horimetro", "ok"})
+            QVERIFY(QSqlQuery(f.db()).exec(
+                QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                               "VALUES (1, 'M1', '2026-12-14', '09:05:30', '%1')")
+                    .arg(QLatin1String(state))));
+        auto *open = f.child<QPushButton>("btAbrirFrmFalha");
+        f.click("btAbrirFrmFalha");
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Relatorio de Falhas"));
+        QCOMPARE(open->text(), QStringLiteral("Fechar Falhas"));
+        auto *grid = f.child<QTableView>("dbgFalhas");
+        QCOMPARE(grid->model()->rowCount(), 4);
+        QCOMPARE(grid->model()->index(0, 3).data(), QVariant(QStringLiteral("2026-12-14")));
+
+        f.b.prompts.answer(Answer::Cancel);
+        f.click("btBuscaMan");
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(grid->currentIndex().column(), 2);
+        QCOMPARE(f.b.prompts.shown, QStringList{"Buscar outra falha?."});
+
+        f.b.prompts.type(QStringLiteral("sensor solto"));
+        f.click("btAnotarFalha");
+        QCOMPARE(f.value(QStringLiteral("SELECT Motivo_Falha FROM tbFalhas WHERE id = 3")).toString(),
+                 QStringLiteral("sensor solto"));
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(grid->currentIndex().column(), 5);
+
+        f.b.prompts.answer(Answer::Yes);
+        f.click("btDeletarReg");
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM tbFalhas WHERE id = 3")).toInt(), 0);
+
+        f.b.prompts.answer(Answer::Yes);
+        f.click("btApagarTab");
+        QCOMPARE(grid->model()->rowCount(), 0);
+
+        f.window->findChild<QPushButton *>(QStringLiteral("Button1"))->click(); // the main window has a Button1 too
+        QVERIFY(!f.window->isVisible());
+        QCOMPARE(open->text(), QStringLiteral("Abrir Falhas"));
+        QVERIFY(f.b.prompts.unexpected.isEmpty());
+        QVERIFY(f.b.prompts.scriptUsedUp());
+    }
+
+    // The real boxes: a notice and an unattended message are shown and the program goes on; a
+    // notice already open takes the new text; closing runs what waits for it.
+    void realNoticesDoNotWait()
+    {
+        QWidget parent;
+        parent.show();
+        app::QtPrompts prompts;
+        prompts.setParent(&parent);
+        int closed = 0;
+        prompts.notice(QStringLiteral("E041 Falha ->  A"), [&] { ++closed; });
+        prompts.notice(QStringLiteral("E041 Falha ->  B"), [&] { ++closed; });
+        {
+            const devlink::Prompts::Unattended unattended(prompts);
+            prompts.message(QStringLiteral("Selecione uma maquina. W006"));
+        }
+        const auto boxes = parent.findChildren<QMessageBox *>();
+        QCOMPARE(boxes.size(), 2);
+        QMessageBox *alarm = boxes.at(0)->text().startsWith(QLatin1String("E041")) ? boxes.at(0) : boxes.at(1);
+        QCOMPARE(alarm->text(), QStringLiteral("E041 Falha ->  B"));
+        QVERIFY(alarm->isVisible());
+        QCOMPARE(alarm->windowModality(), Qt::WindowModal);
+        QCOMPARE(closed, 0);
+        alarm->accept();
+        QCOMPARE(closed, 2);
+    }
+};
+
+QTEST_MAIN(TestFalhasWindow)
+#include "tst_falhaswindow.moc"
