@@ -1,8 +1,11 @@
 // Times the work done on a large collected table: a 2,000,000-row tbHorimetro of 20 devices,
-// filled by interleaved downloads through the program's own insert path, schema and indexes.
+// filled by interleaved downloads through the program's own insert path, schema and indexes; and the
+// fault alarm's lookup and one "Busca Falha" step on a 1,000,000-row tbFalhas.
 // Each section prints its figures with the same helper: time per run and the process's memory.
 //
 //   figures_bench [--db PATH]   keep (or reuse) the filled file at PATH instead of a temporary one
+//   figures_bench --faults      only the fault records section
+#include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "app/tfdatabase.h"
 #include "store/collector.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -291,6 +295,84 @@ void tableWindowSection(Program &p, const QTemporaryDir &dir)
     std::printf("    last row shown: id %lld\n", lastId);
 }
 
+// ---- section: fault records (alarm lookup and "Busca Falha" on tbFalhas) ---------------------------
+
+// A year of one-minute polls of 20 devices is about 10 million rows; this is a tenth of that: 50,000
+// polls, all "ok" but device 7 failing for polls 10,000 to 10,049 and device 3 at the last poll.
+constexpr int FaultPolls = 50000;
+constexpr int FaultDevices = 20;
+
+bool fillFaults(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return false;
+    q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                             "VALUES (?, ?, ?, ?, ?)"));
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    for (int poll = 0; poll < FaultPolls; ++poll) {
+        const QDateTime t = start.addSecs(60LL * poll);
+        const QString date = t.date().toString(Qt::ISODate), time = t.time().toString(QStringLiteral("HH:mm:ss"));
+        for (int a = 1; a <= FaultDevices; ++a) {
+            const bool fault = (a == 7 && poll >= 10000 && poll < 10050) || (a == 3 && poll == FaultPolls - 1);
+            q.addBindValue(a);
+            q.addBindValue(QStringLiteral("Maquina %1").arg(a));
+            q.addBindValue(date);
+            q.addBindValue(time);
+            q.addBindValue(fault ? QStringLiteral("Contador") : QStringLiteral("ok"));
+            if (!q.exec())
+                return false;
+        }
+    }
+    return QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+}
+
+void faultsSection()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("dados"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        const QSqlDatabase db = store::openDatabase(store::DatabasePath);
+        std::printf("Fault records: filling tbFalhas with %d rows ...\n", FaultPolls * FaultDevices);
+        std::fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        if (!fillFaults(db)) {
+            std::printf("  cannot fill tbFalhas\n");
+            QDir::setCurrent(previous);
+            return;
+        }
+        std::printf("  filled in %.1f s\n", timer.elapsed() / 1000.0);
+
+        // The alarm after the last poll: the largest id before it, then its first fault.
+        const qint64 beforeLastPoll = qint64(FaultPolls - 1) * FaultDevices;
+        std::optional<analysis::FaultRow> alarm;
+        measure("alarm lookup after the last poll", 50, [&] {
+            analysis::lastFaultId(db);
+            alarm = analysis::firstFaultAbove(db, beforeLastPoll);
+        });
+        std::printf("    found row %lld (%s)\n", alarm ? alarm->id : -1LL, alarm ? qPrintable(alarm->nomeServo) : "none");
+
+        // One search step: the next fault from a row, and its row number for the grid.
+        std::optional<analysis::FaultRow> found;
+        const auto step = [&](qint64 from) {
+            return [&, from] {
+                analysis::nextFaultFrom(db, from, found);
+                if (found)
+                    analysis::faultRowNumber(db, found->id);
+            };
+        };
+        measure("search step from the first row", 10, step(1));
+        std::printf("    found row %lld\n", found ? found->id : -1LL);
+        measure("search step over 800,000 \"ok\" rows", 10, step(10050LL * FaultDevices));
+        std::printf("    found row %lld\n", found ? found->id : -1LL);
+    }
+    store::closeDatabase(store::DatabasePath);
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,6 +384,10 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTemporaryDir dir;
     const QStringList arguments = app.arguments();
+    if (arguments.contains(QStringLiteral("--faults"))) {
+        faultsSection();
+        return 0;
+    }
     const qsizetype db = arguments.indexOf(QStringLiteral("--db"));
     const QString path = db > 0 && db + 1 < arguments.size() ? arguments.at(db + 1)
                                                              : dir.filePath(QStringLiteral("MX4270.sqlite"));
@@ -313,5 +399,6 @@ int main(int argc, char **argv)
     fillSection(p, path);
     figuresSection(p);
     tableWindowSection(p, dir);
+    faultsSection();
     return 0;
 }
