@@ -1,9 +1,11 @@
+#include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
 #include "link/selection.h"
 #include "store/collector.h"
 #include "support/offlinebench.h"
+#include "support/recordingsound.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -43,7 +45,9 @@ private slots:
         }
         store::Collector collector(b.ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(b.ctx, settings, collected, collector, maintenance, {QStringLiteral("ttyS0")});
+        RecordingSound sound;
+        analysis::Faults faults(b.ctx, sound);
+        app::TForm1 form(b.ctx, settings, collected, collector, maintenance, faults, {QStringLiteral("ttyS0")});
         form.show();
         b.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
         devlink::RebuildSelection(b.ctx, {3});
