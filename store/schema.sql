@@ -7,3 +7,4 @@ CREATE TABLE IF NOT EXISTS ManSinal (ID INTEGER PRIMARY KEY, Endereco INTEGER, N
 CREATE TABLE IF NOT EXISTS tbFalhas (id INTEGER PRIMARY KEY, Endereco INTEGER, NomeServo TEXT, Data_Tx DATE, Hora_Tx TIME, Estado_Servo TEXT, Motivo_Falha VARCHAR(255));
 CREATE INDEX IF NOT EXISTS ixHorimetroEndereco ON tbHorimetro (Endereco);
 CREATE INDEX IF NOT EXISTS ixHorimetroDataIlegivel ON tbHorimetro (Endereco) WHERE DataLin NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
+CREATE INDEX IF NOT EXISTS ixFalhasFalha ON tbFalhas (id) WHERE Estado_Servo IS NOT 'ok';
