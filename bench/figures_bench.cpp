@@ -355,19 +355,17 @@ void faultsSection()
         });
         std::printf("    found row %lld (%s)\n", alarm ? alarm->id : -1LL, alarm ? qPrintable(alarm->nomeServo) : "none");
 
-        // One search step: the next fault from a row, and its row number for the grid.
+        // One search step: the next fault from a row (by the key and the index of the faulty rows);
+        // then the grid's row number of what it found, to make it current.
         std::optional<analysis::FaultRow> found;
-        const auto step = [&](qint64 from) {
-            return [&, from] {
-                analysis::nextFaultFrom(db, from, found);
-                if (found)
-                    analysis::faultRowNumber(db, found->id);
-            };
-        };
-        measure("search step from the first row", 10, step(1));
+        const auto step = [&](qint64 from) { return [&, from] { analysis::nextFaultFrom(db, from, found); }; };
+        measure("search step from the first row", 20, step(1));
         std::printf("    found row %lld\n", found ? found->id : -1LL);
-        measure("search step over 800,000 \"ok\" rows", 10, step(10050LL * FaultDevices));
+        measure("search step past 800,000 \"ok\" rows", 20, step(10050LL * FaultDevices));
         std::printf("    found row %lld\n", found ? found->id : -1LL);
+        std::optional<qint64> row;
+        measure("grid row of the last row found", 20, [&] { row = analysis::faultRowNumber(db, found->id); });
+        std::printf("    grid row %lld\n", row ? *row : -1LL);
     }
     store::closeDatabase(store::DatabasePath);
     QDir::setCurrent(previous);
