@@ -1,3 +1,4 @@
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
 #include "link/crc.h"
@@ -5,6 +6,7 @@
 #include "store/collector.h"
 #include "store/database.h"
 #include "support/hex.h"
+#include "support/recordingsound.h"
 #include "support/offlinebench.h"
 #include "support/simbench.h"
 
@@ -34,6 +36,8 @@ struct Window {
     store::Table collected{QStringLiteral("tbHorimetro")};
     store::Collector collector{b.ctx, collected};
     analysis::Maintenance maintenance;
+    RecordingSound sound;
+    analysis::Faults faults{b.ctx, sound};
     std::unique_ptr<app::TForm1> form;
 
     Window(quint8 config, const QString &pSerial = QStringLiteral("0"))
@@ -45,7 +49,7 @@ struct Window {
         const devlink::LineSettings line = devlink::lineSettingsFor({}, config);
         b.net.addDevice(1, line);
         b.net.addDevice(2, line);
-        form = std::make_unique<app::TForm1>(b.ctx, settings, collected, collector, maintenance,
+        form = std::make_unique<app::TForm1>(b.ctx, settings, collected, collector, maintenance, faults,
                                              QStringList{QStringLiteral("/tmp/morvane-sim"),
                                                          QStringLiteral("/tmp/morvane-sim2")});
         form->FormCreate(b.dir.path());

@@ -1,8 +1,10 @@
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
 #include "link/crc.h"
 #include "store/collector.h"
 #include "support/hex.h"
+#include "support/recordingsound.h"
 #include "support/simbench.h"
 
 #include <QGroupBox>
@@ -24,7 +26,9 @@ struct Window {
     store::Table collected{QStringLiteral("tbHorimetro")};
     store::Collector collector{b.ctx, collected};
     analysis::Maintenance maintenance;
-    app::TForm1 form{b.ctx, settings, collected, collector, maintenance, {QStringLiteral("ttyS0")}};
+    RecordingSound sound;
+    analysis::Faults faults{b.ctx, sound};
+    app::TForm1 form{b.ctx, settings, collected, collector, maintenance, faults, {QStringLiteral("ttyS0")}};
     sim::Device &device = b.net.addDevice(1);
 
     Window()
