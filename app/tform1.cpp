@@ -140,6 +140,8 @@ void TForm1::setColAutWindow(TFColAut *window)
 QList<int> TForm1::selectedPositions() const
 {
     return m_parts->selectedPositions();
+}
+
 void TForm1::setFaultsWindow(QWidget *window)
 {
     m_falhas->setFaultsWindow(window);
