@@ -1,3 +1,4 @@
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "app/configfile.h"
 #include "app/logviewer.h"
@@ -7,6 +8,7 @@
 #include "store/keysetmodel.h"
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
+#include "support/recordingsound.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -33,6 +35,8 @@ class TestTableWindow : public QObject {
     std::optional<store::Table> m_collected;
     std::optional<store::Collector> m_collector;
     std::optional<analysis::Maintenance> m_maintenance;
+    RecordingSound m_sound;
+    std::optional<analysis::Faults> m_faults;
     std::optional<app::TForm1> m_form;
     std::optional<app::TFDataBase> m_table;
 
@@ -84,7 +88,9 @@ private slots:
         m_collected.emplace(QStringLiteral("tbHorimetro"));
         m_collector.emplace(m_b->ctx, *m_collected);
         m_maintenance.emplace();
-        m_form.emplace(m_b->ctx, m_settings, *m_collected, *m_collector, *m_maintenance, QStringList{"ttyS0"});
+        m_faults.emplace(m_b->ctx, m_sound);
+        m_form.emplace(m_b->ctx, m_settings, *m_collected, *m_collector, *m_maintenance, *m_faults,
+                       QStringList{"ttyS0"});
         main<QListWidget>("ListBox1")->addItems(m_b->ctx.machines);
         m_table.emplace(m_b->ctx, m_settings, *m_collected, *m_collector);
         m_form->setDataBaseWindow(&*m_table);
@@ -99,6 +105,7 @@ private slots:
         QVERIFY(m_b->prompts.scriptUsedUp());
         m_table.reset();
         m_form.reset();
+        m_faults.reset();
         m_maintenance.reset();
         m_collector.reset();
         m_collected.reset();
