@@ -1,7 +1,9 @@
+#include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
 #include "store/collector.h"
 #include "support/offlinebench.h"
+#include "support/recordingsound.h"
 
 #include <QtTest>
 
@@ -187,7 +189,9 @@ private slots:
         store::Table collected(QStringLiteral("tbHorimetro"));
         store::Collector collector(b.ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(b.ctx, settings, collected, collector, maintenance, {QStringLiteral("ttyS0")});
+        RecordingSound sound;
+        analysis::Faults faults(b.ctx, sound);
+        app::TForm1 form(b.ctx, settings, collected, collector, maintenance, faults, {QStringLiteral("ttyS0")});
         const QString name = QString::fromLatin1(QTest::currentDataTag());
         const QList<QWidget *> found = form.findChildren<QWidget *>(name);
         QCOMPARE(found.size(), 1);
