@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "link/clockops.h"
 #include "link/localtext.h"
@@ -87,6 +88,14 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+// Nobody listens to a machine without a screen: the alarm is its text alone.
+class NoSound : public devlink::Sound {
+public:
+    bool startLooping(const QString &) override { return false; }
+    void stop() override {}
+    bool hasOutput() const override { return false; }
+};
+
 } // namespace
 
 int collect(Session &session, const QList<int> &addresses)
@@ -131,6 +140,42 @@ int collect(Session &session, const QList<int> &addresses)
     }
     // A port that never opened asked nothing of any device: the setting is at fault, not a device.
     if (released.isEmpty() && !session.line.isOpen())
+        return Refused;
+    return status;
+}
+
+int faults(Session &session, const QList<int> &addresses)
+{
+    devlink::Context &ctx = session.ctx;
+    NoSound sound;
+    analysis::Faults poll(ctx, sound);
+    poll.options.sinalPopup = true; // the alarm's text tells which device failed first
+    const std::optional<qint64> before = poll.open() ? analysis::lastFaultId(poll.table().db()) : std::nullopt;
+    select(ctx, addresses);
+    const qint64 logOffset = QFile(ctx.logPath).size();
+    poll.Poll(addresses);
+    echoLogSince(ctx.logPath, logOffset);
+    if (!before)
+        return Refused; // E038 was shown: nothing was asked of a device
+
+    QSqlQuery rows(poll.table().db());
+    rows.prepare(QStringLiteral("SELECT Endereco, NomeServo, Estado_Servo FROM tbFalhas WHERE id > ? ORDER BY id"));
+    rows.addBindValue(*before);
+    if (!rows.exec()) {
+        printLine(stderr, QStringLiteral("scada-morvane-cli: cannot read tbFalhas: ") + rows.lastError().text());
+        return Refused;
+    }
+    int status = Done;
+    int written = 0;
+    while (rows.next()) {
+        ++written;
+        const QString state = rows.value(2).toString();
+        printLine(stdout, QStringLiteral("%1\t%2\t%3").arg(rows.value(0).toString(), rows.value(1).toString(), state));
+        if (state != QLatin1String("ok"))
+            status = DeviceFailed;
+    }
+    // No row, or a port that never opened: the settings are at fault, not a device.
+    if (written < addresses.size() || !session.line.isOpen())
         return Refused;
     return status;
 }

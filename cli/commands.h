@@ -15,6 +15,11 @@ int collect(Session &session, const QList<int> &addresses);
 // (address 0: every device).
 int clock(Session &session, int address, bool set);
 
+// "Verificar Falhas" for the given devices (ascending, every one an entry of the machine list): one
+// tbFalhas row each, as the window records them, and one line per device on standard output; the
+// alarm of a fault is its text on standard error.
+int faults(Session &session, const QList<int> &addresses);
+
 // "Resultado" of one device over a date range (texts in the system short date form or ISO), as the
 // "ResultData" tab computes and shows it; with `json`, one object of the tab's box texts and messages.
 int figures(Session &session, int address, const QString &from, const QString &to, bool json);

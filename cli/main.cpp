@@ -26,6 +26,9 @@ const Command Commands[] = {
      "Collect the data loggers of the devices at ADDRESS... into the database, as \"Coletar Dados\" does."},
     {"clock", "clock (read|set) [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS",
      "Read a device's clock back, or set it from this computer's clock (ADDRESS 0: every device)."},
+    {"faults", "faults [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS...",
+     "Poll the fault state of the devices at ADDRESS... into tbFalhas, as \"Verificar Falhas\" does; one line per "
+     "device with its state."},
     {"figures", "figures ADDRESS FROM TO [--json]",
      "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
      "shows it; --json: one object of the tab's box texts and its messages."},
@@ -235,6 +238,24 @@ int runClock(Invocation &invocation)
     return cli::clock(session, addresses->first(), set);
 }
 
+int runFaults(Invocation &invocation)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.isEmpty())
+        return usageError(&invocation.command(), QStringLiteral("no device address given"));
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(invocation.line()))
+        return cli::Refused;
+    int status = cli::Done;
+    const auto addresses = parseAddresses(invocation, positional, 1, session.ctx.machines, &status);
+    if (!addresses)
+        return status;
+    cli::PortLock lock(session.ctx.portName);
+    if (!lockPort(lock, session.ctx.portName))
+        return cli::Refused;
+    return cli::faults(session, *addresses);
+}
+
 int runFigures(Invocation &invocation, const QCommandLineOption &json)
 {
     const QStringList positional = invocation.parser().positionalArguments();
@@ -283,7 +304,7 @@ int run(const QStringList &arguments)
 
     Invocation invocation(*command, QStringList{arguments[0]} + arguments.mid(2));
     const QString name = QLatin1String(command->name);
-    if (name == QLatin1String("collect") || name == QLatin1String("clock"))
+    if (name == QLatin1String("collect") || name == QLatin1String("clock") || name == QLatin1String("faults"))
         invocation.addLineOptions();
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object instead of lines."));
     if (name == QLatin1String("figures"))
@@ -294,6 +315,8 @@ int run(const QStringList &arguments)
         return runCollect(invocation);
     if (name == QLatin1String("clock"))
         return runClock(invocation);
+    if (name == QLatin1String("faults"))
+        return runFaults(invocation);
     if (name == QLatin1String("figures"))
         return runFigures(invocation, json);
     return runExport(invocation);

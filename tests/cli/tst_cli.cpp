@@ -99,6 +99,7 @@ QByteArray scenario()
                    "device 3 9600 8N2 Injetora 3\n"
                    "device 4 9600 8N2 Fresa 4\n"
                    "misbehave 2 off\n"
+                   "register 3 18 2\n"
                    "at 0 07:00 1 power-on\n"
                    "at 0 08:00 1 work-on\n"
                    "at 0 12:00 1 work-off\n"
@@ -257,6 +258,20 @@ private slots:
         QVERIFY2(off.err.contains("Nao Responde"), qPrintable(off.err));
     }
 
+    void pollsTheFaultStates()
+    {
+        const qint64 before = count("SELECT count(*) FROM tbFalhas");
+        const Run run = cli({"faults", "--port", m_port, "3", "1", "2"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QStringLiteral("1\tPrensa 1\tok\n2\tTorno 2\tOff/ErroRx\n3\tInjetora 3\tHorimetro\n"));
+        // The alarm names the first fault of this poll: the switched-off device.
+        QVERIFY2(run.err.contains("E041 Falha ->  Torno 2 em:  "), qPrintable(run.err));
+        QCOMPARE(count("SELECT count(*) FROM tbFalhas") - before, 3);
+        const Run healthy = cli({"faults", "--port", m_port, "1"});
+        QCOMPARE(healthy.exitCode, 0);
+        QVERIFY2(!healthy.err.contains("E041"), qPrintable(healthy.err));
+    }
+
     void secondCollectionOnThePortIsRefused()
     {
         QProcess first;
@@ -301,6 +316,7 @@ private slots:
         QTest::newRow("clock without read or set") << QStringList{"clock", "1"};
         QTest::newRow("clock of two devices") << QStringList{"clock", "read", "1", "3"};
         QTest::newRow("export without a file") << QStringList{"export"};
+        QTest::newRow("faults without an address") << QStringList{"faults"};
         QTest::newRow("figures without dates") << QStringList{"figures", "1"};
     }
     void badArgumentsGiveAUsageLine()
@@ -317,7 +333,7 @@ private slots:
         const Run version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, QStringLiteral("scada-morvane-cli 1.3.9\n"));
-        for (const char *command : {"collect", "clock", "figures", "export"}) {
+        for (const char *command : {"collect", "clock", "faults", "figures", "export"}) {
             const Run help = cli({command, "--help"});
             QCOMPARE(help.exitCode, 0);
             QVERIFY2(help.out.startsWith(QStringLiteral("Usage: scada-morvane-cli ") + command), qPrintable(help.out));
