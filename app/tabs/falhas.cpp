@@ -20,9 +20,10 @@ FalhasTab::FalhasTab(FormParts &parts)
       })
 {
     auto *btVerificaFalha = named<QPushButton>(QStringLiteral("btVerificaFalha"), QStringLiteral("Verificar Falhas"));
-    btVerificaFalha->setToolTip(QStringLiteral("Coleta as falhas sinalizadas somente apos o tempo do WDT."));
+    btVerificaFalha->setToolTip(QStringLiteral("Coleta Falhas geradas somente apos estouro do WDT(cao de guarda)"));
     connect(btVerificaFalha, &QPushButton::clicked, this, &FalhasTab::btVerificaFalhaClick);
     btAbrirFrmFalha = named<QPushButton>(QStringLiteral("btAbrirFrmFalha"), QStringLiteral("Abrir Falhas"));
+    btAbrirFrmFalha->setToolTip(QStringLiteral("Somente abre formulario de falhas sem coletar\r\ndados."));
     connect(btAbrirFrmFalha, &QPushButton::clicked, this, &FalhasTab::btAbrirFrmFalhaClick);
 
     analysis::FaultOptions &options = m_parts.faults.options;
@@ -33,6 +34,10 @@ FalhasTab::FalhasTab(FormParts &parts)
 
     teFalhas = named<QLineEdit>(QStringLiteral("teFalhas"));
     teFalhas->setMaxLength(3);
+    teFalhas->setToolTip(QStringLiteral(
+        "Verificar Funcionamento das Maquinas.\r\n1- Selecione os servos na lista. \r\n2- Entre com o intervalo de "
+        "tempo em minutos\r\n3- Selecionte o tipo de aviso, somente tela ou som.\r\n4- Clique no botao "
+        "\"Ativar\"\r\nPara fazer parar o som feche a janela de aviso."));
     btFalhas = named<QPushButton>(QStringLiteral("btFalhas"), QStringLiteral("Ativar"));
     connect(btFalhas, &QPushButton::clicked, this, &FalhasTab::btFalhasClick);
     Timer2 = named<QTimer>(QStringLiteral("Timer2"), this);
@@ -41,12 +46,14 @@ FalhasTab::FalhasTab(FormParts &parts)
 
     auto *intervalo = named<QGroupBox>(QStringLiteral("GroupBoxIntervalo"), QStringLiteral("Coleta por Intervalo"));
     auto *intervaloLayout = new QGridLayout(intervalo);
-    intervaloLayout->addWidget(new QLabel(QStringLiteral("Minutos")), 0, 0);
+    intervaloLayout->addWidget(new QLabel(QStringLiteral("Miniutos")), 0, 0);
     intervaloLayout->addWidget(teFalhas, 0, 1);
     intervaloLayout->addWidget(btFalhas, 1, 0, 1, 2);
 
+    auto *estado = named<QGroupBox>(QStringLiteral("GroupBoxEstado"), QStringLiteral("Estado dos Servos"));
+    (new QVBoxLayout(estado))->addWidget(btVerificaFalha);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(btVerificaFalha, 0, 0);
+    grid->addWidget(estado, 0, 0);
     grid->addWidget(btAbrirFrmFalha, 1, 0);
     grid->addWidget(ckbSinalPopup, 2, 0);
     grid->addWidget(ckbSom, 3, 0);

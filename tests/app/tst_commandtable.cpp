@@ -36,6 +36,11 @@ const Control Controls[] = {
     {"RadioButton3", "QRadioButton", nullptr, "Recomendado nao usar paridade"},
     {"RadioButton4", "QRadioButton", nullptr, nullptr},
     {"CheckBox1", "QCheckBox", "Horario Verao", nullptr},
+    {"RbtRstHorimParc", "QRadioButton", nullptr, "Reseta somente Horimetro Parcial"},
+    {"RbtRstContador", "QRadioButton", nullptr, "Reseta somente Contador de Eventos"},
+    {"RBtRstHorCont", "QRadioButton", nullptr, "Reseta horímetro e contador de eventos\r\nparcial"},
+    {"BtEscreveConfig", "QPushButton", "Escrever", nullptr},
+    {"BtLeConfig", "QPushButton", "Ler", nullptr},
     {"btRstDataLogger", "QPushButton", "Limpa DataLogger",
      "Apaga os dados armazenados no datalogger.\r\nEsta ação é irreversível. Salve os dados antes."},
     {"Button4", "QPushButton", "Bytes no Datalogger", "Quantidade de dados usado no datalogger."},
@@ -110,6 +115,17 @@ const Control Controls[] = {
     {"btAtualizaMan", "QPushButton", "Relatorio Todos", nullptr},
     {"BtManut", "QPushButton", "Adm.Manutencao",
      "Adicionar servos. Reinicializar periodo.\r\nEditar nomes de manutencao.\r\nAbre somente se o servo estiver ativo."},
+    // Falhas
+    {"btVerificaFalha", "QPushButton", "Verificar Falhas",
+     "Coleta Falhas geradas somente apos estouro do WDT(cao de guarda)"},
+    {"btAbrirFrmFalha", "QPushButton", "Abrir Falhas", "Somente abre formulario de falhas sem coletar\r\ndados."},
+    {"teFalhas", "QLineEdit", nullptr,
+     "Verificar Funcionamento das Maquinas.\r\n1- Selecione os servos na lista. \r\n2- Entre com o intervalo de tempo "
+     "em minutos\r\n3- Selecionte o tipo de aviso, somente tela ou som.\r\n4- Clique no botao \"Ativar\"\r\nPara "
+     "fazer parar o som feche a janela de aviso."},
+    {"btFalhas", "QPushButton", "Ativar", nullptr},
+    {"ckbSinalPopup", "QCheckBox", nullptr, nullptr},
+    {"ckbSom", "QCheckBox", nullptr, nullptr},
     // Ler_Esc
     {"RGrpParametros", "QGroupBox", "Dados Horimetro", nullptr},
     {"Button2", "QPushButton", "Escrever", nullptr},
