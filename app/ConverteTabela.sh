@@ -1,21 +1,28 @@
 #!/bin/sh
 # Writes the collected-data table as comma-separated text to backup/Tbhorimetro_1.csv: a header line,
 # then one line per row in collection order, every field in double quotes (inner quotes doubled),
-# lines ending in CR LF.
+# lines ending in CR LF. Date columns are written in the system's short date form, as the program
+# shows them.
 #   $1: the database file in use (default: dados/MX4270.sqlite)
+#   $2: that date form for SQLite's strftime (default: %d/%m/%Y)
 set -eu
 db="${1:-dados/MX4270.sqlite}"
+datefmt=$(printf '%s' "${2:-%d/%m/%Y}" | sed "s/'/''/g")
 [ -r "$db" ] || { echo "ConverteTabela: cannot read $db" >&2; exit 1; }
 mkdir -p backup
 out=backup/Tbhorimetro_1.csv
 crlf=$(printf '\r\n_'); crlf=${crlf%_}
 
-columns=$(sqlite3 -batch "$db" "SELECT name FROM pragma_table_info('tbHorimetro') ORDER BY cid")
+columns=$(sqlite3 -batch "$db" "SELECT name || ':' || upper(type) FROM pragma_table_info('tbHorimetro') ORDER BY cid")
 [ -n "$columns" ] || { echo "ConverteTabela: no table tbHorimetro in $db" >&2; exit 1; }
 header="" fields=""
-for c in $columns; do
+for entry in $columns; do
+  c=${entry%%:*}
+  value="\"$c\""
+  # Dates are stored as ISO text; anything that is not one is written as it stands.
+  [ "${entry#*:}" = DATE ] && value="coalesce(strftime('$datefmt', \"$c\"), \"$c\")"
   header="${header:+$header,}\"$c\""
-  fields="${fields:+$fields || ',' || }'\"' || replace(ifnull(\"$c\", ''), '\"', '\"\"') || '\"'"
+  fields="${fields:+$fields || ',' || }'\"' || replace(ifnull($value, ''), '\"', '\"\"') || '\"'"
 done
 
 # Written beside the target and moved over it, so a reader never sees half a file.

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -23,6 +25,19 @@ qint64 rowCount(Table &table)
     return q.exec(QStringLiteral("SELECT count(*) FROM ") + table.name()) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// The system's short date form as SQLite's strftime writes it, for the export script's date columns.
+QString strftimeShortDate()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    static const std::pair<QRegularExpression, QString> tokens[] = {
+        {QRegularExpression(QStringLiteral("y+")), QStringLiteral("%Y")},
+        {QRegularExpression(QStringLiteral("M+")), QStringLiteral("%m")},
+        {QRegularExpression(QStringLiteral("d+")), QStringLiteral("%d")}};
+    for (const auto &[token, field] : tokens)
+        format.replace(token, field);
+    return format;
+}
+
 } // namespace
 
 void Collector::logKept()
@@ -36,8 +51,11 @@ void Collector::logKept()
 bool Collector::collectDevice()
 {
     devlink::Context &ctx = m_ctx;
-    if (Download() == Outcome::Skipped)
+    if (Download() == Outcome::Skipped) {
+        if (logger.overCapacity)
+            logKept();
         return false;
+    }
     devlink::ReadPiecesCounter(ctx);
     // A download with a missing or damaged block is not decoded (part of the buffer would still hold
     // another download's bytes) and not released: the device keeps its data for the next collection.
@@ -45,8 +63,11 @@ bool Collector::collectDevice()
         logKept();
         return false;
     }
+    const qint32 workOffNumber = decoder.workOffNumber;
     const QList<EventRow> rows = Decode();
-    if (!WriteRows(rows) || logger.byteCount > quint32(logger.downloadCounter)) {
+    if (!WriteRows(rows)) {
+        // The rows never reached the file: the next download numbers them again.
+        decoder.workOffNumber = workOffNumber;
         logKept();
         return false;
     }
@@ -76,10 +97,16 @@ QList<quint8> Collector::CollectionRun()
     }
     QList<quint8> collected;
     QStringList kept;
+    // Each device's exchanges are judged on their own (its hour-meter stamp must not take an earlier
+    // device's failure for its own), while the end-of-run report still sees every failure of the run.
+    m_runErrorBits = ctx.tx.errorBits;
     for (int cursor = 1; cursor <= ctx.selection.count; ++cursor) {
         ctx.selection.cursor = cursor;
         ctx.panel.setProgress(0);
-        if (collectDevice())
+        ctx.tx.errorBits = 0;
+        const bool done = collectDevice();
+        m_runErrorBits |= ctx.tx.errorBits;
+        if (done)
             collected << ctx.selection.current();
         else
             kept << ctx.machines.value(ctx.selection.current()) + QStringLiteral(" (") +
@@ -88,6 +115,7 @@ QList<quint8> Collector::CollectionRun()
     ctx.panel.advanceProgress(30);
     if (!kept.isEmpty() && ctx.options.mensagem)
         ctx.prompts.message(QStringLiteral("Dados mantidos no servo, colete novamente: ") + kept.join(QStringLiteral(", ")));
+    ctx.tx.errorBits = m_runErrorBits;
     if (ctx.options.coletaIndividual) {
         if (ctx.tx.errorBits != 0)
             ctx.prompts.message(QStringLiteral("Erro ao coletar dados"));
@@ -116,10 +144,13 @@ ExportOutcome Collector::TableExport()
     }
 
     // The script writes backup/Tbhorimetro_1.csv from the database in use; it is waited for (bounded)
-    // with the window still painting, so the rename never races it.
+    // with the window still painting, so the rename never races it. A file left by an earlier export
+    // is removed first: only what this script wrote may be renamed.
+    const QString output = QDir(backupDir).filePath(QStringLiteral("Tbhorimetro_1.csv"));
+    QFile::remove(output);
     QProcess script;
     script.setProgram(exportScript);
-    script.setArguments({m_collected.db().databaseName()});
+    script.setArguments({m_collected.db().databaseName(), strftimeShortDate()});
     QEventLoop loop;
     QObject::connect(&script, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&script, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -127,23 +158,31 @@ ExportOutcome Collector::TableExport()
     script.start();
     if (script.waitForStarted())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const bool scriptFailed = script.error() == QProcess::FailedToStart ||
-                              script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0;
-    if (scriptFailed)
-        ctx.prompts.message(ExportFailedText);
-    if (script.state() != QProcess::NotRunning) {
+    const bool timedOut = script.state() != QProcess::NotRunning;
+    if (timedOut) {
         script.kill();
         script.waitForFinished();
     }
+    const bool started = script.error() != QProcess::FailedToStart;
+    if (timedOut || !started || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        QFile::remove(output + QStringLiteral(".part"));
+        ctx.prompts.message(ExportFailedText);
+        // A script that ran out of time or failed may have left a partial file, which must not pass
+        // for the table.
+        if (started) {
+            QFile::remove(output);
+            return ExportOutcome::Failed;
+        }
+    }
 
-    if (!QFile::rename(QDir(backupDir).filePath(QStringLiteral("Tbhorimetro_1.csv")), QDir(backupDir).filePath(name))) {
+    // Only what this script wrote can be renamed: an earlier export's file was removed before it ran.
+    if (!QFile::rename(output, QDir(backupDir).filePath(name))) {
         ctx.prompts.message(QStringLiteral("Ocorreu um erro ao renomear o arquivo Tbhorimetro_1, no diretorio \\backup. "
                                            "Renomear este arquivo manualmente"));
         return ExportOutcome::Failed;
     }
     ctx.prompts.message(QStringLiteral("Tabela salva em \\backup\\") + name + QStringLiteral(" com sucesso"));
-    // A file left by an earlier export may have been renamed; the table itself was not written.
-    return scriptFailed ? ExportOutcome::Failed : ExportOutcome::Saved;
+    return ExportOutcome::Saved;
 }
 
 } // namespace store

@@ -16,6 +16,7 @@ struct LoggerState {
     static constexpr int BufferSize = 16400;
     static constexpr int FirstBlockRegister = 9;   // data blocks are stored only from here...
     static constexpr int LastBlockRegister = 4108; // ...to here: 33 blocks, 8250 bytes at most
+    static constexpr int MaxBytes = 8250;
 
     quint32 byteCount = 0; // bytes the device said its logger holds, at the last good status read
     std::array<quint8, BufferSize> buffer{};
@@ -24,6 +25,7 @@ struct LoggerState {
     int expectedLength = 0;
     quint8 lastStatusAddress = 0;
     bool blockFailed = false; // a block of the current download did not arrive intact
+    bool overCapacity = false; // the status gave more bytes than a download can hold
 };
 
 // Decoding state that lives from one record, download and device to the next.
@@ -94,6 +96,8 @@ private:
     // Collects the device at the selection's cursor; false when it keeps its data.
     bool collectDevice();
     void assembleRecord(QList<EventRow> &rows);
+    // Logs a date record whose date cannot exist.
+    void checkDate();
     EventRow newRow(const QString &timeColumn) const;
     void summaryStamp(QList<EventRow> &rows);
     void sendCommand(quint16 reg, const QString &label1, const QString &edit1);
@@ -101,6 +105,8 @@ private:
 
     devlink::Context &m_ctx;
     Table &m_collected;
+    int m_recordStart = 0; // offset in the logger of the record being decoded
+    quint8 m_runErrorBits = 0; // device error bits of the collection run in progress
     mutable qint64 m_stampSecs = -1;
     mutable QString m_stampDate, m_stampTime;
 };

@@ -77,6 +77,20 @@ EventRow Collector::newRow(const QString &timeColumn) const
     return row;
 }
 
+void Collector::checkDate()
+{
+    // Its events are still stored (with an empty date, as the file cannot hold this one), but the
+    // operator must learn why they drop out of the figures.
+    if (QDate::fromString(decoder.dateText, QStringLiteral("dd/MM/yyyy")).isValid())
+        return;
+    devlink::Context &ctx = m_ctx;
+    ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(ctx.selection.current()) +
+                         QStringLiteral(" Data inexistente ") + decoder.dateText +
+                         QStringLiteral(" no registro do byte ") + QString::number(m_recordStart) + QLatin1Char(' ') +
+                         devlink::dateTimeText(ctx.clock.now());
+    devlink::AppendLogLine(ctx);
+}
+
 void Collector::assembleRecord(QList<EventRow> &rows)
 {
     DecoderState &d = decoder;
@@ -85,10 +99,13 @@ void Collector::assembleRecord(QList<EventRow> &rows)
         d.timeText = s[3] + QLatin1Char(':') + s[2] + QLatin1Char(':') + s[1];
     if (d.position == 4) {
         d.dateText = s[1] + QLatin1Char('/') + s[2] + QStringLiteral("/20") + s[4];
+        checkDate();
         return;
     }
-    if (d.position == 7)
+    if (d.position == 7) {
         d.dateText = s[4] + QLatin1Char('/') + s[5] + QStringLiteral("/20") + s[7];
+        checkDate();
+    }
 
     EventRow row = newRow(columnOf(d.lastByte));
     if ((d.lastByte & 0xE0) == 0x80)
@@ -116,6 +133,7 @@ QList<EventRow> Collector::Decode()
         ++d.position;
         d.fields[size_t(d.position)] = twoDigits()[b & fieldMask(d.position)];
         if (b & 0x80) {
+            m_recordStart = i + 1 - d.position;
             assembleRecord(rows);
             d.position = 0;
         }
@@ -149,6 +167,8 @@ void Collector::summaryStamp(QList<EventRow> &rows)
         last.horaTx = stamp.horaTx;
     }
     if (ctx.options.horimetros) {
+        // The hour-meter command clears the error bits it judges; the run's report still needs them.
+        m_runErrorBits |= ctx.tx.errorBits;
         if (hourMeterCommand)
             hourMeterCommand();
         devlink::ReadRegisters(ctx, devlink::reg::HourTotaliser, 2);

@@ -36,7 +36,9 @@ RenameResult renameMachine(Table &geral, const QString &oldName, const QString &
 
 bool deleteMachine(Table &geral, int address)
 {
-    if (!geral.isOpen())
+    // The table is reopened around the delete; one left closed at start-up must not keep the row,
+    // which would refuse the next machine added at this position.
+    if (!geral.isOpen() && !geral.open(DatabasePath))
         return false;
     QSqlQuery q(geral.db());
     // The address is a list position, never operator text.

@@ -12,6 +12,7 @@ bool insertMachine(Table &geral, int address, const QString &name);
 enum class RenameResult { Renamed, NotFound, Failed };
 // Renames the first row (by address) that carries the old name.
 RenameResult renameMachine(Table &geral, const QString &oldName, const QString &newName);
+// Deletes the device's row, opening the table in its file when it is closed; false when it cannot.
 bool deleteMachine(Table &geral, int address);
 
 // Date of the last partial hour-meter reset of a device. Nothing when the table cannot be read; an

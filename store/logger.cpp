@@ -102,8 +102,16 @@ Outcome Collector::Download()
     logger.blockFailed = false;
     // A status read that did not complete says nothing about this device's logger: no count of an
     // earlier device may be used for it.
+    logger.overCapacity = false;
     if (!StatusRead()) {
         ctx.tx.crcError = 0;
+        return Outcome::Skipped;
+    }
+    // Blocks are stored only up to register 4108: a count above that cannot be downloaded whole, and
+    // a status that gives one cannot be trusted. The device keeps its data.
+    if (logger.byteCount > quint32(LoggerState::MaxBytes)) {
+        devlink::LogDeviceError(ctx, DeviceError::ByteCount);
+        logger.overCapacity = true;
         return Outcome::Skipped;
     }
     const quint32 registers = (logger.byteCount + 1) / 2;

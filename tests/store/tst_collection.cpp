@@ -1,4 +1,8 @@
+#include "analysis/hourmeters.h"
+#include "analysis/maintenance.h"
+#include "link/crc.h"
 #include "support/collectbench.h"
+#include "support/offlinebench.h"
 #include "support/hex.h"
 
 #include <QDir>
@@ -6,6 +10,39 @@
 #include <QtTest>
 
 using namespace store;
+
+namespace {
+
+// The device's partial worked time, as a parameter write would set it.
+void setWorked(sim::Device &device, quint16 hours)
+{
+    device.setHoldingRegister(19, 0);
+    device.setHoldingRegister(20, hours);
+}
+
+// A device whose logger status reports more bytes than a download can store, and which answers
+// every register it is asked for: each logger byte a one-byte work-off record.
+class OverfullLoggerLine : public CannedLine {
+public:
+    static constexpr quint16 Reported = 8500;
+    bool write(const QByteArray &bytes) override
+    {
+        QByteArray r = bytes.left(2);
+        const int reg = quint8(bytes[2]) << 8 | quint8(bytes[3]);
+        if (bytes[1] == 0x10) {
+            r = bytes.left(6);
+        } else if (reg == 4) {
+            r += hex("02") + char(Reported >> 8) + char(Reported & 0xFF);
+        } else {
+            const int quantity = quint8(bytes[5]);
+            r += char(2 * quantity) + QByteArray(2 * quantity, reg >= 50 ? '\x80' : '\0');
+        }
+        devlink::appendCrc(r);
+        reply = r;
+        return CannedLine::write(bytes);
+    }
+};
+} // namespace
 
 class TestCollection : public QObject {
     Q_OBJECT
@@ -186,6 +223,120 @@ private slots:
         QCOMPARE(b.ctx.selection.cursor, 3);
     }
 
+    // A failed device must not pass its error bits to the next device's hour-meter stamp, and the
+    // hour-meter step of a later device must not hide the failure from the end-of-run report.
+    void hourMeterStampAfterAFailedDevice_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("second switched off") << 2 << QStringList{"1 1:00:00", "3 3:00:00"};
+        QTest::newRow("first with a damaged block") << 1 << QStringList{"2 2:00:00", "3 3:00:00"};
+    }
+    void hourMeterStampAfterAFailedDevice()
+    {
+        QFETCH(int, failing);
+        QFETCH(QStringList, rows);
+        CollectBench b;
+        for (int a = 1; a <= 3; ++a) {
+            sim::Device &device = b.net.addDevice(quint8(a));
+            device.setLogger(TwoWorkOffs.left(7));
+            setWorked(device, quint16(a));
+        }
+        sim::Misbehaviour &fault = b.net.device(quint8(failing))->misbehaviour();
+        if (failing == 2) {
+            fault.switchedOff = true;
+        } else {
+            fault.healthyRequests = 1; // the status read arrives, its block is damaged
+            fault.badCrc = true;
+        }
+        store::Table geral(QStringLiteral("Geral"));
+        QVERIFY(geral.open(b.dir.filePath(QStringLiteral("collected.sqlite"))));
+        analysis::Maintenance maintenance;
+        b.collector.hourMeterCommand = [&] { analysis::ShowHourMeters(b.ctx, maintenance, geral); };
+        b.ctx.options.horimetros = true;
+        b.ctx.options.coletaIndividual = true;
+        b.ctx.options.mensagem = true;
+        b.select({1, 2, 3});
+        b.collector.CollectionRun();
+        QSqlQuery q(b.table.db());
+        QVERIFY(q.exec("SELECT Endereco, TrabOn FROM tbHorimetro ORDER BY id"));
+        QStringList stamped;
+        while (q.next())
+            stamped << q.value(0).toString() + ' ' + q.value(1).toString();
+        QCOMPARE(stamped, rows);
+        QCOMPARE(b.prompts.shown.last(), QStringLiteral("Erro ao coletar dados"));
+        QVERIFY(b.prompts.unexpected.isEmpty());
+    }
+
+    // A status above what the blocks can hold cannot be trusted: nothing is downloaded, decoded or
+    // released, and the operator is told the data was kept.
+    void loggerCountAboveTheDownloadKeepsTheData()
+    {
+        OverfullLoggerLine line;
+        InstantPacer pacer;
+        ScriptedPrompts prompts;
+        devlink::InfoLines info;
+        FixedClock clock;
+        devlink::Context ctx{line, pacer, prompts, info, clock};
+        QTemporaryDir dir;
+        ctx.machines = QStringList{"Tx_Todas", "Prensa 1"};
+        ctx.logPath = dir.filePath(QStringLiteral("MX_4270Log.txt"));
+        QFile(ctx.logPath).open(QIODevice::WriteOnly);
+        Table table(QStringLiteral("tbHorimetro"));
+        QVERIFY(table.open(dir.filePath(QStringLiteral("collected.sqlite"))));
+        Collector collector(ctx, table);
+        ctx.options.mensagem = true;
+        ctx.options.coletaIndividual = true;
+        devlink::RebuildSelection(ctx, {1});
+        ctx.focusedEntry = 1;
+        collector.CollectionRun();
+        QCOMPARE(line.written.size(), 1); // the status read alone
+        QCOMPARE(collector.logger.byteCount, quint32(OverfullLoggerLine::Reported));
+        QSqlQuery q(table.db());
+        QVERIFY(q.exec("SELECT count(*) FROM tbHorimetro") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(prompts.shown, (QStringList{"Dados mantidos no servo, colete novamente: Prensa 1 (1)",
+                                             "Erro ao coletar dados"}));
+        QFile log(ctx.logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), QByteArray("Servo Prensa 1 Erro quantidade bytes recebido 14/12/2026 09:05:30\r\n"
+                                           "Servo Prensa 1 Dados mantidos no servo 14/12/2026 09:05:30\r\n"));
+        table.close();
+        closeDatabase(dir.filePath(QStringLiteral("collected.sqlite")));
+    }
+
+    // An impossible date keeps its event (the file cannot hold the date) and says so in the log.
+    void impossibleDateIsLogged()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(hex("00 00 08 1F 02 00 9A  00 00 09 0F 0D 00 9A")); // 31/02/2026, then month 13
+        b.select({1});
+        b.collector.CollectionRun();
+        QCOMPARE(b.rows(), (QStringList{"1 Prensa 1 Hoff 08:00:00  1 0", "1 Prensa 1 Hoff 09:00:00  2 0"}));
+        QCOMPARE(b.logLines(),
+                 (QStringList{"Servo Prensa 1 Data inexistente 31/02/2026 no registro do byte 0 14/12/2026 09:05:30",
+                              "Servo Prensa 1 Data inexistente 15/13/2026 no registro do byte 7 14/12/2026 09:05:30"}));
+        QVERIFY(device.logger().isEmpty());
+    }
+
+    // Rows rolled back with their download leave no gap in the work-off numbers.
+    void rolledBackRowsGiveBackTheirNumbers()
+    {
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(TwoWorkOffs);
+        b.select({1});
+        QVERIFY(QSqlQuery(b.table.db()).exec("CREATE TRIGGER refuse BEFORE INSERT ON tbHorimetro "
+                                             "BEGIN SELECT RAISE(ABORT, 'full'); END"));
+        b.collector.CollectionRun();
+        QCOMPARE(device.logger(), TwoWorkOffs);
+        QVERIFY(QSqlQuery(b.table.db()).exec("DROP TRIGGER refuse"));
+        b.collector.CollectionRun();
+        QCOMPARE(b.rows(), (QStringList{"1 Prensa 1 Hoff 08:00:00 2026-12-14 1 0",
+                                        "1 Prensa 1 Hoff 09:00:00 2026-12-14 2 0"}));
+    }
+
     void damagedBlockKeepsTheLoggerAndEarlierRows()
     {
         CollectBench b;
@@ -317,8 +468,8 @@ private slots:
     void shippedExportScript()
     {
         CollectBench b;
-        QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, NomeServo, Hon, DataLin) "
-                                     "VALUES (1, 'Prensa \"A\", nova', '08:00:00', '2026-12-14')");
+        QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, NomeServo, Hon, DataLin, DataTx) "
+                                     "VALUES (1, 'Prensa \"A\", nova', '08:00:00', '2026-12-14', '14/12/2026')");
         b.collector.exportScript = QStringLiteral(CONVERTE_TABELA);
         b.collector.backupDir = QStringLiteral("backup");
         b.prompts.type(QStringLiteral("turno1"));
@@ -329,9 +480,31 @@ private slots:
         const QList<QByteArray> lines = out.readAll().split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[0].startsWith("\"id\",\"Endereco\",\"NomeServo\",\"Contador\""));
-        QCOMPARE(lines[1], QByteArray("\"1\",\"1\",\"Prensa \"\"A\"\", nova\",\"\",\"\",\"\",\"2026-12-14\",\"08:00:00\","
-                                      "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r"));
+        // Every date in the one form the table window shows.
+        QCOMPARE(lines[1], QByteArray("\"1\",\"1\",\"Prensa \"\"A\"\", nova\",\"\",\"\",\"\",\"14/12/2026\",\"08:00:00\","
+                                      "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"14/12/2026\",\"\"\r"));
         QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("backup/Tbhorimetro_1.csv"))));
+    }
+
+    // A script still writing when the wait runs out has failed: no file passes for the table, neither
+    // its partial output nor one left by an earlier export.
+    void exportScriptRunningOutOfTime()
+    {
+        CollectBench b;
+        QDir(b.dir.path()).mkdir(QStringLiteral("backup"));
+        QVERIFY(OfflineBench::writeFile(b.dir.filePath("backup/Tbhorimetro_1.csv"), "an earlier table\n"));
+        QVERIFY(OfflineBench::writeFile(b.dir.filePath("export.sh"),
+                             "#!/bin/sh\necho '\"id\"' > backup/Tbhorimetro_1.csv\nexec sleep 30\n"));
+        QFile::setPermissions(b.dir.filePath("export.sh"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+        b.collector.exportScript = b.dir.filePath(QStringLiteral("export.sh"));
+        b.collector.exportTimeoutMs = 500;
+        b.prompts.type(QStringLiteral("turno1"));
+        b.collector.TableExport();
+        QCOMPARE(b.prompts.shown, (QStringList{"Nomear Arquivo Tabela",
+                                               "Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat "
+                                               "no diretorio do executavel E201"}));
+        QVERIFY(!QFile::exists(b.dir.filePath("backup/turno1.csv")));
+        QVERIFY(!QFile::exists(b.dir.filePath("backup/Tbhorimetro_1.csv")));
     }
 
     void exportWithoutScriptOrName()
