@@ -3,6 +3,8 @@
 #include "app/configfile.h"
 #include "store/database.h"
 
+#include <QFileInfo>
+
 namespace app {
 
 std::optional<bool> prepareCollectedTable(devlink::Context &ctx, const Settings &settings, store::Table &collected)
@@ -55,7 +57,10 @@ std::optional<QString> changeDatabasePath(devlink::Context &ctx, Settings &setti
     settings.caminho = path;
     ctx.info.setLabel(2, QStringLiteral("Caminho Atual BD"));
     ctx.info.setEdit(2, path);
-    if (!collected.open(path))
+    // A typed path names a database that exists: opening a mistyped one would create an empty file
+    // that later collections and figures would silently use.
+    collected.close();
+    if (!QFileInfo(path).isFile() || !collected.open(path))
         ctx.prompts.message(
             QStringLiteral("Diretorio banco de dados nao encontrado. Entrar com o caminho correto. E015"));
     return path;

@@ -75,11 +75,21 @@ private slots:
         QVERIFY(m_collected.isOpen());
     }
 
-    void pathToAFileWithoutTheTable()
+    // The path is stored, but the table opens only on an existing database: a mistyped path must not
+    // leave an empty new file behind for later collections.
+    void pathThatIsNoDatabase_data()
     {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("file without the table") << true;
+        QTest::newRow("mistyped path") << false;
+    }
+    void pathThatIsNoDatabase()
+    {
+        QFETCH(bool, exists);
         QVERIFY(OfflineBench::writeFile(app::ConfigPath, "Caminho=/a/b.sqlite\r\n"));
+        QVERIFY(m_collected.open(m_settings.caminho));
         const QString other = m_b->dir.filePath(QStringLiteral("other.sqlite"));
-        {
+        if (exists) {
             QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
             raw.setDatabaseName(other);
             QVERIFY(raw.open());
@@ -98,6 +108,7 @@ private slots:
         QCOMPARE(OfflineBench::readFile(app::ConfigPath), ("Caminho=" + other + "\r\n").toUtf8());
         QCOMPARE(m_settings.caminho, other);
         QVERIFY(!m_collected.isOpen());
+        QCOMPARE(QFile::exists(other), exists);
         store::closeDatabase(other);
     }
 
