@@ -7,6 +7,10 @@ namespace app {
 
 namespace {
 
+// The device table could not take a machine's row (added or deleted).
+const QString DatabaseMissing =
+    QStringLiteral("Verifique se o banco de dados MX4270.sqlite esta no local recomendado. E018");
+
 bool saveMachineList(const devlink::Context &ctx, const Settings &settings)
 {
     TextFile file;
@@ -24,8 +28,7 @@ bool addMachine(devlink::Context &ctx, const Settings &settings, store::Table &g
         return false;
     ctx.machines.append(name);
     if (!store::insertMachine(geral, int(ctx.machines.size()) - 1, name)) {
-        ctx.prompts.message(
-            QStringLiteral("Verifique se o banco de dados MX4270.sqlite esta no local recomendado. E018"));
+        ctx.prompts.message(DatabaseMissing);
         return true;
     }
     if (!saveMachineList(ctx, settings))
@@ -79,7 +82,8 @@ bool deleteMachine(devlink::Context &ctx, const Settings &settings, store::Table
                                            "<diretorio do programa>\\dados. E020"));
         return true;
     }
-    store::deleteMachine(geral, entry);
+    if (!store::deleteMachine(geral, entry))
+        ctx.prompts.message(DatabaseMissing);
     return true;
 }
 

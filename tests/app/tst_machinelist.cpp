@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("2 and 5") << QList<int>{2, 5} << QList<int>{2, 5} << "25" << " * 2 * 5" << QStringList();
         QTest::newRow("broadcast alone") << QList<int>{0} << QList<int>{0} << "0" << " * 0" << QStringList();
         QTest::newRow("broadcast with others") << QList<int>{0, 3} << QList<int>() << "" << "" << QStringList{W053};
+        QTest::newRow("broadcast with an entry past the last address")
+            << QList<int>{0, 250} << QList<int>() << "" << "" << QStringList{W053};
         QTest::newRow("nothing") << QList<int>() << QList<int>() << "" << "" << QStringList();
         QTest::newRow("past the last address") << QList<int>{247, 248, 256} << QList<int>{247} << "247" << " * 247"
                                                << QStringList();
@@ -134,15 +136,42 @@ private slots:
         QVERIFY(!QFile::exists(app::MachineListPath));
     }
 
+    // The row goes from the file also when the device table was left closed at start-up.
+    void deleteShiftsLaterEntriesButNotTheirRows_data()
+    {
+        QTest::addColumn<bool>("tableClosed");
+        QTest::newRow("table open") << false;
+        QTest::newRow("table closed") << true;
+    }
     void deleteShiftsLaterEntriesButNotTheirRows()
     {
+        QFETCH(bool, tableClosed);
         install({"Tx_Todas", "A", "B", "C", "D"});
+        if (tableClosed)
+            m_geral.close();
         m_b->ctx.focusedEntry = 2;
         m_b->prompts.answer(Answer::Yes);
         QVERIFY(app::deleteMachine(m_b->ctx, m_settings, m_geral));
         QCOMPARE(m_b->ctx.machines, (QStringList{"Tx_Todas", "A", "C", "D"}));
+        QVERIFY(m_geral.isOpen());
         QCOMPARE(rows(), (QStringList{"1:A", "3:C", "4:D"}));
         QCOMPARE(OfflineBench::readFile(app::MachineListPath), QByteArray("Tx_Todas\r\nA\r\nC\r\nD\r\n"));
+        QCOMPARE(m_b->prompts.shown, QStringList{"Deletar nome da lista?"});
+    }
+
+    void deleteReportsAnUnreachableTable()
+    {
+        install({"Tx_Todas", "A", "B"});
+        m_geral.close();
+        store::closeDatabase(store::DatabasePath);
+        QVERIFY(QFile::remove(store::DatabasePath));
+        QVERIFY(QDir().mkdir(store::DatabasePath)); // no database can be opened there
+        m_b->ctx.focusedEntry = 1;
+        m_b->prompts.answer(Answer::Yes);
+        QVERIFY(app::deleteMachine(m_b->ctx, m_settings, m_geral));
+        QCOMPARE(m_b->prompts.shown, (QStringList{"Deletar nome da lista?",
+                                                  "Verifique se o banco de dados MX4270.sqlite esta no local "
+                                                  "recomendado. E018"}));
     }
 
     void deleteRefusals()
