@@ -1,5 +1,9 @@
 #include "link/qserialline.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
 namespace devlink {
 
 QSerialLine::QSerialLine() = default;
@@ -19,7 +23,15 @@ bool QSerialLine::open(const QString &name, const LineSettings &settings)
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite))
         return false;
-    // The converter must not see modem control lines raised.
+    // A converter that keys its transmitter from RTS (or DTR) must not see them raised. The platform
+    // raises both while opening a port at a non-zero speed (Linux does so in the kernel's open, before
+    // the program can act; Windows applies the driver's default control lines), so the earliest the
+    // program can hold them off is right after the open: both at once, in one request where it can.
+#ifdef Q_OS_UNIX
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (::ioctl(m_port.handle(), TIOCMBIC, &lines) == 0)
+        return true;
+#endif
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
     return true;
@@ -71,6 +83,13 @@ std::optional<QByteArray> QSerialLine::read(qint64 n)
     if (!m_port.isOpen())
         return std::nullopt;
     return m_port.read(n);
+}
+
+std::optional<QByteArray> QSerialLine::peek(qint64 n)
+{
+    if (!m_port.isOpen())
+        return std::nullopt;
+    return m_port.peek(n);
 }
 
 QString QSerialLine::errorString() const

@@ -140,7 +140,24 @@ void writeRequest(Context &ctx)
 
 void waitForReply(Context &ctx, int ms)
 {
-    ctx.pacer.waitForReply(ctx.line, ms, ctx.tx.expectedReply);
+    // A read reply is as long as its byte count says (an exception reply is 5 bytes), which can be
+    // more than the request expects: once its header has arrived, the wait goes on for the rest.
+    const quint8 function = ctx.tx.frame[1];
+    const qint64 deadline = ctx.pacer.nowMicros() + qint64(ms) * 1000;
+    int expected = ctx.tx.expectedReply;
+    for (;;) {
+        const qint64 left = deadline - ctx.pacer.nowMicros();
+        ctx.pacer.waitForReply(ctx.line, int(std::max<qint64>(0, (left + 999) / 1000)), expected);
+        if (function != 0x01 && function != 0x03)
+            return;
+        const auto head = ctx.line.peek(3);
+        if (!head || head->size() < 3)
+            return;
+        const int length = quint8(head->at(1)) & 0x80 ? 5 : quint8(head->at(2)) + 5;
+        if (length <= expected || ctx.line.bytesWaiting() >= length || ctx.pacer.nowMicros() >= deadline)
+            return;
+        expected = length;
+    }
 }
 
 bool pollAndRead(Context &ctx)

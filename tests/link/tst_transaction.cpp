@@ -1,5 +1,8 @@
+#include "link/crc.h"
+#include "link/devicecommands.h"
 #include "link/errorlog.h"
 #include "link/transaction.h"
+#include "support/cannedline.h"
 #include "support/simbench.h"
 #include "support/hex.h"
 
@@ -10,6 +13,48 @@ using namespace devlink;
 namespace {
 const QString NoReplyLine = QStringLiteral("Servo Prensa 3 Nao responde ou esta desligada 14/12/2026 09:05:30");
 const QString CrcLine = QStringLiteral("Servo Prensa 3 Erro de CRC 14/12/2026 09:05:30");
+// Device 3 answering a relay read with two data bytes, as a converter hands a reply over in
+// chunks: six bytes 2 ms after the request, the seventh 20 ms after it.
+class ChunkedRelayLine : public devlink::SerialLine {
+public:
+    explicit ChunkedRelayLine(const InstantPacer &pacer) : m_pacer(pacer) { devlink::appendCrc(m_reply); }
+
+    bool open(const QString &, const devlink::LineSettings &) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool purge() override { m_taken = arrivedTotal(); return true; }
+    bool write(const QByteArray &) override
+    {
+        m_sentAt = m_pacer.nowMicros();
+        m_taken = 0;
+        return true;
+    }
+    qint64 bytesWaiting() override { return arrivedTotal() - m_taken; }
+    std::optional<QByteArray> read(qint64 n) override
+    {
+        const QByteArray out = m_reply.mid(m_taken, std::min<qint64>(n, bytesWaiting()));
+        m_taken += int(out.size());
+        return out;
+    }
+    std::optional<QByteArray> peek(qint64 n) override { return m_reply.mid(m_taken, std::min<qint64>(n, bytesWaiting())); }
+    QString errorString() const override { return {}; }
+    devlink::LineSettings settings() const override { return {19200, devlink::Parity::None, 1}; }
+
+private:
+    int arrivedTotal() const
+    {
+        if (m_sentAt < 0)
+            return 0;
+        const qint64 since = m_pacer.nowMicros() - m_sentAt;
+        return since >= 20000 ? 7 : since >= 2000 ? 6 : 0;
+    }
+    const InstantPacer &m_pacer;
+    QByteArray m_reply = hex("03 01 02 01 00");
+    qint64 m_sentAt = -1;
+    int m_taken = 0;
+    bool m_open = false;
+};
+
 } // namespace
 
 // The shared exchange blocks against simulated devices: what goes out, how replies are judged,
@@ -19,6 +64,30 @@ class TestTransaction : public QObject {
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    // A reply is as long as its byte count says, not as the request expected: the wait goes on for
+    // the rest of a relay reply with two data bytes instead of judging six of its seven bytes.
+    void replyLengthFromItsByteCount()
+    {
+        InstantPacer pacer;
+        ChunkedRelayLine line(pacer);
+        ScriptedPrompts prompts;
+        InfoLines info;
+        FixedClock clock;
+        Context ctx(line, pacer, prompts, info, clock);
+        QTemporaryDir dir;
+        ctx.logPath = dir.filePath(QStringLiteral("MX_4270Log.txt"));
+        QFile(ctx.logPath).open(QIODevice::WriteOnly);
+        ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
+        RebuildSelection(ctx, {3});
+        ctx.focusedEntry = 3;
+        ReadRelayState(ctx);
+        QCOMPARE(ctx.tx.bytesReceived, quint8(7));
+        QCOMPARE(ctx.tx.errorBits, quint8(0));
+        QCOMPARE(info.edit(1), QStringLiteral("Contato NA Fechado (ou NF Aberto)"));
+        QCOMPARE(QFileInfo(ctx.logPath).size(), 0);
+        QVERIFY(prompts.shown.isEmpty());
+    }
 
     void writesGoOutInTheirWordOrder()
     {
