@@ -16,6 +16,32 @@ QString hex2(quint8 byte)
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+qint64 secondsOf(const HourMeter &meter)
+{
+    return qint64(meter.hours) * 3600 + meter.minutes * 60 + meter.seconds;
+}
+
+// A reset whose reply was lost may still have been carried out: the partial hour meters read back
+// below the device's last reading tell that it was. The no-reply texts stay on the info lines.
+bool resetSeenInReadBack(Context &ctx)
+{
+    const Readings before = ctx.readings;
+    QString texts[6];
+    for (int i = 0; i < 3; ++i) {
+        texts[2 * i] = ctx.info.label(i + 1);
+        texts[2 * i + 1] = ctx.info.edit(i + 1);
+    }
+    const bool read = ReadHourMeters(ctx);
+    for (int i = 0; i < 3; ++i) {
+        ctx.info.setLabel(i + 1, texts[2 * i]);
+        ctx.info.setEdit(i + 1, texts[2 * i + 1]);
+    }
+    const Readings &after = ctx.readings;
+    return read && (secondsOf(after.worked) < secondsOf(before.worked) ||
+                    secondsOf(after.stopped) < secondsOf(before.stopped) ||
+                    secondsOf(after.energized) < secondsOf(before.energized));
+}
+
 } // namespace
 
 std::optional<quint64> wholeNumber(const QString &text)
@@ -47,12 +73,10 @@ void UpdatePiecesCount(Context &ctx)
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W003"));
         return;
     }
-    // A count that was not read now must not pass for this device's: the read's own texts stay.
-    if (!ReadPiecesCounter(ctx)) {
-        ctx.panel.setText(QStringLiteral("Edit5"), QString());
-        return;
-    }
-    ctx.panel.setText(QStringLiteral("Edit5"), QString::number(ctx.readings.pieces));
+    // A count that was not read now must not pass for this device's, so Edit5 stays empty; the info
+    // lines still name this command, never an earlier one.
+    const bool read = ReadPiecesCounter(ctx);
+    ctx.panel.setText(QStringLiteral("Edit5"), read ? QString::number(ctx.readings.pieces) : QString());
     ctx.info.setEdit(1, QStringLiteral("Valor Atualizado OK"));
     ctx.info.setLabel(1, QStringLiteral("Servo disse"));
     ctx.info.setEdit(2, QStringLiteral("Quantidade de pecas"));
@@ -296,7 +320,9 @@ bool ResetPartialHourMeter(Context &ctx)
     if (ctx.tx.bytesReceived < 4) {
         ShowNoReply(ctx, QStringLiteral("Nao Responde"));
         ctx.info.setEdit(3, QString());
-        return ctx.selection.current() == 0; // every device obeys a broadcast and none answers it
+        if (ctx.selection.current() == 0)
+            return true; // every device obeys a broadcast and none answers it
+        return resetSeenInReadBack(ctx);
     }
     if (replyCrc(ctx.tx) == 0) {
         ctx.info.setLabel(1, QStringLiteral("Reset Horimetro ="));

@@ -1,4 +1,5 @@
 #include "link/devicecommands.h"
+#include "link/readings.h"
 #include "support/simbench.h"
 #include "support/hex.h"
 
@@ -17,6 +18,30 @@ const QString AddressQuestion = QStringLiteral(
     "Continuar para mudar endereco do servo ?");
 const QString CheckBox = QStringLiteral("Verifique se o endereco esta correto na caixa \"colorida\". W034");
 const QString Broadcasting = QStringLiteral("Endereço transmitido em broadcarting (endereco zero).");
+// The simulated line, except that a partial reset gets no reply back: the reply is lost, or the
+// request itself never reached the device.
+class LostResetReplyLine : public SerialLine {
+public:
+    LostResetReplyLine(SerialLine &line, bool requestLost) : m_line(line), m_requestLost(requestLost) {}
+    bool open(const QString &name, const LineSettings &settings) override { return m_line.open(name, settings); }
+    void close() override { m_line.close(); }
+    bool isOpen() const override { return m_line.isOpen(); }
+    bool purge() override { return m_line.purge(); }
+    bool write(const QByteArray &bytes) override
+    {
+        m_lost = bytes.size() == 9 && bytes[1] == 0x10 && bytes[3] == 14;
+        return m_lost && m_requestLost ? true : m_line.write(bytes);
+    }
+    qint64 bytesWaiting() override { return m_lost ? 0 : m_line.bytesWaiting(); }
+    std::optional<QByteArray> read(qint64 n) override { return m_lost ? QByteArray() : m_line.read(n); }
+    QString errorString() const override { return m_line.errorString(); }
+    LineSettings settings() const override { return m_line.settings(); }
+
+private:
+    SerialLine &m_line;
+    bool m_requestLost;
+    bool m_lost = false;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Answer>)
@@ -36,9 +61,10 @@ private slots:
         QTest::addColumn<QString>("edit1");
         QTest::addColumn<QString>("edit2");
         QTest::newRow("full count unsigned") << false << 0 << "4294967295" << "Valor Atualizado OK" << "Quantidade de pecas";
-        // A failed read must not leave the previous device's count looking like this one's.
-        QTest::newRow("no reply") << true << 0 << "" << "0" << "Contador Nao Responde";
-        QTest::newRow("exception reply") << false << 2 << "" << "" << "";
+        // A failed read must not leave the previous device's count looking like this one's, nor the
+        // info texts of an earlier command.
+        QTest::newRow("no reply") << true << 0 << "" << "Valor Atualizado OK" << "Quantidade de pecas";
+        QTest::newRow("exception reply") << false << 2 << "" << "Valor Atualizado OK" << "Quantidade de pecas";
     }
     void piecesCount()
     {
@@ -56,11 +82,41 @@ private slots:
         QVERIFY(b.requests().isEmpty());
 
         b.select({3});
+        b.info.setEdit(1, QStringLiteral("Tx Rx OK"));
+        b.info.setEdit(2, QStringLiteral("Horimetros Reinicializados"));
         UpdatePiecesCount(b.ctx);
         QCOMPARE(b.requests(), QList<QByteArray>{hex("03 03 00 08 00 04 C4 29")});
+        QCOMPARE(b.info.label(1), QStringLiteral("Servo disse"));
         QTEST(b.ctx.panel.text("Edit5"), "edit5");
         QTEST(b.info.edit(1), "edit1");
         QTEST(b.info.edit(2), "edit2");
+    }
+
+    // A reset whose reply was lost counts as done when the hour meters read back show it was.
+    // A reset that got no reply counts as done when the hour meters read back show it was.
+    void partialResetWithALostReply_data()
+    {
+        QTest::addColumn<bool>("requestLost");
+        QTest::newRow("reply lost, device reset") << false;
+        QTest::newRow("request lost, device counting on") << true;
+    }
+    void partialResetWithALostReply()
+    {
+        QFETCH(bool, requestLost);
+        SimBench b;
+        b.net.addDevice(3).setHoldingRegister(20, 4); // 4 hours worked
+        LostResetReplyLine line(b.line, requestLost);
+        Context ctx(line, b.pacer, b.prompts, b.info, b.clock);
+        ctx.machines = b.ctx.machines;
+        ctx.portName = b.ctx.portName;
+        ctx.logPath = b.ctx.logPath;
+        RebuildSelection(ctx, {3});
+        ctx.focusedEntry = 3;
+        QVERIFY(ReadHourMeters(ctx));
+        QCOMPARE(ctx.readings.worked.hours, 4);
+        QCOMPARE(ResetPartialHourMeter(ctx), !requestLost);
+        QCOMPARE(ctx.readings.worked.hours, requestLost ? 4 : 0);
+        QCOMPARE(b.info.edit(2), QStringLiteral("Nao Responde"));
     }
 
     void relaySwitchedAndReadBack()
