@@ -3,7 +3,7 @@
 #include "app/configfile.h"
 
 #include <QCheckBox>
-#include <QEvent>
+#include <QMouseEvent>
 
 namespace app {
 
@@ -15,7 +15,11 @@ PressWriter::PressWriter(devlink::Prompts &prompts, QString key, QCheckBox *box)
 
 bool PressWriter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::MouseButtonPress)
+    // The second press of a double-click arrives as a double-click event and toggles the box again,
+    // so it is a press like any other; only the left button toggles a box.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
         return false;
     auto *box = static_cast<QCheckBox *>(watched);
     if (saveConfigValue(m_key, box->isChecked() ? QStringLiteral("0") : QStringLiteral("1")))

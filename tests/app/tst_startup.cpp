@@ -245,6 +245,16 @@ private slots:
         QCOMPARE(pressAndRead(), QStringLiteral("0"));
         QVERIFY(!box->isChecked() && !m_b->ctx.options.mensagem);
 
+        // A double-click as the window system delivers it: press, release, double-click (the second
+        // press), release. The box toggles twice; the setting follows each press and ends as shown.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!box->isChecked());
+        QCOMPARE(app::ConfigFile::load()->value(QStringLiteral("NoSalvaFile")), QStringLiteral("0"));
+        QTest::mouseClick(box, Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(app::ConfigFile::load()->value(QStringLiteral("NoSalvaFile")), QStringLiteral("0"));
+
         QFile::remove(app::ConfigPath);
         QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(m_b->prompts.shown, QStringList{
