@@ -42,11 +42,17 @@ bool TextFile::save(const QString &path) const
     QString all;
     for (const QString &line : lines)
         all += line + QLatin1String("\r\n");
+    const QByteArray bytes = utf8 ? all.toUtf8() : all.toLatin1();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(utf8 ? all.toUtf8() : all.toLatin1());
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+        return file.commit();
+    }
+    // A folder that refuses new files (a read-only dados/ holding writable files) cannot take the
+    // atomic replace; the file is then written in place rather than not at all.
+    QFile direct(path);
+    return direct.open(QIODevice::WriteOnly | QIODevice::Truncate) && direct.write(bytes) == bytes.size() &&
+           direct.flush();
 }
 
 } // namespace app

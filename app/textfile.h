@@ -14,7 +14,8 @@ class TextFile {
 public:
     // Reads the file; nothing when it is missing or unreadable.
     static std::optional<TextFile> load(const QString &path);
-    // Replaces an existing, writable file atomically: a crash or a full disk leaves the old file.
+    // Replaces an existing, writable file atomically: a crash or a full disk leaves the old file. In a
+    // folder that refuses new files the file is written in place instead.
     bool save(const QString &path) const;
 
     QStringList lines;

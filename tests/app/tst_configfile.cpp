@@ -2,6 +2,7 @@
 #include "support/scriptedprompts.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +85,35 @@ private slots:
         writeRaw(file);
         QVERIFY(app::saveConfigValue(name, value, path()));
         QCOMPARE(readRaw(), saved);
+    }
+
+    // A read-only folder refuses the atomic replace; its writable file is written in place.
+    void readOnlyFolderWritableFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("konfg.txt"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a=1\r\nConfig=0\r\n");
+        }
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        bool immutable = false;
+        if (QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly)) {
+            // The superuser ignores permissions; an immutable folder refuses it too.
+            QFile::remove(dir.filePath(QStringLiteral("probe")));
+            immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir.path()}) == 0;
+            if (!immutable)
+                QSKIP("this system cannot make a folder refuse new files");
+        }
+        const bool saved = app::saveConfigValue(QStringLiteral("Config"), QStringLiteral("5"), file);
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir.path()});
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(saved);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("a=1\r\nConfig=5\r\n"));
     }
 
     void writerReportsMissingFileAndCreatesNothing()
