@@ -9,8 +9,9 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("scada-morvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("SCADA-Morvane"));
+    // The name titles the message boxes. No display name is set: the platform would append it to every
+    // window's title, which is the window's caption alone.
+    QApplication::setApplicationName(QStringLiteral("SCADA-Morvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.3.9"));
 
     // The operators read Brazilian Portuguese: Qt's own buttons too ("Sim", "Nao", "Cancelar").

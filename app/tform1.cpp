@@ -16,6 +16,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace app {
 
@@ -39,7 +43,10 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
 
     ListBox1 = named<QListWidget>(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1Click);
+    // Not on every selection change: a drag changes it many times, and a click that leaves it as it
+    // was must still restart the cursor.
+    ListBox1->installEventFilter(this);
+    ListBox1->viewport()->installEventFilter(this);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { m_ctx.focusedEntry = row; });
     m_parts.reset(new FormParts{m_ctx, m_settings, m_geral, collected, collector, maintenance, faults, ListBox1,
                                 new LogViewer(m_ctx.logPath, this)});
@@ -151,10 +158,48 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // A command in the middle of an exchange keeps the window painting; closing it then would pull the
     // program out from under that command.
-    if (m_ctx.guard.busy())
+    if (m_ctx.guard.busy()) {
         event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+    // The program ends with its main window, whatever other window is still open.
+    QCoreApplication::quit();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto *focused = qobject_cast<QPushButton *>(focusWidget());
+    auto *button = focused ? focused : findChild<QPushButton *>(QStringLiteral("btColetarDados"));
+    if (button && button->isEnabled() && button->isVisibleTo(this))
+        button->click();
     else
-        QWidget::closeEvent(event);
+        QWidget::keyPressEvent(event);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        // After the list has taken the release, so the selection is the one the click left.
+        ListBox1->viewport()->removeEventFilter(this);
+        QCoreApplication::sendEvent(ListBox1->viewport(), event);
+        ListBox1->viewport()->installEventFilter(this);
+        ListBox1Click();
+        return true;
+    }
+    if (watched == ListBox1 && event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        static const int selecting[] = {Qt::Key_Up,     Qt::Key_Down,     Qt::Key_Home,  Qt::Key_End,
+                                        Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_A};
+        if (!key->isAutoRepeat() && std::find(std::begin(selecting), std::end(selecting), key->key()) != std::end(selecting))
+            ListBox1Click();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormCreate(const QString &executableDir)
@@ -206,9 +251,12 @@ void TForm1::showInfoLines()
     if (info.edit1Colour())
         palette.setColor(QPalette::Base, QColor::fromRgb(*info.edit1Colour()));
     Edit1->setPalette(palette);
-    // The address being changed is highlighted in Edit1 for the operator to check.
-    if (info.edit1Colour() == devlink::InfoLines::Yellow)
+    // The address being changed is highlighted in Edit1 for the operator to check: the focus goes
+    // there once, when it turns yellow, not at every later change of the info lines.
+    const bool yellow = info.edit1Colour() == devlink::InfoLines::Yellow;
+    if (yellow && !m_edit1Yellow)
         Edit1->setFocus();
+    m_edit1Yellow = yellow;
 }
 
 void TForm1::btAboutClick()

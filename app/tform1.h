@@ -56,6 +56,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Enter that no focused control takes presses "Coletar Dados" (a focused button presses itself).
+    void keyPressEvent(QKeyEvent *event) override;
+    // The selection routine runs once per click or keyboard selection in ListBox1.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showInfoLines();
@@ -76,6 +80,7 @@ private:
     QListWidget *ListBox1;
     QLabel *Label1, *Label2, *Label3;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
+    bool m_edit1Yellow = false;
 };
 
 } // namespace app

@@ -249,6 +249,28 @@ private slots:
         QCOMPARE(list->selectedItems().size(), 0);
         QCOMPARE(m_b->ctx.selection.count, 0);
 
+        // A click that leaves the selection as it was still restarts the cursor.
+        click(2);
+        m_b->ctx.selection.cursor = 4;
+        click(2);
+        QCOMPARE(m_b->ctx.selection.cursor, 1);
+        QCOMPARE(m_b->ctx.selection.text, QStringLiteral("2"));
+
+        // A drag over the broadcast entry and others is one gesture: W053 once, when it ends.
+        m_b->prompts.shown.clear();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        for (int row = 1; row <= 3; ++row) {
+            QMouseEvent move(QEvent::MouseMove, list->visualItemRect(list->item(row)).center(),
+                             list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center()),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &move);
+        }
+        QCOMPARE(list->selectedItems().size(), 4);
+        QVERIFY(m_b->prompts.shown.isEmpty());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+        QCOMPARE(m_b->prompts.shown, QStringList{W053});
+        QCOMPARE(list->selectedItems().size(), 0);
+
         m_b->prompts.type(QStringLiteral("Serra 4"));
         form.findChild<QPushButton *>("btAddMaq")->click();
         QCOMPARE(list->count(), 5);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QtTest>
@@ -208,6 +209,35 @@ private slots:
         QCOMPARE(m_b->prompts.shown, QStringList{E021});
         QCOMPARE(view.end, app::StartupView::End::Complete);
         QVERIFY(m_geral.isOpen());
+    }
+
+    // Enter presses "Coletar Dados"; Edit1 takes the focus once when it turns yellow; closing the main
+    // window ends the program even with another window open.
+    void mainWindowEnterFocusAndClosing()
+    {
+        installDados(CompleteConfig);
+        store::Table collected(QStringLiteral("tbHorimetro"));
+        store::Collector collector(m_b->ctx, collected);
+        analysis::Maintenance maintenance;
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, m_ports);
+        form.FormCreate(QStringLiteral("/opt/mv"));
+        form.show();
+        auto *box = form.findChild<QCheckBox *>("ckbMensagem");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(m_b->prompts.shown, QStringList{"Selecione uma maquina. W048"});
+
+        m_b->ctx.info.setEdit1Colour(devlink::InfoLines::Yellow);
+        QCOMPARE(form.focusWidget(), form.findChild<QLineEdit *>("Edit1"));
+        box->setFocus();
+        m_b->ctx.info.setEdit(2, QStringLiteral("Tx Rx OK"));
+        QCOMPARE(form.focusWidget(), box);
+
+        QWidget other;
+        other.show();
+        QTimer::singleShot(0, &form, &QWidget::close);
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     // The real window shows what start-up restored, and its option boxes store the state a click gives.
