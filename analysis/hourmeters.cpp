@@ -88,10 +88,11 @@ void ResetHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Tab
                         Buttons::YesNoCancel) != Answer::Yes)
         return;
     // The hours counted up to the reset are accumulated before they are gone.
-    maintenance.update(ctx, devlink::ReadHourMeters(ctx));
+    const bool read = devlink::ReadHourMeters(ctx);
+    maintenance.update(ctx, read);
     // A device that did not take the reset still counts from its old baseline: restarting the
     // baseline or stamping a reset date would count its hours twice.
-    if (!devlink::ResetPartialHourMeter(ctx))
+    if (!devlink::ResetPartialHourMeter(ctx, read ? std::optional(ctx.readings) : std::nullopt))
         return;
     const int address = ctx.selection.current();
     if (!maintenance.zeroPrevious(address)) {

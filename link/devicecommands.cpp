@@ -22,10 +22,9 @@ qint64 secondsOf(const HourMeter &meter)
 }
 
 // A reset whose reply was lost may still have been carried out: the partial hour meters read back
-// below the device's last reading tell that it was. The no-reply texts stay on the info lines.
-bool resetSeenInReadBack(Context &ctx)
+// below the device's reading before the reset tell that it was. The no-reply texts stay on the info lines.
+bool resetSeenInReadBack(Context &ctx, const Readings &before)
 {
-    const Readings before = ctx.readings;
     QString texts[6];
     for (int i = 0; i < 3; ++i) {
         texts[2 * i] = ctx.info.label(i + 1);
@@ -301,7 +300,7 @@ void PresetPiecesCounter(Context &ctx)
     }
 }
 
-bool ResetPartialHourMeter(Context &ctx)
+bool ResetPartialHourMeter(Context &ctx, const std::optional<Readings> &before)
 {
     buildCommandFrame(ctx.tx, ctx.selection.current(), reg::HourMeters);
     if (!openPort(ctx)) {
@@ -322,7 +321,7 @@ bool ResetPartialHourMeter(Context &ctx)
         ctx.info.setEdit(3, QString());
         if (ctx.selection.current() == 0)
             return true; // every device obeys a broadcast and none answers it
-        return resetSeenInReadBack(ctx);
+        return before && resetSeenInReadBack(ctx, *before);
     }
     if (replyCrc(ctx.tx) == 0) {
         ctx.info.setLabel(1, QStringLiteral("Reset Horimetro ="));

@@ -40,7 +40,7 @@ void PresetPiecesCounter(Context &ctx);
 
 // The reset command on register 14 for the current device. True when the device took it: the
 // command went out and, unless it was a broadcast, the device answered, or its reply was lost and its
-// partial hour meters read back below ctx.readings (the caller reads them just before the reset).
-bool ResetPartialHourMeter(Context &ctx);
+// partial hour meters read back below `before`, its reading just before the reset (when there is one).
+bool ResetPartialHourMeter(Context &ctx, const std::optional<Readings> &before = std::nullopt);
 
 } // namespace devlink

@@ -114,7 +114,7 @@ private slots:
         ctx.focusedEntry = 3;
         QVERIFY(ReadHourMeters(ctx));
         QCOMPARE(ctx.readings.worked.hours, 4);
-        QCOMPARE(ResetPartialHourMeter(ctx), !requestLost);
+        QCOMPARE(ResetPartialHourMeter(ctx, ctx.readings), !requestLost);
         QCOMPARE(ctx.readings.worked.hours, requestLost ? 4 : 0);
         QCOMPARE(b.info.edit(2), QStringLiteral("Nao Responde"));
     }
