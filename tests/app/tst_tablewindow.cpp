@@ -68,11 +68,11 @@ class TestTableWindow : public QObject {
     QTableView *grid() const { return table<QTableView>("DBGrid1"); }
     void select(const QList<int> &positions)
     {
+        // As the operator does: a click, then control-clicks (the selection routine runs per click).
         auto *list = main<QListWidget>("ListBox1");
-        list->clearSelection();
-        for (int p : positions) {
-            list->setCurrentRow(p, QItemSelectionModel::Select);
-        }
+        for (qsizetype i = 0; i < positions.size(); ++i)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              list->visualItemRect(list->item(positions[i])).center());
     }
 
 private slots:
