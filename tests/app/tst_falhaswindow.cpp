@@ -48,7 +48,8 @@ struct Fixture {
         form->setFaultsWindow(window.get());
         auto *list = form->findChild<QListWidget *>(QStringLiteral("ListBox1"));
         list->addItems(b.ctx.machines);
-        list->item(1)->setSelected(true);
+        // Selected as the operator does, by a click: the selection routine runs per click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     }
     ~Fixture()
     {

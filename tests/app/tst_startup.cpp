@@ -219,7 +219,9 @@ private slots:
         store::Table collected(QStringLiteral("tbHorimetro"));
         store::Collector collector(m_b->ctx, collected);
         analysis::Maintenance maintenance;
-        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, m_ports);
+        RecordingSound sound;
+        analysis::Faults faults(m_b->ctx, sound);
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, faults, m_ports);
         form.FormCreate(QStringLiteral("/opt/mv"));
         form.show();
         auto *box = form.findChild<QCheckBox *>("ckbMensagem");
