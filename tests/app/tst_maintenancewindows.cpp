@@ -1,4 +1,5 @@
 #include "../analysis/dbdir.h"
+#include "analysis/faults.h"
 #include "analysis/maintenanceitems.h"
 #include "app/qtprompts.h"
 #include "app/delegates.h"
@@ -7,6 +8,7 @@
 #include "app/tfrmmanut.h"
 #include "app/tfrmsinal.h"
 #include "store/collector.h"
+#include "support/recordingsound.h"
 #include "support/simbench.h"
 
 #include <QFile>
@@ -54,8 +56,10 @@ struct Windows {
     store::Table collected{QStringLiteral("tbHorimetro")};
     store::Collector collector{b.ctx, collected};
     analysis::Maintenance maintenance;
+    RecordingSound sound;
+    analysis::Faults faults{b.ctx, sound};
     QListWidget list;
-    app::FormParts parts{b.ctx, settings, geral, collected, collector, maintenance, &list};
+    app::FormParts parts{b.ctx, settings, geral, collected, collector, maintenance, faults, &list, nullptr};
     app::ManutTab tab{parts};
     app::TFrmManut manut{b.ctx, maintenance};
     app::TfrmSinal sinal{b.ctx};
