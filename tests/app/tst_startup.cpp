@@ -228,6 +228,11 @@ private slots:
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(m_b->prompts.shown, QStringList{"Selecione uma maquina. W048"});
+        // The machine list leaves Enter to the window too.
+        auto *list = form.findChild<QListWidget *>("ListBox1");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(m_b->prompts.shown, (QStringList{"Selecione uma maquina. W048", "Selecione uma maquina. W048"}));
 
         m_b->ctx.info.setEdit1Colour(devlink::InfoLines::Yellow);
         QCOMPARE(form.focusWidget(), form.findChild<QLineEdit *>("Edit1"));
