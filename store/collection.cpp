@@ -2,43 +2,17 @@
 #include "link/localtext.h"
 #include "link/readings.h"
 #include "store/collector.h"
+#include "store/tableclear.h"
 #include "store/tableexport.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QLocale>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTimer>
 
 namespace store {
-
-namespace {
-
-qint64 rowCount(Table &table)
-{
-    if (!table.isOpen())
-        return 0;
-    QSqlQuery q(table.db());
-    return q.exec(QStringLiteral("SELECT count(*) FROM ") + table.name()) && q.next() ? q.value(0).toLongLong() : 0;
-}
-
-// The system's short date form as SQLite's strftime writes it, for the export script's date columns.
-QString strftimeShortDate()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    static const std::pair<QRegularExpression, QString> tokens[] = {
-        {QRegularExpression(QStringLiteral("y+")), QStringLiteral("%Y")},
-        {QRegularExpression(QStringLiteral("M+")), QStringLiteral("%m")},
-        {QRegularExpression(QStringLiteral("d+")), QStringLiteral("%d")}};
-    for (const auto &[token, field] : tokens)
-        format.replace(token, field);
-    return format;
-}
-
-} // namespace
 
 void Collector::logKept()
 {
@@ -89,7 +63,7 @@ QList<quint8> Collector::CollectionRun()
         ctx.prompts.message(QStringLiteral("Endereco zero nao se aplica neste caso. Selecione uma maquina. W049"));
         return {};
     }
-    if (ctx.options.mensagem && rowCount(m_collected) > 0 &&
+    if (ctx.options.mensagem && hasRows(m_collected).value_or(false) &&
         ctx.prompts.ask(QStringLiteral("Tabela possui dados. Acrescentar mais dados ?"), devlink::Prompts::Buttons::YesNo,
                         QStringLiteral("Verificar Tabela")) != Answer::Yes) {
         ctx.prompts.message(QStringLiteral("A coleta de dados foi interrompida. Se for o caso apague a Tabela"));
@@ -150,7 +124,7 @@ ExportOutcome Collector::TableExport()
     QFile::remove(output);
     QProcess script;
     script.setProgram(exportScript);
-    script.setArguments({m_collected.db().databaseName(), strftimeShortDate()});
+    script.setArguments({m_collected.db().databaseName(), exportDateFormat()});
     QEventLoop loop;
     QObject::connect(&script, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&script, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
