@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -199,12 +200,15 @@ bool lockPort(cli::PortLock &lock, const QString &port)
     return false;
 }
 
-int runCollect(Invocation &invocation)
+// The commands that talk to the listed devices: the settings and the line, the addresses, the port
+// held for the command, then `work`.
+int runOnDevices(Invocation &invocation, cli::CliPrompts::Rule rule,
+                 const std::function<int(cli::Session &, const QList<int> &)> &work)
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.isEmpty())
         return usageError(&invocation.command(), QStringLiteral("no device address given"));
-    cli::Session session(cli::CliPrompts::Rule::Confirm); // the only question: append to a table with rows
+    cli::Session session(rule);
     if (!session.start(invocation.line()))
         return cli::Refused;
     int status = cli::Done;
@@ -214,9 +218,15 @@ int runCollect(Invocation &invocation)
     cli::PortLock lock(session.ctx.portName);
     if (!lockPort(lock, session.ctx.portName))
         return cli::Refused;
-    if (!session.prepareCollection())
-        return cli::Refused;
-    return cli::collect(session, *addresses);
+    return work(session, *addresses);
+}
+
+int runCollect(Invocation &invocation)
+{
+    // The only question: append to a table with rows.
+    return runOnDevices(invocation, cli::CliPrompts::Rule::Confirm, [](cli::Session &session, const QList<int> &a) {
+        return session.prepareCollection() ? cli::collect(session, a) : int(cli::Refused);
+    });
 }
 
 int runClock(Invocation &invocation)
@@ -240,20 +250,7 @@ int runClock(Invocation &invocation)
 
 int runFaults(Invocation &invocation)
 {
-    const QStringList positional = invocation.parser().positionalArguments();
-    if (positional.isEmpty())
-        return usageError(&invocation.command(), QStringLiteral("no device address given"));
-    cli::Session session(cli::CliPrompts::Rule::Decline);
-    if (!session.start(invocation.line()))
-        return cli::Refused;
-    int status = cli::Done;
-    const auto addresses = parseAddresses(invocation, positional, 1, session.ctx.machines, &status);
-    if (!addresses)
-        return status;
-    cli::PortLock lock(session.ctx.portName);
-    if (!lockPort(lock, session.ctx.portName))
-        return cli::Refused;
-    return cli::faults(session, *addresses);
+    return runOnDevices(invocation, cli::CliPrompts::Rule::Decline, cli::faults);
 }
 
 int runFigures(Invocation &invocation, const QCommandLineOption &json)
