@@ -22,6 +22,19 @@ std::optional<bool> hasRows(const Table &table)
 
 namespace {
 
+// Whether the table holds rows; a table that cannot be read ends the command with the reason, so a
+// clear never goes on as if it were empty while its rows stay in the file.
+bool holdsRows(const Table &table)
+{
+    if (!table.isOpen())
+        throw std::runtime_error((QStringLiteral("Tabela ") + table.name() + QStringLiteral(" fechada")).toStdString());
+    QSqlQuery q(table.db());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table.name() + QLatin1Char(')')) || !q.next())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.value(0).toBool();
+}
+
 void execOrThrow(const Table &table, const QString &sql)
 {
     QSqlQuery q(table.db());
@@ -37,7 +50,7 @@ bool EmptyCollectedTable(devlink::Context &ctx, Table &collected, ClearButton bu
         ctx.prompts.ask(QStringLiteral("Apagar somente os dados da tabela.  Verifique se foi feita uma copia dessa tabela"),
                         Buttons::OkCancel) != Answer::Ok)
         return false;
-    if (hasRows(collected).value_or(false))
+    if (holdsRows(collected))
         execOrThrow(collected, QStringLiteral("DELETE  FROM tbHorimetro"));
     return true;
 }
@@ -56,6 +69,8 @@ void CombinedClear(devlink::Context &ctx, Collector &collector, Table &collected
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W048"));
         return;
     }
+    // Nothing is exported, asked or sent while the table cannot be read.
+    holdsRows(collected);
     if (collector.autoClear) {
         ctx.prompts.message(QStringLiteral("Se esta tabela ja foi salva ao coletar, pode cancelar salvar arquivo"));
         // Rows whose export failed exist nowhere else: they stay.
@@ -68,14 +83,9 @@ void CombinedClear(devlink::Context &ctx, Collector &collector, Table &collected
         return;
     EmptyCollectedTable(ctx, collected, ClearButton::btApagarTabelaReini);
     collector.decoder.workOffNumber = 0;
-    if (ctx.prompts.ask(QStringLiteral("Esta acao limpara o datalogger do MX-4275 com \"endreco =  ") + ctx.selection.text +
-                            QStringLiteral(" \". Verifique se os dados ja foram baixados."),
-                        Buttons::OkCancel) != Answer::Ok) {
-        ctx.prompts.message(QStringLiteral("Datalogger nao foi limpo. Acao cancelada"));
-        return;
-    }
     // The device commands act on the cursor device only; each selected device in turn is made the
-    // whole selection, so the logger and hour meter of every device the operator picked are cleared.
+    // whole selection, so the logger and hour meter of every device the operator picked are cleared,
+    // each after a question that names that device alone.
     struct Restore {
         devlink::Context &ctx;
         const devlink::Selection selection = ctx.selection;
@@ -88,6 +98,12 @@ void CombinedClear(devlink::Context &ctx, Collector &collector, Table &collected
         one.addresses[1] = selection.addresses[size_t(i)];
         one.text = QString::number(one.addresses[1]);
         ctx.selection = one;
+        if (ctx.prompts.ask(QStringLiteral("Esta acao limpara o datalogger do MX-4275 com \"endreco =  ") + one.text +
+                                QStringLiteral(" \". Verifique se os dados ja foram baixados."),
+                            Buttons::OkCancel) != Answer::Ok) {
+            ctx.prompts.message(QStringLiteral("Datalogger nao foi limpo. Acao cancelada"));
+            return;
+        }
         collector.ClearCommand(false);
         partialReset();
     }

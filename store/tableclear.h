@@ -13,18 +13,19 @@ std::optional<bool> hasRows(const Table &table);
 // The two clear buttons of the data-logger table window; only the first asks before emptying.
 enum class ClearButton { btApagaSoTabela, btApagarTabelaReini };
 
-// The window's empty-table routine. False when the operator cancelled; throws when the file refuses
-// the DELETE (the command then ends with the error box).
+// The window's empty-table routine. False when the operator cancelled; throws when the table cannot
+// be read or the file refuses the DELETE (the command then ends with the error box).
 bool EmptyCollectedTable(devlink::Context &ctx, Table &collected, ClearButton button);
 
 // "Apaga Tabela Somente": the empty-table routine, then the work-off numbering starts again (also
 // when the operator cancelled).
 void TableOnlyClear(devlink::Context &ctx, Collector &collector, Table &collected);
 
-// "Limpa Tabela e DataLogger": in automatic mode the table is exported first and a failed export ends
-// the command with the rows kept; then the table is emptied and every selected device gets the logger
-// clear and `partialReset` (the partial hour-meter reset command), each run with the selection narrowed
-// to that device so its questions name the device they act on.
+// "Limpa Tabela e DataLogger": a table that cannot be read ends the command (throws) before anything
+// is exported, asked or sent; in automatic mode the table is exported first and a failed export ends
+// the command with the rows kept; then the table is emptied and every selected device gets its own
+// question, the logger clear and `partialReset` (the partial hour-meter reset command), each run with
+// the selection narrowed to that device so its questions name the device they act on.
 void CombinedClear(devlink::Context &ctx, Collector &collector, Table &collected,
                    const std::function<void()> &partialReset);
 

@@ -125,24 +125,105 @@ private slots:
         QVERIFY(m_b->requests().isEmpty());
     }
 
-    // Every device the operator picked is cleared, each asked for by its own address.
+    // Every device the operator picked is cleared, each asked for by its own address, in both modes.
+    void combinedClearOfSeveralDevices_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QStringList>("shown");
+        const QString sure3 = QStringLiteral("Esta acao limpara o datalogger do MX-4275 com \"endreco =  3 \". Verifique se "
+                                             "os dados ja foram baixados.");
+        const QString sure5 = QStringLiteral("Esta acao limpara o datalogger do MX-4275 com \"endreco =  5 \". Verifique se "
+                                             "os dados ja foram baixados.");
+        QTest::newRow("manual") << false
+                                << QStringList{SureQuestion,
+                                               sure3,
+                                               "Deletar Datalogger, do servo com endereco 3 ?",
+                                               "Deletar Horimetro Parcial, do servo com endereco 3 ?",
+                                               sure5,
+                                               "Deletar Datalogger, do servo com endereco 5 ?",
+                                               "Deletar Horimetro Parcial, do servo com endereco 5 ?"};
+        QTest::newRow("automatic") << true
+                                   << QStringList{"Se esta tabela ja foi salva ao coletar, pode cancelar salvar arquivo",
+                                                  "Nomear Arquivo Tabela",
+                                                  "Dados Coletados.Arquivo dessa tabela nao foi salvo pelo usuario",
+                                                  SureQuestion,
+                                                  sure3,
+                                                  "Deletar Horimetro Parcial, do servo com endereco 3 ?",
+                                                  sure5,
+                                                  "Deletar Horimetro Parcial, do servo com endereco 5 ?"};
+    }
     void combinedClearOfSeveralDevices()
     {
+        QFETCH(bool, automatic);
         m_b->select({3, 5});
-        for (Answer a : {Answer::Ok, Answer::Ok, Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes})
-            m_b->prompts.answer(a);
+        m_collector->autoClear = automatic;
+        if (automatic)
+            m_b->prompts.cancelInput();
+        m_b->prompts.answer(Answer::Ok);
+        for (int device = 0; device < 2; ++device) {
+            m_b->prompts.answer(Answer::Ok);
+            if (!automatic)
+                m_b->prompts.answer(Answer::Yes);
+            m_b->prompts.answer(Answer::Yes);
+        }
         combinedClear();
-        QCOMPARE(m_b->prompts.shown.mid(1),
-                 (QStringList{"Esta acao limpara o datalogger do MX-4275 com \"endreco =  35 \". Verifique se os dados "
-                              "ja foram baixados.",
-                              "Deletar Datalogger, do servo com endereco 3 ?",
-                              "Deletar Horimetro Parcial, do servo com endereco 3 ?",
-                              "Deletar Datalogger, do servo com endereco 5 ?",
-                              "Deletar Horimetro Parcial, do servo com endereco 5 ?"}));
+        QTEST(m_b->prompts.shown, "shown");
         QCOMPARE(commands(*m_b), (QStringList{"3:12", "3:14", "5:12", "5:14"}));
         QVERIFY(m_b->net.device(3)->logger().isEmpty() && m_b->net.device(5)->logger().isEmpty());
         QCOMPARE(m_b->ctx.selection.text, QStringLiteral("35"));
         QCOMPARE(m_b->ctx.selection.count, 2);
+    }
+
+    // A device refused by the operator ends the command there: the one before it is cleared, the
+    // one after it is not reached.
+    void combinedClearRefusedForTheSecondDevice()
+    {
+        m_b->select({3, 5});
+        for (Answer a : {Answer::Ok, Answer::Ok, Answer::Yes, Answer::Yes, Answer::Cancel})
+            m_b->prompts.answer(a);
+        combinedClear();
+        QCOMPARE(m_b->prompts.shown.last(), QStringLiteral("Datalogger nao foi limpo. Acao cancelada"));
+        QCOMPARE(commands(*m_b), (QStringList{"3:12", "3:14"}));
+        QCOMPARE(m_b->net.device(5)->logger().size(), 40);
+    }
+
+    // A collected table that cannot be read (left closed at start-up, or moved away) is no empty
+    // table: both clears end with the reason before anything is asked of the devices, rows kept.
+    void aClosedTableStopsTheClears_data()
+    {
+        QTest::addColumn<bool>("combined");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QStringList>("shown");
+        const QString only =
+            QStringLiteral("Apagar somente os dados da tabela.  Verifique se foi feita uma copia dessa tabela");
+        QTest::newRow("Apaga Tabela Somente") << false << false << QStringList{only};
+        QTest::newRow("Limpa Tabela e DataLogger") << true << false << QStringList{};
+        QTest::newRow("Limpa Tabela e DataLogger, automatic") << true << true << QStringList{};
+    }
+    void aClosedTableStopsTheClears()
+    {
+        QFETCH(bool, combined);
+        QFETCH(bool, automatic);
+        m_b->select({3, 5});
+        m_collector->autoClear = automatic;
+        m_collector->decoder.workOffNumber = 9;
+        m_collected->close();
+        if (!combined)
+            m_b->prompts.answer(Answer::Ok);
+        QString failure;
+        try {
+            if (combined)
+                combinedClear();
+            else
+                store::TableOnlyClear(m_b->ctx, *m_collector, *m_collected);
+        } catch (const std::runtime_error &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(failure, QStringLiteral("Tabela tbHorimetro fechada"));
+        QTEST(m_b->prompts.shown, "shown");
+        QVERIFY(m_b->requests().isEmpty());
+        QCOMPARE(rows("tbHorimetro"), 2);
+        QCOMPARE(m_collector->decoder.workOffNumber, 9);
     }
 
     void combinedClearWithoutSelection_data()
