@@ -52,7 +52,8 @@ void SetDeviceClock(Context &ctx)
     waitForReply(ctx, 60);
     pollAndReadOrThrow(ctx);
     ctx.pacer.wait(50);
-    if (replyCrc(ctx.tx) == 0) {
+    // Only this device's own acknowledgement says the clock was set.
+    if (AcceptAcknowledgement(ctx, QStringLiteral("Acerto do relogio"), reg::Clock, quint16(data.size() / 2))) {
         ctx.prompts.message(QStringLiteral("Tx-Rx -> Ok"));
     } else {
         ctx.prompts.message(QStringLiteral("Tx-Rx -> ERRO!!! E001"));
@@ -95,6 +96,9 @@ void ReadDeviceClock(Context &ctx)
         return;
     }
     if (replyCrc(tx) != 0)
+        return;
+    // An exception or another device's reply holds no clock.
+    if (!AcceptReadReply(ctx, QStringLiteral("Leitura do relogio"), 2 * reg::ClockQuantity))
         return;
     auto two = [&tx](int d) { return QStringLiteral("%1").arg(tx.frame[size_t(2 + d)], 2, 10, QLatin1Char('0')); };
     ctx.info.setEdit(1, QStringLiteral("Teste Relogio OK"));

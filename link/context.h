@@ -35,6 +35,7 @@ struct TransactionState {
     int expectedReply = 0; // bytes its complete reply has
     quint8 crcError = 0;
     quint8 errorBits = 0;
+    bool replyOutstanding = false; // an addressed request went out and nothing of its reply was read
     QString lastLogLine;
 };
 

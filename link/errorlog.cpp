@@ -35,6 +35,13 @@ void LogDeviceError(Context &ctx, DeviceError kind)
     AppendLogLine(ctx);
 }
 
+void LogRejectedReply(Context &ctx, const QString &what, const QString &fault)
+{
+    ctx.tx.lastLogLine = logLine(ctx, what + QStringLiteral(": ") + fault);
+    ctx.tx.errorBits |= quint8(DeviceError::NoReply);
+    AppendLogLine(ctx);
+}
+
 void AppendLogLine(Context &ctx)
 {
     if (!append(ctx.logPath, ctx.tx.lastLogLine)) {

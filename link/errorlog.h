@@ -4,13 +4,15 @@
 
 namespace devlink {
 
-
-
 enum class DeviceError : quint8 { Crc = 1, NoReply = 2, ByteCount = 4 };
 
 // Records a communication error of the device at the current address: keeps the line, sets its
 // error bit and appends it to the log.
 void LogDeviceError(Context &ctx, DeviceError kind);
+// Records a reply the step `what` of the device at the current address could not take (`fault` as
+// replyFault gives it): another address, an exception, another function. Sets the no-reply bit, as
+// the device asked gave no reply that counts.
+void LogRejectedReply(Context &ctx, const QString &what, const QString &fault);
 // Appends the last log line to the log file and reports it in the info lines.
 void AppendLogLine(Context &ctx);
 // Records a malformed logger record; throws when the log cannot be written.

@@ -273,12 +273,6 @@ std::variant<QList<RegisterWrite>, QString> parameterWrites(const ParameterForm 
     }
 }
 
-bool writeAcknowledged(const TransactionState &tx, quint8 address, quint16 start, quint8 quantity)
-{
-    return tx.bytesReceived == 8 && tx.frame[0] == address && tx.frame[1] == 0x10 && frameNumber(tx, 2, 2) == start &&
-           frameNumber(tx, 4, 2) == quantity && replyCrc(tx) == 0;
-}
-
 void WriteParameter(Context &ctx, const ParameterForm &form)
 {
     if (ctx.selection.text.isEmpty()) {

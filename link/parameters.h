@@ -92,8 +92,6 @@ struct RegisterWrite {
 // The writes of the form's item in their order, or the message that refuses them.
 std::variant<QList<RegisterWrite>, QString> parameterWrites(const ParameterForm &form);
 
-// True when the frame buffer holds the 8-byte acknowledgement of that write by that device.
-bool writeAcknowledged(const TransactionState &tx, quint8 address, quint16 start, quint8 quantity);
 
 // "Escrever": writes the picked item (or the reset target) to the current device.
 void WriteParameter(Context &ctx, const ParameterForm &form);

@@ -22,12 +22,10 @@ bool ReadPiecesCounter(Context &ctx)
         return false;
     }
     exchange(ctx, 10, 60, 50);
-    if (ctx.tx.bytesReceived < 4) {
+    if (ctx.tx.bytesReceived < 4)
         ShowNoReply(ctx, QStringLiteral("Contador Nao Responde"));
-        return false;
-    }
-    // The count sits in d1-d4; a reply too short to hold it (an exception, say) is no count.
-    if (replyCrc(ctx.tx) != 0 || ctx.tx.bytesReceived < 9)
+    // The count sits in d1-d4 of this device's own reply; anything else is no count.
+    if (!AcceptReadReply(ctx, QStringLiteral("Leitura do contador"), 2 * reg::PiecesCounterQuantity))
         return false;
     ctx.readings.pieces = frameNumber(ctx.tx, 3, 4);
     return true;

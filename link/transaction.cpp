@@ -2,6 +2,7 @@
 
 #include "link/crc.h"
 #include "link/errorlog.h"
+#include "link/localtext.h"
 
 #include <algorithm>
 
@@ -33,6 +34,9 @@ QByteArray wordsHighFirst(quint32 value)
 
 const QString E036 = QStringLiteral(
     "Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado desligue o USB e religue. E036");
+// How long a reply may still come after its exchange gave up on it.
+constexpr int LateReplyMs = 150;
+
 const QString E035 = QStringLiteral("Porta nao encontrada ou conversor desligado (E wdt). E035");
 
 // Open if closed; wait 10 ms; purge; wait 10 ms; write; wait for the reply at most 50 ms.
@@ -127,8 +131,23 @@ void openPortOrThrow(Context &ctx)
 
 void purgePort(Context &ctx)
 {
+    // A device that answers after its wait has ended is still talking: let it finish, or its reply
+    // lands in the next device's window.
+    if (ctx.tx.replyOutstanding) {
+        ctx.tx.replyOutstanding = false;
+        ctx.pacer.requestSent();
+        ctx.pacer.waitForReply(ctx.line, LateReplyMs, 1);
+    }
+    const qint64 late = ctx.line.bytesWaiting();
     if (!ctx.line.purge())
         throw PortError(ctx.line.errorString().toStdString());
+    if (late > 0) {
+        ctx.tx.lastLogLine = QStringLiteral("Linha: %1 bytes atrasados descartados antes do pedido ao servo %2 ")
+                                 .arg(late)
+                                 .arg(ctx.machines.value(ctx.tx.frame[0])) +
+                             dateTimeText(ctx.clock.now());
+        AppendLogLine(ctx);
+    }
 }
 
 void writeRequest(Context &ctx)
@@ -136,6 +155,7 @@ void writeRequest(Context &ctx)
     if (!ctx.line.write(requestBytes(ctx.tx)))
         throw PortError(ctx.line.errorString().toStdString());
     ctx.pacer.requestSent();
+    ctx.tx.replyOutstanding = ctx.tx.frame[0] != 0;
 }
 
 void waitForReply(Context &ctx, int ms)
@@ -168,6 +188,7 @@ bool pollAndRead(Context &ctx)
     ctx.tx.bytesReceived = quint8(waiting);
     if (ctx.tx.bytesReceived == 0)
         return true;
+    ctx.tx.replyOutstanding = false;
     const auto bytes = ctx.line.read(ctx.tx.bytesReceived);
     if (!bytes)
         return false;
@@ -208,6 +229,86 @@ bool intactReply(const TransactionState &tx, quint8 address, quint8 function, in
 {
     return tx.bytesReceived == 5 + byteCount && tx.frame[0] == address && tx.frame[1] == function &&
            tx.frame[2] == byteCount && replyCrc(tx) == 0;
+}
+
+bool writeAcknowledged(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity)
+{
+    return tx.bytesReceived == 8 && tx.frame[0] == address && tx.frame[1] == 0x10 && frameNumber(tx, 2, 2) == start &&
+           frameNumber(tx, 4, 2) == quantity && replyCrc(tx) == 0;
+}
+
+namespace {
+// The faults every reply can have, in the order that tells the most: a damaged reply says nothing
+// of its address or function.
+QString frameFault(const TransactionState &tx, quint8 address, quint8 function)
+{
+    if (tx.bytesReceived == 0)
+        return QStringLiteral("sem resposta");
+    if (tx.bytesReceived < 4 || replyCrc(tx) != 0)
+        return QStringLiteral("resposta danificada (%1 bytes, erro de CRC)").arg(tx.bytesReceived);
+    if (tx.frame[0] != address)
+        return QStringLiteral("resposta do endereco %1").arg(tx.frame[0]);
+    if (tx.frame[1] == (function | 0x80))
+        return QStringLiteral("excecao %1").arg(tx.frame[2]);
+    if (tx.frame[1] != function)
+        return QStringLiteral("resposta da funcao %1").arg(tx.frame[1]);
+    return {};
+}
+} // namespace
+
+QString replyFault(const TransactionState &tx, quint8 address, quint8 function, int byteCount)
+{
+    if (intactReply(tx, address, function, byteCount))
+        return {};
+    const QString fault = frameFault(tx, address, function);
+    return fault.isEmpty() ? QStringLiteral("quantidade de bytes %1 em %2 bytes, esperada %3")
+                                 .arg(tx.frame[2])
+                                 .arg(tx.bytesReceived)
+                                 .arg(byteCount)
+                           : fault;
+}
+
+QString acknowledgementFault(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity)
+{
+    if (writeAcknowledged(tx, address, start, quantity))
+        return {};
+    const QString fault = frameFault(tx, address, 0x10);
+    return fault.isEmpty() ? QStringLiteral("confirmacao que nao repete o pedido") : fault;
+}
+
+namespace {
+// One log line for a reply that does not count, with the error bit the failure has always set.
+void logFault(Context &ctx, const QString &what, const QString &fault, bool byteCountOnly)
+{
+    if (ctx.tx.bytesReceived <= 4)
+        LogDeviceError(ctx, DeviceError::NoReply);
+    else if (replyCrc(ctx.tx) != 0)
+        LogDeviceError(ctx, DeviceError::Crc);
+    else if (byteCountOnly)
+        LogDeviceError(ctx, DeviceError::ByteCount);
+    else
+        LogRejectedReply(ctx, what, fault);
+}
+} // namespace
+
+bool AcceptReadReply(Context &ctx, const QString &what, int byteCount)
+{
+    const TransactionState &tx = ctx.tx;
+    const quint8 address = ctx.selection.current();
+    const QString fault = replyFault(tx, address, 0x03, byteCount);
+    if (fault.isEmpty())
+        return true;
+    logFault(ctx, what, fault, tx.frame[0] == address && tx.frame[1] == 0x03 && replyCrc(tx) == 0);
+    return false;
+}
+
+bool AcceptAcknowledgement(Context &ctx, const QString &what, quint16 start, quint16 quantity)
+{
+    const QString fault = acknowledgementFault(ctx.tx, ctx.selection.current(), start, quantity);
+    if (fault.isEmpty())
+        return true;
+    logFault(ctx, what, fault, false);
+    return false;
 }
 
 QString crcHex(quint16 crc)

@@ -41,7 +41,9 @@ bool openPort(Context &ctx);
 // Opens the port unless it is open; throws PortError when it cannot be opened (a step the command
 // does not guard).
 void openPortOrThrow(Context &ctx);
-// Discards both queues; throws PortError.
+// Discards both queues; throws PortError. Bytes still waiting belong to an earlier exchange (a
+// reply that came late): when the last request got no reply, a late one is waited for first, and
+// whatever is thrown away is logged, so it can never be read as the reply to the next request.
 void purgePort(Context &ctx);
 // Writes the request in the frame buffer; throws PortError.
 void writeRequest(Context &ctx);
@@ -64,6 +66,19 @@ quint16 replyCrc(const TransactionState &tx);
 // 5 + byteCount bytes, address, function and byte count as asked, CRC intact. An exception reply,
 // another device's reply or the request bytes left after a failed opening are not.
 bool intactReply(const TransactionState &tx, quint8 address, quint8 function, int byteCount);
+// True when the reply in the frame buffer is the function 16 acknowledgement of the device asked:
+// 8 bytes echoing address, function, start register and quantity, CRC intact.
+bool writeAcknowledged(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity);
+// What keeps the reply in the frame buffer from counting, for the log: no reply, another address,
+// an exception and its code, a damaged CRC, another function or byte count. Empty when
+// `intactReply` (or, with `acknowledgement`, `writeAcknowledged`) passes it.
+QString replyFault(const TransactionState &tx, quint8 address, quint8 function, int byteCount);
+QString acknowledgementFault(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity);
+// Judges the reply of the device at the current address to the function 3 read of `byteCount`
+// bytes (or, for the second, the function 16 write of `quantity` registers from `start`) and logs
+// what keeps it from counting, naming the step `what`. True when the reply counts.
+bool AcceptReadReply(Context &ctx, const QString &what, int byteCount);
+bool AcceptAcknowledgement(Context &ctx, const QString &what, quint16 start, quint16 quantity);
 // The CRC as four upper-case hex digits, high digit first.
 QString crcHex(quint16 crc);
 // Two hex digits per byte: CRC low byte then high byte.

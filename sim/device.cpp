@@ -110,8 +110,12 @@ std::optional<Reply> Device::hear(const QByteArray &frame)
     const bool broadcast = to == 0;
     if (!broadcast && to != m_address)
         return std::nullopt;
-    if (m_misbehaviour.healthyRequests > 0) {
-        --m_misbehaviour.healthyRequests;
+    const Misbehaviour &m = m_misbehaviour;
+    const bool spared = (m.onlyFunction >= 0 && quint8(frame[1]) != m.onlyFunction) ||
+                        (m.onlyRegister >= 0 && (frame.size() < 6 || word(frame, 2) != m.onlyRegister));
+    if (spared || m_misbehaviour.healthyRequests > 0) {
+        if (!spared)
+            --m_misbehaviour.healthyRequests;
         const Misbehaviour later = std::exchange(m_misbehaviour, Misbehaviour());
         const auto reply = hear(frame);
         m_misbehaviour = later;

@@ -24,6 +24,10 @@ struct Misbehaviour {
     qint64 byteGapMicros = 0;  // silence between reply characters
     qint64 delayMicros = 0;    // processing time added before the reply
     int healthyRequests = 0;   // requests to this device served normally before the above starts
+    // When 0 or above, only requests of this function / to this start register misbehave; the
+    // others are served normally (a release that is never heard, an exception to one read).
+    int onlyFunction = -1;
+    int onlyRegister = -1;
 };
 
 // What a device puts on the line after hearing a request.

@@ -54,7 +54,7 @@ std::optional<MachineEvent> machineEvent(const QString &name)
 }
 
 // What is wrong with a scenario line; empty when the line was taken.
-QString readLine(const QStringList &w, Scenario::DeviceSetup *&device,
+QString readLine(QStringList w, Scenario::DeviceSetup *&device,
                  std::vector<Scenario::DeviceSetup> &devices, std::vector<Scenario::Event> &events,
                  std::optional<QDateTime> &start)
 {
@@ -117,6 +117,17 @@ QString readLine(const QStringList &w, Scenario::DeviceSetup *&device,
     }
     if (key == "misbehave") {
         Misbehaviour &m = device->misbehaviour;
+        // A trailing "on FUNCTION:REGISTER" or "on REGISTER" limits the misbehaviour to those requests.
+        if (w.size() >= 5 && w[w.size() - 2] == "on") {
+            const QStringList scope = w.last().split(':');
+            const auto function = scope.size() == 2 ? number(scope[0], 1, 127) : std::optional<qint64>(-1);
+            const auto reg = number(scope.last(), 0, 65535);
+            if (scope.size() > 2 || !function || !reg)
+                return "on needs FUNCTION:REGISTER or REGISTER";
+            m.onlyFunction = int(*function);
+            m.onlyRegister = int(*reg);
+            w.resize(w.size() - 2);
+        }
         const QString kind = w[2];
         if (kind == "off" || kind == "bad-crc") {
             (kind == "off" ? m.switchedOff : m.badCrc) = true;

@@ -113,7 +113,7 @@ QList<quint8> CollectShift(devlink::Context &ctx, Collector &collector, const QL
     }
     QList<quint8> collected;
     try {
-        collected = collector.CollectionRun();
+        collected = collector.CollectionRun().stored();
         if (resetCounters) {
             // Only the devices whose pieces went into the table, each by its own request: a broadcast
             // or a device that kept its data would lose uncollected pieces.

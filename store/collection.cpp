@@ -22,38 +22,78 @@ void Collector::logKept()
     devlink::AppendLogLine(ctx);
 }
 
-bool Collector::collectDevice()
+Collector::DeviceOutcome Collector::collectDevice()
 {
     devlink::Context &ctx = m_ctx;
+    const quint8 address = ctx.selection.current();
     if (Download() == Outcome::Skipped) {
         if (logger.overCapacity)
             logKept();
-        return false;
+        return DeviceOutcome::Kept;
     }
-    devlink::ReadPiecesCounter(ctx);
     // A download with a missing or damaged block is not decoded (part of the buffer would still hold
     // another download's bytes) and not released: the device keeps its data for the next collection.
     if (logger.blockFailed) {
         logKept();
-        return false;
+        return DeviceOutcome::Kept;
     }
+    m_noPieces = !devlink::ReadPiecesCounter(ctx);
+    const QSqlDatabase db = m_collected.db();
+    DeviceState state = m_collected.isOpen() ? readDeviceState(db, address) : DeviceState();
+    // A download stored before whose release the device never confirmed: when this one begins with
+    // the same bytes the device did not free them, and they must not be stored twice.
+    const int length = std::min<int>(int(logger.byteCount), logger.downloadCounter);
+    int stored = 0;
+    if (state.pendingBytes > 0 && state.pendingBytes <= length &&
+        downloadDigest(logger.buffer.data(), state.pendingBytes) == state.pendingDigest) {
+        stored = state.pendingBytes;
+        ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) +
+                             QStringLiteral(" %1 bytes do datalogger ja gravados (liberacao nao confirmada), nao gravados "
+                                            "de novo ")
+                                 .arg(stored) +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
+    }
+    // Records before the first date record of a download took place on the date the last download
+    // of this same device ended on.
+    decoder.dateText = state.lastDate;
     const qint32 workOffNumber = decoder.workOffNumber;
-    const QList<EventRow> rows = Decode();
-    if (!WriteRows(rows)) {
+    const QList<EventRow> rows = Decode(stored);
+    state.lastDate = decoder.dateText;
+    state.pendingBytes = length;
+    state.pendingDigest = downloadDigest(logger.buffer.data(), length);
+    if (!WriteRows(rows, &state)) {
         // The rows never reached the file: the next download numbers them again.
         decoder.workOffNumber = workOffNumber;
         logKept();
-        return false;
+        return DeviceOutcome::Kept;
     }
-    Release();
+    const bool released = Release();
     ctx.panel.advanceProgress(3);
-    return true;
+    if (!released) {
+        ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) +
+                             QStringLiteral(" Liberacao do datalogger nao confirmada: dados gravados, o proximo download "
+                                            "nao os grava de novo ") +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
+        return DeviceOutcome::Unconfirmed;
+    }
+    if (length > 0 && !clearPendingDownload(db, address)) {
+        // The mark stays: the next download of this device, which no longer begins with these bytes,
+        // is still stored whole.
+        ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) +
+                             QStringLiteral(" Liberacao confirmada nao registrada no banco de dados ") +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
+    }
+    return DeviceOutcome::Released;
 }
 
-QList<quint8> Collector::CollectionRun()
+RunResult Collector::CollectionRun()
 {
     devlink::Context &ctx = m_ctx;
     using Answer = devlink::Prompts::Answer;
+    m_run = {};
     ctx.panel.setProgress(0);
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W048"));
@@ -69,8 +109,13 @@ QList<quint8> Collector::CollectionRun()
         ctx.prompts.message(QStringLiteral("A coleta de dados foi interrompida. Se for o caso apague a Tabela"));
         return {};
     }
-    QList<quint8> collected;
-    QStringList kept;
+    RunResult &result = m_run;
+    const auto named = [&ctx](const QList<quint8> &addresses) {
+        QStringList names;
+        for (const quint8 address : addresses)
+            names << ctx.machines.value(address) + QStringLiteral(" (") + QString::number(address) + QLatin1Char(')');
+        return names.join(QStringLiteral(", "));
+    };
     // Each device's exchanges are judged on their own (its hour-meter stamp must not take an earlier
     // device's failure for its own), while the end-of-run report still sees every failure of the run.
     m_runErrorBits = ctx.tx.errorBits;
@@ -78,17 +123,25 @@ QList<quint8> Collector::CollectionRun()
         ctx.selection.cursor = cursor;
         ctx.panel.setProgress(0);
         ctx.tx.errorBits = 0;
-        const bool done = collectDevice();
+        const DeviceOutcome outcome = collectDevice();
         m_runErrorBits |= ctx.tx.errorBits;
-        if (done)
-            collected << ctx.selection.current();
-        else
-            kept << ctx.machines.value(ctx.selection.current()) + QStringLiteral(" (") +
-                        QString::number(ctx.selection.current()) + QLatin1Char(')');
+        (outcome == DeviceOutcome::Released      ? result.released
+         : outcome == DeviceOutcome::Unconfirmed ? result.unconfirmed
+                                                 : result.kept)
+            << ctx.selection.current();
     }
     ctx.panel.advanceProgress(30);
-    if (!kept.isEmpty() && ctx.options.mensagem)
-        ctx.prompts.message(QStringLiteral("Dados mantidos no servo, colete novamente: ") + kept.join(QStringLiteral(", ")));
+    if (!result.kept.isEmpty() && ctx.options.mensagem)
+        ctx.prompts.message(QStringLiteral("Dados mantidos no servo, colete novamente: ") + named(result.kept));
+    if (!result.unconfirmed.isEmpty()) {
+        // Not a failure to collect (the rows are stored once), but the operator must know the device
+        // may still hold them.
+        const QString text = QStringLiteral("Liberacao do datalogger nao confirmada: ") + named(result.unconfirmed);
+        ctx.info.setLabel(3, QStringLiteral("Info"));
+        ctx.info.setEdit(3, text);
+        if (ctx.options.mensagem)
+            ctx.prompts.message(text);
+    }
     ctx.tx.errorBits = m_runErrorBits;
     if (ctx.options.coletaIndividual) {
         if (ctx.tx.errorBits != 0)
@@ -96,7 +149,7 @@ QList<quint8> Collector::CollectionRun()
         else if (ctx.options.mensagem)
             TableExport();
     }
-    return collected;
+    return result;
 }
 
 ExportOutcome Collector::TableExport()

@@ -2,6 +2,7 @@
 
 #include "link/context.h"
 #include "store/database.h"
+#include "store/devicestate.h"
 
 #include <QDate>
 #include <QList>
@@ -51,6 +52,15 @@ struct EventRow {
 };
 
 enum class Outcome { Downloaded, Skipped };
+// What a collection run did with each device it reached.
+struct RunResult {
+    QList<quint8> released;    // stored, and the device confirmed it freed them
+    QList<quint8> unconfirmed; // stored, but the device never confirmed the release: it may still hold them
+    QList<quint8> kept;        // not stored: the device keeps its data for the next collection
+
+    // The devices whose rows went into the table.
+    QList<quint8> stored() const { return released + unconfirmed; }
+};
 // How a table export ended: written and renamed, not named by the operator, or failed.
 enum class ExportOutcome { Saved, NotSaved, Failed };
 
@@ -76,37 +86,50 @@ public:
     // failed (no reply, damaged reply) or never happened.
     bool StatusRead();
     Outcome Download();
-    void Release();
+    // True when the device acknowledged the release.
+    bool Release();
     void Clear();
     // "Limpa DataLogger"; `fromItsButton` is false when another window runs it.
     void ClearCommand(bool fromItsButton);
 
-    // Decodes the downloaded bytes into rows of the current device (with the summary stamp).
-    QList<EventRow> Decode();
-    // Writes the rows in one transaction, durably; false (nothing written) on any failure.
-    bool WriteRows(const QList<EventRow> &rows);
+    // Decodes the downloaded bytes into rows of the current device (with the summary stamp). The
+    // records in the first `storedBytes` bytes are already in the file: they set the date and time
+    // the records after them take, and give no row.
+    QList<EventRow> Decode(int storedBytes = 0);
+    // Writes the rows in one transaction, durably, with the device's collection state when given;
+    // false (nothing written) on any failure.
+    bool WriteRows(const QList<EventRow> &rows, const DeviceState *state = nullptr);
 
-    // "Coletar Dados": every selected device in turn. Returns the addresses whose data were collected.
-    QList<quint8> CollectionRun();
+    // "Coletar Dados": every selected device in turn.
+    RunResult CollectionRun();
+    // The devices the last run reached, so far as it got: a run that throws part-way (the port was
+    // lost) still tells what it did before.
+    const RunResult &lastRun() const { return m_run; }
     // Exports the whole collected table to backup/<name>.csv through the export script.
     ExportOutcome TableExport();
 
 private:
-    void replyReader(int expectedLength);
-    // Collects the device at the selection's cursor; false when it keeps its data.
-    bool collectDevice();
+    // True when the reply was this device's own, whole and intact.
+    bool replyReader(int expectedLength);
+    enum class DeviceOutcome { Released, Unconfirmed, Kept };
+    DeviceOutcome collectDevice();
     void assembleRecord(QList<EventRow> &rows);
     // Logs a date record whose date cannot exist.
     void checkDate();
     EventRow newRow(const QString &timeColumn) const;
     void summaryStamp(QList<EventRow> &rows);
-    void sendCommand(quint16 reg, const QString &label1, const QString &edit1);
+    bool sendCommand(quint16 reg, const QString &what, const QString &label1, const QString &edit1);
     void logKept();
 
     devlink::Context &m_ctx;
     Table &m_collected;
     int m_recordStart = 0; // offset in the logger of the record being decoded
+    int m_storedBytes = 0; // leading bytes of this download already in the file
+    int m_undated = 0;      // records this download stores without a date...
+    int m_firstUndated = 0; // ...from this offset on
+    bool m_noPieces = false; // this device's pieces count could not be read: its rows get none
     quint8 m_runErrorBits = 0; // device error bits of the collection run in progress
+    RunResult m_run;
     mutable qint64 m_stampSecs = -1;
     mutable QString m_stampDate, m_stampTime;
 };

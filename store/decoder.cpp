@@ -70,7 +70,8 @@ EventRow Collector::newRow(const QString &timeColumn) const
     EventRow row;
     row.nomeServo = m_ctx.machines.value(address);
     row.endereco = address;
-    row.contador = m_ctx.readings.pieces;
+    if (!m_noPieces)
+        row.contador = m_ctx.readings.pieces;
     row.dataTx = m_stampDate;
     row.horaTx = m_stampTime;
     row.timeColumn = timeColumn;
@@ -107,6 +108,12 @@ void Collector::assembleRecord(QList<EventRow> &rows)
         checkDate();
     }
 
+    // Bytes this file already holds (a download whose release was not confirmed) only carry the
+    // date to the records after them.
+    if (m_recordStart < m_storedBytes)
+        return;
+    if (d.dateText.isEmpty() && m_undated++ == 0)
+        m_firstUndated = m_recordStart;
     EventRow row = newRow(columnOf(d.lastByte));
     if ((d.lastByte & 0xE0) == 0x80)
         row.contHor = ++d.workOffNumber;
@@ -115,9 +122,11 @@ void Collector::assembleRecord(QList<EventRow> &rows)
     rows << row;
 }
 
-QList<EventRow> Collector::Decode()
+QList<EventRow> Collector::Decode(int storedBytes)
 {
     QList<EventRow> rows;
+    m_storedBytes = storedBytes;
+    m_undated = 0;
     DecoderState &d = decoder;
     // Never past what this download stored, whatever count the device gave.
     const int stored = std::min<int>(logger.downloadCounter, LoggerState::BufferSize);
@@ -142,6 +151,12 @@ QList<EventRow> Collector::Decode()
             break;
         }
     }
+    if (m_undated > 0) {
+        m_ctx.tx.lastLogLine = QStringLiteral("Servo ") + m_ctx.machines.value(m_ctx.selection.current()) +
+                               QStringLiteral(" %1 registros sem data a partir do byte %2 ").arg(m_undated).arg(m_firstUndated) +
+                               devlink::dateTimeText(m_ctx.clock.now());
+        devlink::AppendLogLine(m_ctx);
+    }
     summaryStamp(rows);
     return rows;
 }
@@ -161,8 +176,11 @@ void Collector::summaryStamp(QList<EventRow> &rows)
         devlink::ReadRegisters(ctx, devlink::reg::PulseTotaliser, 2);
         last.nomeServo = stamp.nomeServo;
         last.endereco = stamp.endereco;
-        last.contador = ctx.readings.pieces;
-        last.totPulso = devlink::registerValue(ctx.tx);
+        last.contador = stamp.contador;
+        // A total is stored only from this device's own intact reply, never a byte of a failed one.
+        last.totPulso.reset();
+        if (devlink::AcceptReadReply(ctx, QStringLiteral("Leitura do totalizador de pulsos"), 4))
+            last.totPulso = devlink::registerValue(ctx.tx);
         last.dataTx = stamp.dataTx;
         last.horaTx = stamp.horaTx;
     }
@@ -172,6 +190,7 @@ void Collector::summaryStamp(QList<EventRow> &rows)
         if (hourMeterCommand)
             hourMeterCommand();
         devlink::ReadRegisters(ctx, devlink::reg::HourTotaliser, 2);
+        const bool totalRead = devlink::AcceptReadReply(ctx, QStringLiteral("Leitura do totalizador de horas"), 4);
         const quint32 total = devlink::registerValue(ctx.tx);
         ctx.pacer.wait(20);
         last.nomeServo = stamp.nomeServo;
@@ -179,20 +198,20 @@ void Collector::summaryStamp(QList<EventRow> &rows)
         last.trabOn = ctx.panel.text(QStringLiteral("teTempoTrab"));
         last.tOff = ctx.panel.text(QStringLiteral("teTempoParado"));
         last.tEnerg = ctx.panel.text(QStringLiteral("teTempoEnergizado"));
-        last.hTotal = QString::number(total);
+        last.hTotal = totalRead ? QString::number(total) : QString();
         last.dataTx = stamp.dataTx;
         last.horaTx = stamp.horaTx;
     }
 }
 
-bool Collector::WriteRows(const QList<EventRow> &rows)
+bool Collector::WriteRows(const QList<EventRow> &rows, const DeviceState *state)
 {
-    if (rows.isEmpty())
+    if (rows.isEmpty() && !state)
         return true;
     QSqlDatabase db = m_collected.db();
     const QVariant handle = m_collected.isOpen() ? db.driver()->handle() : QVariant();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !db.transaction()) {
-        m_ctx.prompts.message(failedRowMessage(rows.first().timeColumn));
+        m_ctx.prompts.message(failedRowMessage(rows.value(0).timeColumn));
         return false;
     }
     // One statement for every row, prepared on the file's own SQLite connection: binding through
@@ -217,7 +236,8 @@ bool Collector::WriteRows(const QList<EventRow> &rows)
     static const QString timeColumns[] = {QStringLiteral("Hon"), QStringLiteral("Hoff"), QStringLiteral("HLinOn"),
                                           QStringLiteral("HLinOff")};
     QString lastDateText, isoDate;
-    const EventRow *failed = prepared ? nullptr : &rows.first();
+    const EventRow none;
+    const EventRow *failed = prepared ? nullptr : rows.isEmpty() ? &none : &rows.first();
     for (const EventRow &row : rows) {
         if (failed)
             break;
@@ -249,6 +269,8 @@ bool Collector::WriteRows(const QList<EventRow> &rows)
             failed = &row;
     }
     sqlite3_finalize(insert);
+    if (!failed && state && !writeDeviceState(db, quint8(m_ctx.selection.current()), *state))
+        failed = &none;
     if (failed || !db.commit()) {
         db.rollback();
         m_ctx.prompts.message(failedRowMessage(failed ? failed->timeColumn : QString()));

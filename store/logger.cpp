@@ -38,12 +38,10 @@ bool Collector::StatusRead()
     devlink::writeRequest(ctx);
     devlink::waitForReply(ctx, 50);
     ctx.panel.advanceProgress(10);
-    replyReader(logger.expectedLength);
-    return ctx.tx.crcError == 0 && ctx.tx.bytesReceived >= logger.expectedLength && ctx.tx.frame[1] == 0x03 &&
-           ctx.tx.frame[2] == 2;
+    return replyReader(logger.expectedLength);
 }
 
-void Collector::replyReader(int expectedLength)
+bool Collector::replyReader(int expectedLength)
 {
     devlink::Context &ctx = m_ctx;
     devlink::TransactionState &tx = ctx.tx;
@@ -55,44 +53,54 @@ void Collector::replyReader(int expectedLength)
     if (waiting < 0 || !bytes)
         throw devlink::PortError(ctx.line.errorString().toStdString());
     std::copy(bytes->begin(), bytes->end(), tx.frame.begin());
+    if (!bytes->isEmpty())
+        tx.replyOutstanding = false;
 
-    bool intact = tx.bytesReceived >= expectedLength;
+    const bool status = tx.lastRegister == devlink::reg::LoggerStatus;
+    const bool block = tx.lastRegister >= LoggerState::FirstBlockRegister && tx.lastRegister <= LoggerState::LastBlockRegister;
+    const quint8 address = ctx.selection.current();
     if (tx.bytesReceived <= 4)
         LogDeviceError(ctx, DeviceError::NoReply);
-    if (tx.frame[1] == 3 && tx.frame[2] + 5 != expectedLength) {
+    if (tx.frame[1] == 3 && tx.frame[2] + 5 != expectedLength)
         LogDeviceError(ctx, DeviceError::ByteCount);
-        intact = false;
-    }
     if (devlink::replyCrc(tx) != 0) {
         tx.crcError = 1;
         LogDeviceError(ctx, DeviceError::Crc);
         ctx.panel.setProgressColour(devlink::Panel::Red);
         logger.blockFailed = true;
-        return;
+        return false;
     }
-    ctx.info.setEdit(1, QStringLiteral("0000"));
-    ctx.info.setEdit(3, QString::number(tx.bytesReceived));
-    if (tx.frame[1] == 3) {
-        if (tx.lastRegister == devlink::reg::LoggerStatus) {
+    // Only this device's own, whole reply says anything about its logger: a late reply of another
+    // device or an exception would size or fill the download with foreign bytes.
+    const QString fault = devlink::replyFault(tx, address, 0x03, expectedLength - 5);
+    const bool accepted = fault.isEmpty();
+    if (!accepted) {
+        if (tx.bytesReceived > 4 && (tx.frame[0] != address || tx.frame[1] != 0x03))
+            devlink::LogRejectedReply(ctx,
+                                      status ? QStringLiteral("Leitura do datalogger")
+                                             : QStringLiteral("Bloco do datalogger no registro %1").arg(tx.lastRegister),
+                                      fault);
+        logger.blockFailed = true;
+    } else {
+        ctx.info.setEdit(1, QStringLiteral("0000"));
+        ctx.info.setEdit(3, QString::number(tx.bytesReceived));
+        if (status) {
             logger.byteCount = quint32(tx.frame[3]) << 8 | tx.frame[4];
             ctx.info.setEdit(2, QString::number(logger.byteCount));
             ctx.info.setLabel(2, QStringLiteral("Qtd bytes Datalogger ="));
             ctx.info.setEdit(1, QStringLiteral("OK"));
             ctx.info.setLabel(3, QStringLiteral("Eventos livres Datalogger"));
             ctx.info.setEdit(3, QStringLiteral("on/off = ") + QString::number(1365 - int(logger.byteCount / 6)));
-        } else if (tx.lastRegister >= LoggerState::FirstBlockRegister &&
-                   tx.lastRegister <= LoggerState::LastBlockRegister) {
-            // Only a whole block of this reply is stored; anything less leaves the download incomplete.
+        } else if (block) {
             const int length = 2 * logger.blockQuantity;
-            if (intact && logger.downloadCounter + length <= LoggerState::BufferSize)
+            if (logger.downloadCounter + length <= LoggerState::BufferSize)
                 std::copy_n(tx.frame.begin() + 3, length, logger.buffer.begin() + logger.downloadCounter);
             else
                 logger.blockFailed = true;
         }
-    } else if (tx.lastRegister != devlink::reg::LoggerStatus) {
-        logger.blockFailed = true; // an exception or a reply to something else carries no block
     }
     ctx.panel.advanceProgress(30);
+    return accepted;
 }
 
 Outcome Collector::Download()
@@ -157,7 +165,7 @@ Outcome Collector::Download()
     return Outcome::Downloaded;
 }
 
-void Collector::sendCommand(quint16 reg, const QString &label1, const QString &edit1)
+bool Collector::sendCommand(quint16 reg, const QString &what, const QString &label1, const QString &edit1)
 {
     devlink::Context &ctx = m_ctx;
     devlink::buildCommandFrame(ctx.tx, ctx.selection.current(), reg);
@@ -173,25 +181,28 @@ void Collector::sendCommand(quint16 reg, const QString &label1, const QString &e
     if (ctx.tx.bytesReceived < 4) {
         devlink::ShowNoReply(ctx, QStringLiteral("Nao Responde"));
         ctx.info.setEdit(3, QString());
-        return;
     }
-    if (devlink::replyCrc(ctx.tx) != 0)
-        return;
+    // Only this device's own acknowledgement says it acted; an exception or a foreign reply does not.
+    if (ctx.selection.current() == 0 || !devlink::AcceptAcknowledgement(ctx, what, reg, 1))
+        return false;
     ctx.info.setLabel(1, label1);
     ctx.info.setEdit(1, edit1);
     ctx.info.setEdit(2, QStringLiteral("Nao ha mais dados no datalogger"));
     ctx.info.setLabel(2, QStringLiteral("Datalogger ="));
     ctx.info.setEdit(3, QStringLiteral(" "));
+    return true;
 }
 
-void Collector::Release()
+bool Collector::Release()
 {
-    sendCommand(devlink::reg::LoggerStatus, QStringLiteral("Dados Datalogger ="), QStringLiteral("Recebidos OK "));
+    return sendCommand(devlink::reg::LoggerStatus, QStringLiteral("Liberacao do datalogger"),
+                       QStringLiteral("Dados Datalogger ="), QStringLiteral("Recebidos OK "));
 }
 
 void Collector::Clear()
 {
-    sendCommand(devlink::reg::LoggerClear, QStringLiteral("Memo Reinicializada ="), QStringLiteral("Tx Rx OK"));
+    sendCommand(devlink::reg::LoggerClear, QStringLiteral("Limpeza do datalogger"), QStringLiteral("Memo Reinicializada ="),
+                QStringLiteral("Tx Rx OK"));
 }
 
 void Collector::ClearCommand(bool fromItsButton)

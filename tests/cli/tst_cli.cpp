@@ -53,7 +53,7 @@ bool layOut(const QString &dir, bool withDados)
     QByteArray config = readFile(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt"));
     config.replace("ContadorColeta=1", "ContadorColeta=0").replace("LeHorimetros=1", "LeHorimetros=0");
     return writeFile(dir + "/dados/MX4270Konfg.txt", config) &&
-           writeFile(dir + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\nFresa 4\r\n") &&
+           writeFile(dir + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\nFresa 4\r\nSerra 5\r\n") &&
            copyInto(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX_4270Log.txt"), dir + "/dados/MX_4270Log.txt");
 }
 
@@ -98,7 +98,9 @@ QByteArray scenario()
                    "device 2 9600 8N2 Torno 2\n"
                    "device 3 9600 8N2 Injetora 3\n"
                    "device 4 9600 8N2 Fresa 4\n"
+                   "device 5 9600 8N2 Serra 5\n"
                    "misbehave 2 off\n"
+                   "misbehave 5 off on 16:4\n"
                    "register 3 18 2\n"
                    "at 0 07:00 1 power-on\n"
                    "at 0 08:00 1 work-on\n"
@@ -108,7 +110,9 @@ QByteArray scenario()
                    "at 0 18:00 1 power-off\n"
                    "at 0 06:00 3 power-on\n"
                    "at 0 06:30 3 work-on\n"
-                   "at 0 00:01 4 power-on\n";
+                   "at 0 00:01 4 power-on\n"
+                   "at 0 07:00 5 power-on\n"
+                   "at 0 07:10 5 work-on\n";
     for (int minute = 2; minute < 20 * 60; minute += 2)
         s += QStringLiteral("at 0 %1:%2 4 %3\n")
                  .arg(minute / 60, 2, 10, QLatin1Char('0'))
@@ -341,6 +345,18 @@ private slots:
         const Run overview = cli({"--help"});
         QCOMPARE(overview.exitCode, 0);
         QVERIFY(overview.out.contains("Exit status: 0"));
+    }
+
+    // Device 5 never hears its release: each run says so with exit 1, and stores its events once.
+    void releaseNeverHeardIsUnconfirmed()
+    {
+        for (const int stored : {2, 0}) {
+            const Run run = cli({"collect", "--port", m_port, "5"});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.out, QStringLiteral("5\tSerra 5\t%1\tunconfirmed\n").arg(stored));
+            QVERIFY2(run.err.contains("Liberacao do datalogger nao confirmada: Serra 5 (5)"), qPrintable(run.err));
+        }
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 5"), 2);
     }
 
     void missingSettingsAreASettingsError()

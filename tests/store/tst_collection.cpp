@@ -163,7 +163,8 @@ private slots:
         std::fill(l.buffer.begin(), l.buffer.end(), quint8(0x80)); // every byte a 1-byte work-off record
         const auto rows = b.collector.Decode();
         QCOMPARE(rows.size(), 8250);
-        QCOMPARE(b.logLines(), QStringList{"Servo Torno 2 Erro quantidade bytes recebido 14/12/2026 09:05:30"});
+        QCOMPARE(b.logLines(), (QStringList{"Servo Torno 2 Erro quantidade bytes recebido 14/12/2026 09:05:30",
+                                            "Servo Torno 2 8250 registros sem data a partir do byte 0 14/12/2026 09:05:30"}));
     }
 
     void workOffNumberFollowsTheDevice()
