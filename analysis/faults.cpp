@@ -6,8 +6,10 @@
 #include "link/transaction.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <stdexcept>
 
 namespace analysis {
 
@@ -185,31 +187,45 @@ void Faults::startSound()
     }
 }
 
-bool FaultRecords::annotate(std::optional<qint64> id)
+namespace {
+
+// Runs an UPDATE or DELETE of `sql` + " WHERE " on the shown row; Changed when it no longer matched.
+RowCommand onShownRow(store::Table &table, const QString &sql, const QVariantList &values, const store::ShownRow &row)
 {
-    // An empty table has no row to note: nothing is asked, nothing created.
-    if (!id)
-        return false;
-    const QString note = m_prompts.input(QStringLiteral("Entre com a falha ocorrida"), QString(), QString());
-    if (note.isEmpty())
-        return false;
-    QSqlQuery q(m_table.db());
-    q.prepare(QStringLiteral("UPDATE tbFalhas SET Motivo_Falha = ? WHERE id = ?"));
-    q.addBindValue(note.left(255));
-    q.addBindValue(*id);
-    return q.exec() && q.numRowsAffected() == 1;
+    QSqlQuery q(table.db());
+    q.prepare(sql + QStringLiteral(" WHERE ") + store::shownCondition(table.db(), row));
+    for (const QVariant &value : values)
+        q.addBindValue(value);
+    store::bindShown(q, row);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q.numRowsAffected() == 1 ? RowCommand::Done : RowCommand::Changed;
 }
 
-bool FaultRecords::deleteRow(std::optional<qint64> id)
+} // namespace
+
+RowCommand FaultRecords::annotate(const std::optional<store::ShownRow> &row)
 {
+    // An empty table has no row to note: nothing is asked, nothing created.
+    if (!row)
+        return RowCommand::NotDone;
+    if (!store::stillShown(m_table.db(), m_table.name(), *row))
+        return RowCommand::Changed;
+    const QString note = m_prompts.input(QStringLiteral("Entre com a falha ocorrida"), QString(), QString());
+    if (note.isEmpty())
+        return RowCommand::NotDone;
+    return onShownRow(m_table, QStringLiteral("UPDATE tbFalhas SET Motivo_Falha = ?"), {note.left(255)}, *row);
+}
+
+RowCommand FaultRecords::deleteRow(const std::optional<store::ShownRow> &row)
+{
+    if (row && !store::stillShown(m_table.db(), m_table.name(), *row))
+        return RowCommand::Changed;
     if (m_prompts.ask(QStringLiteral("Quer apagar o registro selecionado definitivamente ?"),
                       devlink::Prompts::Buttons::YesNoCancel) != devlink::Prompts::Answer::Yes ||
-        !id)
-        return false;
-    QSqlQuery q(m_table.db());
-    q.prepare(QStringLiteral("DELETE FROM tbFalhas WHERE id = ?"));
-    q.addBindValue(*id);
-    return q.exec() && q.numRowsAffected() == 1;
+        !row)
+        return RowCommand::NotDone;
+    return onShownRow(m_table, QStringLiteral("DELETE FROM tbFalhas"), {}, *row);
 }
 
 bool FaultRecords::empty()

@@ -3,6 +3,7 @@
 #include "link/context.h"
 #include "link/sound.h"
 #include "store/database.h"
+#include "store/keysetmodel.h"
 
 #include <QSqlDatabase>
 #include <functional>
@@ -64,16 +65,24 @@ private:
     store::Table m_table{QStringLiteral("tbFalhas")};
 };
 
-// The operations of the fault records window on tbFalhas. A row is named by its id; nothing when
-// the grid has no current row.
+// How a command on the grid's current row ended.
+enum class RowCommand {
+    Done,
+    NotDone, // no row, or the operator declined
+    Changed, // the row no longer holds what the grid showed: nothing was asked or written
+};
+
+// The operations of the fault records window on tbFalhas. A row is the one the grid shows, acted on
+// only while it still holds what was shown; nothing when the grid has no current row. A statement the
+// file refuses throws.
 class FaultRecords {
 public:
     FaultRecords(devlink::Prompts &prompts, store::Table &table) : m_prompts(prompts), m_table(table) {}
 
     // "Anotar Motivo Falha": the operator's note (at most 255 characters) into Motivo_Falha.
-    bool annotate(std::optional<qint64> id);
+    RowCommand annotate(const std::optional<store::ShownRow> &row);
     // "Deletar Registro".
-    bool deleteRow(std::optional<qint64> id);
+    RowCommand deleteRow(const std::optional<store::ShownRow> &row);
     // "Apagar Tabela".
     bool empty();
     // "Busca Falha": from the current row when a search is in progress, otherwise from the first;

@@ -14,7 +14,9 @@
 namespace app {
 
 TfrmFalhas::TfrmFalhas(devlink::Context &ctx, analysis::Faults &faults, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_ctx(ctx), m_faults(faults), m_records(ctx.prompts, faults.table())
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_faults(faults), m_records(ctx.prompts, faults.table()),
+      m_watch(
+          ctx.guard, this, [&faults] { return faults.table().db(); }, [this] { return refresh(); })
 {
     setObjectName(QStringLiteral("frmFalhas"));
     setWindowTitle(QStringLiteral("Relatorio de Falhas"));
@@ -25,8 +27,18 @@ TfrmFalhas::TfrmFalhas(devlink::Context &ctx, analysis::Faults &faults, QWidget 
     dbgFalhas->setSelectionBehavior(QAbstractItemView::SelectItems);
     dbgFalhas->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgFalhas->verticalHeader()->setDefaultSectionSize(20);
-    dbgFalhas->setItemDelegate(new NumberDelegate(dbgFalhas));
-    m_dateDelegate = new DateDelegate(dbgFalhas);
+    m_model.setEditable(true);
+    m_numbers = new NumberDelegate(dbgFalhas);
+    m_dates = new DateDelegate(dbgFalhas);
+    // A reload held back by typing is done once the typing is saved or abandoned.
+    for (QAbstractItemDelegate *delegate : {dbgFalhas->itemDelegate(), m_numbers, m_dates})
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { m_watch.check(); }, Qt::QueuedConnection);
+    // Told after the editor has closed, so the reload never pulls the grid from under it.
+    connect(&m_model, &store::KeysetModel::shownRowChanged, this, [this] { runCommand(m_ctx, [this] { rowChanged(); }); },
+            Qt::QueuedConnection);
+    connect(&m_model, &store::KeysetModel::writeFailed, this,
+            [this](const QString &error) { runCommand(m_ctx, [this, error] { m_ctx.prompts.message(error); }); },
+            Qt::QueuedConnection);
 
     const auto button = [this](const char *name, const char *caption, void (TfrmFalhas::*handler)()) {
         auto *b = named<QPushButton>(QLatin1String(name), QLatin1String(caption));
@@ -61,10 +73,8 @@ TfrmFalhas::TfrmFalhas(devlink::Context &ctx, analysis::Faults &faults, QWidget 
 void TfrmFalhas::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The poll may have added rows while the window was hidden.
-    m_model.setTable(m_faults.table().db(), QStringLiteral("tbFalhas"));
-    if (const int date = m_model.column(QStringLiteral("Data_Tx")); date >= 0)
-        dbgFalhas->setItemDelegateForColumn(date, m_dateDelegate);
+    // A poll may have added rows while the window was hidden.
+    m_watch.check();
 }
 
 std::optional<qint64> TfrmFalhas::currentId() const
@@ -75,9 +85,34 @@ std::optional<qint64> TfrmFalhas::currentId() const
 
 void TfrmFalhas::reload(std::optional<qint64> id, int column)
 {
-    m_model.reload();
+    // The table may have been opened since the grid last read it.
+    m_model.setTable(m_faults.table().db(), QStringLiteral("tbFalhas"));
+    m_watch.seen();
+    // Numbers and dates as operators write them; texts typed as they are.
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        const QString name = m_model.columns().at(c);
+        dbgFalhas->setItemDelegateForColumn(c, name == QLatin1String("Data_Tx") ? m_dates
+                                               : name == QLatin1String("id") || name == QLatin1String("Endereco")
+                                                   ? m_numbers
+                                                   : nullptr);
+    }
     if (id)
         showRow(*id, column);
+}
+
+bool TfrmFalhas::refresh()
+{
+    // The editor of a cell is the current index's widget while the operator types.
+    if (dbgFalhas->indexWidget(dbgFalhas->currentIndex()))
+        return false;
+    reload(currentId(), std::max(dbgFalhas->currentIndex().column(), 0));
+    return true;
+}
+
+void TfrmFalhas::rowChanged()
+{
+    reload(currentId(), std::max(dbgFalhas->currentIndex().column(), 0));
+    m_ctx.prompts.message(QStringLiteral("Registro alterado por outra operacao. Tabela recarregada."));
 }
 
 void TfrmFalhas::showRow(qint64 id, int column)
@@ -94,8 +129,11 @@ void TfrmFalhas::btAnotarFalhaClick()
 {
     runCommand(m_ctx, [this] {
         const auto id = currentId();
-        if (m_records.annotate(id))
-            reload(id, 5);
+        switch (m_records.annotate(m_model.shownRow(dbgFalhas->currentIndex().row()))) {
+        case analysis::RowCommand::Done: reload(id, 5); break;
+        case analysis::RowCommand::Changed: rowChanged(); break;
+        case analysis::RowCommand::NotDone: break;
+        }
     });
 }
 
@@ -103,8 +141,11 @@ void TfrmFalhas::btDeletarRegClick()
 {
     runCommand(m_ctx, [this] {
         const auto id = currentId();
-        if (m_records.deleteRow(id))
-            reload(id, dbgFalhas->currentIndex().column());
+        switch (m_records.deleteRow(m_model.shownRow(dbgFalhas->currentIndex().row()))) {
+        case analysis::RowCommand::Done: reload(id, dbgFalhas->currentIndex().column()); break;
+        case analysis::RowCommand::Changed: rowChanged(); break;
+        case analysis::RowCommand::NotDone: break;
+        }
     });
 }
 

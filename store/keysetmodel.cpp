@@ -1,12 +1,43 @@
 #include "store/keysetmodel.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
 
 namespace store {
+
+QString shownCondition(const QSqlDatabase &db, const ShownRow &row)
+{
+    QString condition = QStringLiteral("id = ?");
+    for (const QString &column : row.columns)
+        condition += QStringLiteral(" AND ") + db.driver()->escapeIdentifier(column, QSqlDriver::FieldName) +
+                     QStringLiteral(" IS ?");
+    return condition;
+}
+
+void bindShown(QSqlQuery &query, const ShownRow &row)
+{
+    query.addBindValue(row.id);
+    for (const QVariant &value : row.values)
+        query.addBindValue(value);
+}
+
+bool stillShown(const QSqlDatabase &db, const QString &table, const ShownRow &row)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") +
+                   db.driver()->escapeIdentifier(table, QSqlDriver::TableName) + QStringLiteral(" WHERE ") +
+                   shownCondition(db, row) + QLatin1Char(')')))
+        return false;
+    bindShown(q, row);
+    return q.exec() && q.next() && q.value(0).toBool();
+}
 
 KeysetModel::KeysetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -124,6 +155,14 @@ QVariant KeysetModel::value(int row, int column) const
     return p && row % PageRows < p->rows.size() ? p->rows.at(row % PageRows).at(column) : QVariant();
 }
 
+std::optional<ShownRow> KeysetModel::shownRow(int row) const
+{
+    const Page *p = row >= 0 ? page(row / PageRows) : nullptr;
+    if (!p || row % PageRows >= p->ids.size())
+        return std::nullopt;
+    return ShownRow{p->ids.at(row % PageRows), m_columns, p->rows.at(row % PageRows)};
+}
+
 int KeysetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -139,6 +178,54 @@ QVariant KeysetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return value(index.row(), index.column());
+}
+
+bool KeysetModel::isKey(int column) const
+{
+    return m_columns.value(column).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
+}
+
+Qt::ItemFlags KeysetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (m_editable && index.isValid() && !isKey(index.column()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool KeysetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_editable || role != Qt::EditRole || !index.isValid() || isKey(index.column()))
+        return false;
+    const std::optional<ShownRow> shown = shownRow(index.row());
+    if (!shown)
+        return false;
+    const QSqlDriver *driver = m_db.driver();
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE ") + driver->escapeIdentifier(m_table, QSqlDriver::TableName) +
+              QStringLiteral(" SET ") + driver->escapeIdentifier(m_columns.at(index.column()), QSqlDriver::FieldName) +
+              QStringLiteral(" = ? WHERE ") + shownCondition(m_db, *shown));
+    q.addBindValue(value);
+    bindShown(q, *shown);
+    if (!q.exec()) {
+        emit writeFailed(q.lastError().text());
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        emit shownRowChanged(shown->id);
+        return false;
+    }
+    // The row as the file now holds it (the column's type may have turned the value into another).
+    QSqlQuery read(m_db);
+    read.setForwardOnly(true);
+    read.prepare(selectList() + QStringLiteral(" WHERE id = ?"));
+    read.addBindValue(shown->id);
+    const auto p = m_pages.find(index.row() / PageRows);
+    if (p != m_pages.end() && index.row() % PageRows < p->rows.size() && read.exec() && read.next())
+        for (int c = 0; c < m_columns.size(); ++c)
+            p->rows[index.row() % PageRows][c] = read.value(c + 1);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), int(m_columns.size()) - 1));
+    return true;
 }
 
 QVariant KeysetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -28,6 +28,17 @@ bool fill(const QStringList &states)
     return true;
 }
 
+// The row `id` as the fault records grid shows it.
+std::optional<store::ShownRow> shown(qint64 id)
+{
+    store::KeysetModel grid;
+    grid.setTable(store::openDatabase(store::DatabasePath), QStringLiteral("tbFalhas"));
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (grid.idAt(row) == id)
+            return grid.shownRow(row);
+    return std::nullopt;
+}
+
 } // namespace
 
 // The fault records window's operations on tbFalhas.
@@ -60,10 +71,10 @@ private slots:
     {
         QVERIFY(fill({"Contador", "ok"}));
         m_prompts.type(QString(300, QLatin1Char('x')));
-        QVERIFY(m_records->annotate(2));
+        QCOMPARE(m_records->annotate(shown(2)), RowCommand::Done);
         QCOMPARE(DbDir::value(QStringLiteral("SELECT length(Motivo_Falha) FROM tbFalhas WHERE id = 2")).toInt(), 255);
         m_prompts.type(QString());
-        QVERIFY(!m_records->annotate(1));
+        QCOMPARE(m_records->annotate(shown(1)), RowCommand::NotDone);
         QVERIFY(DbDir::value(QStringLiteral("SELECT Motivo_Falha FROM tbFalhas WHERE id = 1")).isNull());
         QCOMPARE(m_prompts.shown, (QStringList{"Entre com a falha ocorrida", "Entre com a falha ocorrida"}));
         QCOMPARE(m_prompts.defaults, (QStringList{"", ""}));
@@ -72,9 +83,9 @@ private slots:
     // Annotating or deleting with no row (an empty table) creates and removes nothing.
     void emptyTableGetsNoRow()
     {
-        QVERIFY(!m_records->annotate(std::nullopt));
+        QCOMPARE(m_records->annotate(std::nullopt), RowCommand::NotDone);
         m_prompts.answer(Answer::Yes);
-        QVERIFY(!m_records->deleteRow(std::nullopt));
+        QCOMPARE(m_records->deleteRow(std::nullopt), RowCommand::NotDone);
         m_prompts.answer(Answer::Yes);
         QVERIFY(!m_records->empty());
         QCOMPARE(DbDir::value(QStringLiteral("SELECT count(*) FROM tbFalhas")).toInt(), 0);
@@ -98,12 +109,64 @@ private slots:
         QFETCH(int, left);
         QVERIFY(fill({"ok", "Contador", "ok"}));
         m_prompts.answer(Answer(answer));
-        whole ? m_records->empty() : m_records->deleteRow(2);
+        if (whole)
+            m_records->empty();
+        else
+            m_records->deleteRow(shown(2));
         QCOMPARE(m_prompts.shown, QStringList{whole ? "Apagar toda a Tabela de Falhas ?"
                                                     : "Quer apagar o registro selecionado definitivamente ?"});
         QCOMPARE(DbDir::value(QStringLiteral("SELECT count(*) FROM tbFalhas")).toInt(), left);
         if (!whole && left == 2)
             QVERIFY(DbDir::value(QStringLiteral("SELECT id FROM tbFalhas WHERE id = 2")).isNull());
+    }
+
+    // A row shown before the table changed is not the row the operator meant: the table emptied and
+    // filled again gives its id to another record, a poll or an edit changes its contents. Nothing is
+    // asked and nothing written; a row still as shown is acted on.
+    void aChangedRowIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("del");
+        QTest::addColumn<RowCommand>("outcome");
+        const QString refill = QStringLiteral(
+            "DELETE FROM tbFalhas; INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+            "VALUES (3, 'Injetora 3', '2026-12-15', '10:00:00', 'ok'), (3, 'Injetora 3', '2026-12-15', '10:00:00', 'ok')");
+        const QString noted = QStringLiteral("UPDATE tbFalhas SET Motivo_Falha = 'correia' WHERE id = 2");
+        const QString other = QStringLiteral("UPDATE tbFalhas SET Estado_Servo = 'ok' WHERE id = 1");
+        QTest::newRow("note, ids reused") << refill << false << RowCommand::Changed;
+        QTest::newRow("note, row noted meanwhile") << noted << false << RowCommand::Changed;
+        QTest::newRow("note, another row changed") << other << false << RowCommand::Done;
+        QTest::newRow("delete, ids reused") << refill << true << RowCommand::Changed;
+        QTest::newRow("delete, row gone") << QStringLiteral("DELETE FROM tbFalhas WHERE id = 2") << true
+                                          << RowCommand::Changed;
+        QTest::newRow("delete, another row changed") << other << true << RowCommand::Done;
+    }
+    void aChangedRowIsLeftAlone()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, del);
+        QVERIFY(fill({"Contador", "Horimetro"}));
+        const std::optional<store::ShownRow> seen = shown(2);
+        QVERIFY(seen);
+        for (const QString &statement : change.split(QStringLiteral("; ")))
+            QVERIFY(QSqlQuery(store::openDatabase(store::DatabasePath)).exec(statement));
+        const QString before = DbDir::value(QStringLiteral("SELECT group_concat(id || Endereco || Estado_Servo || "
+                                                           "coalesce(Motivo_Falha, '-')) FROM tbFalhas"))
+                                   .toString();
+        QFETCH(RowCommand, outcome);
+        if (outcome == RowCommand::Done)
+            del ? m_prompts.answer(Answer::Yes) : m_prompts.type(QStringLiteral("sensor solto"));
+        QCOMPARE(del ? m_records->deleteRow(seen) : m_records->annotate(seen), outcome);
+        const QString after = DbDir::value(QStringLiteral("SELECT group_concat(id || Endereco || Estado_Servo || "
+                                                          "coalesce(Motivo_Falha, '-')) FROM tbFalhas"))
+                                  .toString();
+        if (outcome == RowCommand::Changed) {
+            QCOMPARE(after, before);
+            QCOMPARE(m_prompts.shown, QStringList());
+        } else {
+            QCOMPARE(after, QString(before).replace(del ? QStringLiteral(",21Horimetro-") : QStringLiteral("21Horimetro-"),
+                                                    del ? QString() : QStringLiteral("21Horimetrosensor solto")));
+        }
     }
 
     // Yes goes on to the next fault, Cancel stops on the found row; the next click starts again at

@@ -24,6 +24,18 @@ using Answer = devlink::Prompts::Answer;
 
 namespace {
 
+const QString Reloaded = QStringLiteral("Registro alterado por outra operacao. Tabela recarregada.");
+
+void addRow(const QString &name, const QString &state)
+{
+    QSqlQuery q(store::openDatabase(store::DatabasePath));
+    q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                             "VALUES (1, ?, '2026-12-14', '08:34:34', ?)"));
+    q.addBindValue(name);
+    q.addBindValue(state);
+    QVERIFY(q.exec());
+}
+
 // The main window and the fault records window over a device line that answers every request with
 // the reply the test chose.
 struct Fixture {
@@ -171,6 +183,133 @@ private slots:
         QCOMPARE(open->text(), QStringLiteral("Abrir Falhas"));
         QVERIFY(f.b.prompts.unexpected.isEmpty());
         QVERIFY(f.b.prompts.scriptUsedUp());
+    }
+
+    // The open window follows every command that changed tbFalhas: a poll's rows appear, the rows
+    // "Deletar Todas Tabelas" removed go (its device resets refused). A row changed outside the
+    // window's sight (the table emptied and filled again, ids reused) is never acted on as the row
+    // the operator saw: the grid reloads and says so.
+    void openWindowFollowsTheTable()
+    {
+        Fixture f;
+        QVERIFY(f.collected.open(store::DatabasePath));
+        addRow(QStringLiteral("Prensa 1"), QStringLiteral("ok"));
+        f.click("btAbrirFrmFalha");
+        auto *grid = f.child<QTableView>("dbgFalhas");
+        QCOMPARE(grid->model()->rowCount(), 1);
+
+        f.b.line.reply = hex("01 03 02 00 00 B8 44");
+        f.click("btVerificaFalha");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->index(1, 2).data(), QVariant(QStringLiteral("M1")));
+
+        for (Answer a : {Answer::Ok, Answer::Ok, Answer::No, Answer::No})
+            f.b.prompts.answer(a);
+        f.click("btDelTabelas");
+        QVERIFY(f.b.prompts.shown.contains(QStringLiteral("Todas as tabelas foram apagadas.")));
+        QCOMPARE(grid->model()->rowCount(), 0);
+
+        // Selected as the operator does after the clear: device 1 again.
+        auto *list = f.child<QListWidget>("ListBox1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        f.click("btVerificaFalha");
+        QCOMPARE(grid->model()->rowCount(), 1);
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        QCOMPARE(grid->model()->index(0, 2).data(), QVariant(QStringLiteral("M1"))); // what the operator sees
+
+        // Another program empties the table and writes a record that gets the same id.
+        QVERIFY(QSqlQuery(f.db()).exec(QStringLiteral("DELETE FROM tbFalhas")));
+        addRow(QStringLiteral("Injetora 3"), QStringLiteral("Horimetro"));
+        f.b.prompts.shown.clear();
+        f.click("btAnotarFalha");
+        QCOMPARE(f.b.prompts.shown, QStringList{Reloaded});
+        QVERIFY(f.value(QStringLiteral("SELECT Motivo_Falha FROM tbFalhas")).isNull());
+        QCOMPARE(grid->model()->index(0, 2).data(), QVariant(QStringLiteral("Injetora 3")));
+
+        QCOMPARE(grid->model()->index(0, 5).data(), QVariant(QStringLiteral("Horimetro")));
+        QVERIFY(QSqlQuery(f.db()).exec(QStringLiteral("UPDATE tbFalhas SET Estado_Servo = 'ok'")));
+        f.b.prompts.shown.clear();
+        f.click("btDeletarReg");
+        QCOMPARE(f.b.prompts.shown, QStringList{Reloaded});
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM tbFalhas")).toInt(), 1);
+        QCOMPARE(grid->model()->index(0, 5).data(), QVariant(QStringLiteral("ok")));
+
+        // Shown as it now is, the row is acted on.
+        f.b.prompts.answer(Answer::Yes);
+        f.click("btDeletarReg");
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM tbFalhas")).toInt(), 0);
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QVERIFY(f.b.prompts.unexpected.isEmpty());
+        QVERIFY(f.b.prompts.scriptUsedUp());
+    }
+
+    // Every cell but id is typed into as the operator writes it, and written to that row alone; an
+    // edit in progress outlasts a poll, which then shows; a row changed meanwhile is not written.
+    void gridCellsAreEditable_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // typeof and value as the file holds them
+        QTest::newRow("Endereco") << "Endereco" << "7" << "integer 7";
+        QTest::newRow("NomeServo") << "NomeServo" << "Prensa 12" << "text Prensa 12";
+        QTest::newRow("Data_Tx") << "Data_Tx" << "15/12/2026" << "text 2026-12-15";
+        QTest::newRow("Hora_Tx") << "Hora_Tx" << "10:11:12" << "text 10:11:12";
+        QTest::newRow("Estado_Servo") << "Estado_Servo" << "Contador" << "text Contador";
+        QTest::newRow("Motivo_Falha, quote in text") << "Motivo_Falha" << "correia 'solta'" << "text correia 'solta'";
+    }
+    void gridCellsAreEditable()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        Fixture f;
+        addRow(QStringLiteral("Prensa 1"), QStringLiteral("ok"));
+        addRow(QStringLiteral("Prensa 1"), QStringLiteral("ok"));
+        f.click("btAbrirFrmFalha");
+        auto *grid = f.child<QTableView>("dbgFalhas");
+        const auto at = [grid](const QString &name) {
+            for (int i = 0; i < grid->model()->columnCount(); ++i)
+                if (grid->model()->headerData(i, Qt::Horizontal).toString() == name)
+                    return grid->model()->index(1, i);
+            return QModelIndex();
+        };
+        QVERIFY(!(grid->model()->flags(at(QStringLiteral("id"))) & Qt::ItemIsEditable));
+        const auto storedAs = [&f, &column](int id) {
+            return f.value(QStringLiteral("SELECT typeof(%1) || ' ' || %1 FROM tbFalhas WHERE id = %2").arg(column).arg(id))
+                .toString();
+        };
+        const QString before = storedAs(1);
+
+        const QModelIndex cell = at(column);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        // A poll while the operator types: the grid waits for the edit.
+        f.b.line.reply = hex("01 03 02 00 00 B8 44");
+        f.click("btVerificaFalha");
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->indexWidget(cell), editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid->model()->rowCount(), 3);
+        QTEST(storedAs(2), "stored");
+        QCOMPARE(storedAs(1), before);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(grid->currentIndex().data(Qt::EditRole).toString(), storedAs(2).section(QLatin1Char(' '), 1));
+
+        // The row changed since the grid read it: the typing is refused and the grid reloads.
+        QVERIFY(QSqlQuery(f.db()).exec(QStringLiteral("UPDATE tbFalhas SET Estado_Servo = 'Horim/Cont' WHERE id = 2")));
+        const QString changed = storedAs(2);
+        grid->edit(cell);
+        editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.b.prompts.shown, QStringList{Reloaded});
+        QCOMPARE(storedAs(2), changed);
+        QCOMPARE(at(QStringLiteral("Estado_Servo")).data().toString(), QStringLiteral("Horim/Cont"));
     }
 
     // The real boxes: a notice and an unattended message are shown and the program goes on; a
