@@ -55,12 +55,29 @@ void setPortName(Context &ctx, const QString &name)
 bool applyConfig(Context &ctx, LineState &state, LineSettingsStore &store, quint8 config)
 {
     config &= config::Valid;
+    // The devices listen at the settings last stored. After a start-up that could not apply them the
+    // PC is still at its defaults: the broadcast goes out at the devices' settings, or none hears it.
+    const LineSettings pc = ctx.lineSettings;
+    const LineSettings devices = lineSettingsFor(pc, baseConfig(state, store));
+    if (devices != pc) {
+        ctx.line.close(); // an open port keeps the settings it was opened with
+        ctx.lineSettings = devices;
+    }
+    // On a failure the PC goes back to the settings it had, the port closed if they were switched.
+    const auto restorePort = [&] {
+        if (ctx.lineSettings != pc) {
+            ctx.line.close();
+            ctx.lineSettings = pc;
+        }
+    };
     if (!openPort(ctx)) {
+        restorePort();
         ctx.prompts.message(QStringLiteral("Porta nao encontrada ou conversor desligado (E wdt). E034"));
         return false;
     }
     const std::optional<quint8> stored = store.config();
     if (!store.setConfig(config)) {
+        restorePort();
         ctx.prompts.message(E033);
         return false;
     }
@@ -69,6 +86,7 @@ bool applyConfig(Context &ctx, LineState &state, LineSettingsStore &store, quint
     } catch (const PortError &) {
         // Nobody heard it: the file goes back to what the devices still have.
         store.setConfig(stored.value_or(state.config));
+        restorePort();
         throw;
     }
     state.config = config;
@@ -109,30 +127,35 @@ void ChoosePort(Context &ctx, LineState &state, LineSettingsStore &store, const 
         ctx.prompts.message(E033);
 }
 
-int ChangeSpeed(Context &ctx, LineState &state, LineSettingsStore &store, int entry)
+int shownSpeedEntry(const Context &ctx, const LineState &state, const LineSettingsStore &store)
 {
-    // With no speed remembered the picker goes back to the speed the PC is using.
-    const int remembered = state.rememberedSpeed.value_or(ctx.lineSettings.baud == 19200 ? Speed19200 : Speed9600);
+    if (const auto stored = store.config())
+        if (const auto entry = speedEntry(*stored))
+            return *entry;
+    return state.rememberedSpeed.value_or(ctx.lineSettings.baud == 19200 ? Speed19200 : Speed9600);
+}
+
+void ChangeSpeed(Context &ctx, LineState &state, LineSettingsStore &store, int entry)
+{
     if (ctx.prompts.ask(QStringLiteral("Foi selecionado uma outra velocidade de transmissao de dados na rede. Apos "
                                        "confirmacao, TODOS OS SERVOS serao reconfigurados. Para nao alterar clique "
                                        "em No ou Cancel"),
                         Prompts::Buttons::YesNoCancel) != Prompts::Answer::Yes)
-        return remembered;
+        return;
     if (entry != Speed9600 && entry != Speed19200) {
         ctx.prompts.message(QStringLiteral("Selecione somente 9600 ou 19200. W049"));
-        return remembered;
+        return;
     }
     if (entry != state.rememberedSpeed) {
         const quint8 base = baseConfig(state, store);
         const quint8 wanted = entry == Speed19200 ? base | config::Speed : base & ~config::Speed;
         if (!applyConfig(ctx, state, store, wanted))
-            return remembered;
+            return;
     }
     ctx.info.setEdit(1, QStringLiteral("Velocidade TX/RX alterada"));
     ctx.info.setLabel(1, QStringLiteral("BaudRate = "));
     ctx.info.setLabel(2, QStringLiteral("Velocidade Atual = "));
     ctx.info.setEdit(2, entry == Speed19200 ? QStringLiteral("19200") : QStringLiteral("9600"));
-    return entry;
 }
 
 void ChangeFraming(Context &ctx, LineState &state, LineSettingsStore &store, Framing framing)

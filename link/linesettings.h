@@ -54,8 +54,11 @@ std::optional<int> RefreshPortList(Context &ctx, LineState &state, LineSettingsS
                                    const QStringList &ports);
 // The operator picked entry `index` of the port picker: the next exchange goes through that port.
 void ChoosePort(Context &ctx, LineState &state, LineSettingsStore &store, const QStringList &ports, int index);
-// The operator picked entry `entry` of the speed picker. Returns the entry the picker shows afterwards.
-int ChangeSpeed(Context &ctx, LineState &state, LineSettingsStore &store, int entry);
+// The speed picker entry the controls show: the stored speed, else the remembered one, else the PC's.
+int shownSpeedEntry(const Context &ctx, const LineState &state, const LineSettingsStore &store);
+// The operator picked entry `entry` of the speed picker; the picker then shows shownSpeedEntry,
+// whatever the outcome.
+void ChangeSpeed(Context &ctx, LineState &state, LineSettingsStore &store, int entry);
 // A press on a framing button of the "Paridade" group. The buttons show the framing of state.config.
 void ChangeFraming(Context &ctx, LineState &state, LineSettingsStore &store, Framing framing);
 // A press on "Horario Verao". The box shows the daylight bit of state.config.

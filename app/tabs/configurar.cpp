@@ -131,9 +131,8 @@ void ConfigurarTab::ComComboBox1Change(int index)
 
 void ConfigurarTab::ComComboBaudChange(int entry)
 {
-    command([this, entry] {
-        ComComboBaud->setCurrentIndex(devlink::ChangeSpeed(m_ctx, m_parts.settings, m_lineStore, entry));
-    });
+    command([this, entry] { devlink::ChangeSpeed(m_ctx, m_parts.settings, m_lineStore, entry); });
+    showLineSettings();
 }
 
 bool ConfigurarTab::eventFilter(QObject *watched, QEvent *event)
@@ -174,6 +173,9 @@ void ConfigurarTab::lineSettingPressed(QObject *control)
 
 void ConfigurarTab::showLineSettings()
 {
+    // Whatever the command's outcome, a failure part-way included (the converter lost during the
+    // broadcast), the controls show what is stored.
+    ComComboBaud->setCurrentIndex(devlink::shownSpeedEntry(m_ctx, m_parts.settings, m_lineStore));
     // The file's value when there is one: a start-up that could not read it left a default in memory.
     const quint8 config = m_lineStore.config().value_or(m_parts.settings.config);
     CheckBox1->setChecked(config & devlink::config::Daylight);

@@ -88,6 +88,13 @@ struct Window {
                 return control<QRadioButton>(name);
         return nullptr;
     }
+    // Device 1's line configuration register, read at the PC's present settings.
+    std::optional<quint8> heardConfig()
+    {
+        b.select({1});
+        devlink::ReadRegisters(b.ctx, 10, 1);
+        return devlink::intactReply(b.ctx.tx, 1, 0x03, 2) ? std::optional(quint8(b.ctx.tx.frame[4])) : std::nullopt;
+    }
     bool devicesAnswer()
     {
         for (quint8 address : {1, 2}) {
@@ -108,6 +115,8 @@ QByteArray broadcast(quint8 config)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(devlink::LineSettings)
 
 // The serial line controls of the "Configurar" tab of the real main window, offscreen.
 class TestConfigurarTab : public QObject {
@@ -217,6 +226,73 @@ private slots:
         QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
         QCOMPARE(w.b.ctx.lineSettings, devlink::LineSettings{});
         QVERIFY(w.devicesAnswer());
+    }
+
+    // A start-up that ended with E022 (PSerial unreadable) leaves the PC at 9600 8N2 while the file
+    // and the devices are at 19200: a change still reaches the devices, and the PC follows them.
+    void changesAfterAStartUpThatEndedWithE022_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<devlink::LineSettings>("pc");
+        QTest::newRow("speed 9600") << "ComComboBaud" << "0" << devlink::LineSettings{9600, devlink::Parity::None, 2};
+        QTest::newRow("8E1") << "RadioButton3" << "33" << devlink::LineSettings{19200, devlink::Parity::Even, 1};
+        QTest::newRow("Horario Verao") << "CheckBox1" << "5" << devlink::LineSettings{19200, devlink::Parity::None, 2};
+    }
+    void changesAfterAStartUpThatEndedWithE022()
+    {
+        QFETCH(QString, control);
+        Window w(0x01, QStringLiteral("x"));
+        QCOMPARE(w.b.prompts.shown,
+                 QStringList{" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022"});
+        QCOMPARE(w.b.ctx.lineSettings, devlink::LineSettings{});
+        w.b.prompts.answer(Answer::Yes);
+        if (control == QLatin1String("ComComboBaud")) {
+            auto *baud = w.control<QComboBox>("ComComboBaud");
+            baud->setCurrentIndex(7);
+            emit baud->activated(7);
+        } else {
+            QTest::mouseClick(w.form->findChild<QWidget *>(control), Qt::LeftButton);
+        }
+        QCOMPARE(w.b.requests().size(), 1);
+        QTEST(w.storedConfig(), "stored");
+        QTEST(w.b.ctx.lineSettings, "pc");
+        QVERIFY(w.devicesAnswer());
+        QCOMPARE(w.heardConfig(), std::optional(quint8(w.storedConfig().toInt())));
+        QCOMPARE(w.control<QComboBox>("ComComboBaud")->currentIndex(),
+                 w.b.ctx.lineSettings.baud == 19200 ? 9 : 7);
+    }
+
+    // The converter lost in the middle of the broadcast: the file, the PC and the controls all stay
+    // on what the devices still have.
+    void converterLostDuringTheBroadcast_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("speed 19200") << "ComComboBaud";
+        QTest::newRow("8N1") << "RadioButton4";
+        QTest::newRow("Horario Verao") << "CheckBox1";
+    }
+    void converterLostDuringTheBroadcast()
+    {
+        QFETCH(QString, control);
+        Window w(0x00);
+        QVERIFY(w.b.line.open(QStringLiteral("sim"), w.b.ctx.lineSettings));
+        w.b.line.setUnplugged(true);
+        w.b.prompts.answer(Answer::Yes);
+        auto *baud = w.control<QComboBox>("ComComboBaud");
+        if (control == QLatin1String("ComComboBaud")) {
+            baud->setCurrentIndex(9);
+            emit baud->activated(9);
+        } else {
+            QTest::mouseClick(w.form->findChild<QWidget *>(control), Qt::LeftButton);
+        }
+        QCOMPARE(w.b.prompts.shown.size(), 2); // the question, then the port's own error text
+        QVERIFY(w.b.requests().isEmpty());
+        QCOMPARE(w.storedConfig(), QStringLiteral("0"));
+        QCOMPARE(w.b.ctx.lineSettings, devlink::LineSettings{});
+        QCOMPARE(baud->currentIndex(), 7);
+        QVERIFY(!w.control<QCheckBox>("CheckBox1")->isChecked());
+        QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
     }
 
     void selecionarPorta()

@@ -54,6 +54,14 @@ struct LineBench : SimBench {
         store.storedConfig = config;
     }
 
+    // Device 1's line configuration register, read at the PC's present settings.
+    std::optional<quint8> heardConfig()
+    {
+        select({1});
+        ReadRegisters(ctx, 10, 1);
+        return intactReply(ctx.tx, 1, 0x03, 2) ? std::optional(quint8(ctx.tx.frame[4])) : std::nullopt;
+    }
+
     // Both devices answer a read at the PC's present settings.
     bool devicesAnswer()
     {
@@ -152,7 +160,8 @@ private slots:
     {
         LineBench b(0x00);
         b.prompts.answer(Answer::Yes);
-        QCOMPARE(ChangeSpeed(b.ctx, b.state, b.store, Speed19200), Speed19200);
+        ChangeSpeed(b.ctx, b.state, b.store, Speed19200);
+        QCOMPARE(shownSpeedEntry(b.ctx, b.state, b.store), Speed19200);
         // Sent at 9600, so the devices heard it; now they and the PC are at 19200.
         QCOMPARE(b.requests(), QList<QByteArray>{hex("00 10 00 0A 00 01 02 00 01 6A AA")});
         QCOMPARE(b.store.storedConfig, std::optional<quint8>(0x01));
@@ -168,7 +177,8 @@ private slots:
         b.net.clearWire();
         b.info.setEdit(1, QString());
         b.prompts.answer(Answer::Yes);
-        QCOMPARE(ChangeSpeed(b.ctx, b.state, b.store, Speed19200), Speed19200);
+        ChangeSpeed(b.ctx, b.state, b.store, Speed19200);
+        QCOMPARE(shownSpeedEntry(b.ctx, b.state, b.store), Speed19200);
         QVERIFY(b.requests().isEmpty());
         QCOMPARE(b.info.edit(1), QStringLiteral("Velocidade TX/RX alterada"));
         QCOMPARE(b.info.edit(2), QStringLiteral("19200"));
@@ -190,7 +200,8 @@ private slots:
         QFETCH(QStringList, shown);
         LineBench b(0x00);
         b.prompts.answer(answer);
-        QCOMPARE(ChangeSpeed(b.ctx, b.state, b.store, entry), Speed9600);
+        ChangeSpeed(b.ctx, b.state, b.store, entry);
+        QCOMPARE(shownSpeedEntry(b.ctx, b.state, b.store), Speed9600);
         QCOMPARE(b.prompts.shown, shown);
         QVERIFY(b.requests().isEmpty());
         QCOMPARE(b.store.storedConfig, std::optional<quint8>(0x00));
@@ -268,7 +279,10 @@ private slots:
             b.prompts.answer(Answer::Yes);
             b.info.setEdit(1, QStringLiteral("antes"));
             switch (command) {
-            case 0: QCOMPARE(ChangeSpeed(b.ctx, b.state, b.store, Speed19200), Speed9600); break;
+            case 0:
+                ChangeSpeed(b.ctx, b.state, b.store, Speed19200);
+                QCOMPARE(shownSpeedEntry(b.ctx, b.state, b.store), Speed9600);
+                break;
             case 1: ChangeFraming(b.ctx, b.state, b.store, Framing::E1); break;
             default: ChangeDaylightSaving(b.ctx, b.state, b.store); break;
             }
@@ -282,6 +296,51 @@ private slots:
             b.line.setMissing(false);
             QVERIFY(b.devicesAnswer());
         }
+    }
+
+    // A start-up that ended with E022 left the PC at 9600 8N2 while the file and the devices are at
+    // 19200 8N2: every change goes out at the devices' settings, so they hear it, and the PC follows.
+    void afterAStartUpThatCouldNotApplyConfig_data()
+    {
+        QTest::addColumn<int>("command"); // 0 speed 9600, 2 framing 8E1, 3 daylight saving
+        QTest::addColumn<int>("sent");
+        QTest::newRow("speed 9600") << 0 << 0x00;
+        QTest::newRow("framing 8E1") << 2 << 0x21;
+        QTest::newRow("daylight saving on") << 3 << 0x05;
+    }
+    void afterAStartUpThatCouldNotApplyConfig()
+    {
+        QFETCH(int, command);
+        QFETCH(int, sent);
+        LineBench b(0x01);
+        b.ctx.lineSettings = LineSettings{};
+        b.state = LineState{};
+        b.prompts.answer(Answer::Yes);
+        switch (command) {
+        case 0: ChangeSpeed(b.ctx, b.state, b.store, Speed9600); break;
+        case 2: ChangeFraming(b.ctx, b.state, b.store, Framing::E1); break;
+        default: ChangeDaylightSaving(b.ctx, b.state, b.store); break;
+        }
+        QCOMPARE(b.requests(), QList<QByteArray>{broadcast(quint8(sent))});
+        QCOMPARE(b.store.storedConfig, std::optional(quint8(sent)));
+        QCOMPARE(b.ctx.lineSettings, lineSettingsFor({}, quint8(sent)));
+        QVERIFY(b.devicesAnswer()); // they heard it: they are where the PC now is
+        QCOMPARE(b.heardConfig(), std::optional(quint8(sent)));
+    }
+
+    // That broadcast failing leaves the PC where it was, its port not left open at the devices' settings.
+    void afterAStartUpThatCouldNotApplyConfigFailing()
+    {
+        LineBench b(0x05);
+        b.ctx.lineSettings = LineSettings{};
+        b.state = LineState{};
+        b.store.writable = false;
+        b.prompts.answer(Answer::Yes);
+        ChangeFraming(b.ctx, b.state, b.store, Framing::E1);
+        QCOMPARE(b.prompts.shown.last(), E033);
+        QVERIFY(b.requests().isEmpty());
+        QCOMPARE(b.ctx.lineSettings, LineSettings{});
+        QVERIFY(!b.line.isOpen());
     }
 
     // The converter pulled out between opening and writing: nobody heard it, so the file goes back.
