@@ -15,10 +15,12 @@ QString flag(bool on)
 
 void setSwitches(ConfigFile &config, const ColAutValues &values)
 {
-    config.setValue(QStringLiteral("ResetHor"), flag(values.resetCounter));
+    if (values.resetKnown)
+        config.setValue(QStringLiteral("ResetHor"), flag(values.resetCounter));
     for (const char *key : {"ResetTot", "ResetHCnt", "ResetKont"})
         config.setValue(QLatin1String(key), QStringLiteral("0"));
-    config.setValue(QStringLiteral("BitsReset"), QString::number(values.bitsReset));
+    if (values.bitsResetKnown)
+        config.setValue(QStringLiteral("BitsReset"), QString::number(values.bitsReset));
 }
 
 // One shift's keys; false when they cannot be read (the count is no number, or the group is no list
@@ -49,6 +51,7 @@ ColAutLoad loadColAutValues(devlink::Prompts &prompts, ColAutValues &values, con
     }
     load.resetRead = true;
     values.resetCounter = *reset == 1;
+    values.resetKnown = true;
     values.bitsReset = 0;
     for (int n = 1; n <= store::ShiftCount; ++n) {
         ShiftKeys shift;
@@ -57,6 +60,7 @@ ColAutLoad loadColAutValues(devlink::Prompts &prompts, ColAutValues &values, con
             return load;
         }
         values.shifts[size_t(n - 1)] = shift;
+        values.switchKnown[size_t(n - 1)] = true;
         load.shiftsLoaded = n;
     }
     values.period = config->value(QStringLiteral("Periodo5"));
@@ -68,6 +72,7 @@ ColAutLoad loadColAutValues(devlink::Prompts &prompts, ColAutValues &values, con
         return load;
     }
     values.bitsReset = *bits;
+    values.bitsResetKnown = true;
     load.complete = true;
     return load;
 }
@@ -107,8 +112,9 @@ void saveShiftSwitches(devlink::Prompts &prompts, const ColAutValues &values, co
     auto config = ConfigFile::load(path);
     if (config) {
         for (int n = 1; n <= store::ShiftCount; ++n)
-            config->setValue(QStringLiteral("Turno") + QString::number(n) + QStringLiteral("on"),
-                             flag(values.shifts[size_t(n - 1)].enabled));
+            if (values.switchKnown[size_t(n - 1)])
+                config->setValue(QStringLiteral("Turno") + QString::number(n) + QStringLiteral("on"),
+                                 flag(values.shifts[size_t(n - 1)].enabled));
         setSwitches(*config, values);
     }
     if (!config || !config->save(path))

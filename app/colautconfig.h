@@ -29,6 +29,13 @@ struct ColAutValues {
     QString period, end, date; // P1's period and end time, and the collection date, as shown
     bool resetCounter = false; // "Habilita Reset"
     qint64 bitsReset = 0;      // passed through unchanged
+
+    // Which of the values written back on every save are known: read from the file, or set by the
+    // operator since. One the creation step could not read (E042, E046) leaves the file's own line
+    // alone, so a default never replaces the stored value.
+    std::array<bool, store::ShiftCount> switchKnown{}; // Turno<N>on
+    bool resetKnown = false;                           // ResetHor
+    bool bitsResetKnown = false;                       // BitsReset
 };
 
 // What the creation step could read.

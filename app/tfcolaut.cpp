@@ -53,6 +53,8 @@ TFColAut::TFColAut(devlink::Context &ctx, store::Collector &collector, std::func
         m_enabled[size_t(column)] = box;
         connect(save, &QPushButton::clicked, this, [this, n] { saveSelectionClick(n); });
         connect(collect, &QPushButton::clicked, this, [this, n] { collectShift(n); });
+        // The operator's own choice is known even where the file could not be read.
+        connect(box, &QCheckBox::clicked, this, [this, column] { m_values.switchKnown[size_t(column)] = true; });
         connect(box, &QCheckBox::toggled, this, [this, n](bool checked) {
             // A period switched on starts from now, not from a time that passed while it was off.
             if (checked && n == store::PeriodShift)
@@ -89,6 +91,7 @@ TFColAut::TFColAut(devlink::Context &ctx, store::Collector &collector, std::func
     auto *counter = named<QGroupBox>(QStringLiteral("GroupBoxContador"), QStringLiteral("Contador Pecas"));
     ckbHabilitaReset = named<QCheckBox>(QStringLiteral("ckbHabilitaReset"), QStringLiteral("Habilita Reset"));
     new PressWriter(m_ctx.prompts, QStringLiteral("ContadorReset"), ckbHabilitaReset);
+    connect(ckbHabilitaReset, &QCheckBox::toggled, this, [this] { m_values.resetKnown = true; });
     (new QVBoxLayout(counter))->addWidget(ckbHabilitaReset);
 
     auto *status = named<QGroupBox>(QStringLiteral("GroupBoxStatus"), QStringLiteral("Status Coleta"));

@@ -25,10 +25,9 @@ const QByteArray FullConfig = "Caminho=\r\nContadorReset=0\r\n"
                               "Periodo5=01:00:00\r\nHoraFim5=03:00:00\r\nDataColeta=15/12/2026\r\n"
                               "ResetHor=0\r\nResetTot=0\r\nResetHCnt=0\r\nResetKont=0\r\nBitsReset=7\r\n";
 
-QByteArray withLine(const QByteArray &line)
+QByteArray withLine(const QByteArray &line, QByteArray config = FullConfig)
 {
     const QByteArray key = line.left(line.indexOf('=') + 1);
-    QByteArray config = FullConfig;
     const qsizetype at = config.indexOf("\n" + key) + 1;
     return config.replace(at, config.indexOf("\r\n", at) - at, line);
 }
@@ -227,6 +226,45 @@ private slots:
         QCOMPARE(config->value("Turno1on"), QStringLiteral("0"));
         QCOMPARE(config->value("ResetKont"), QStringLiteral("0"));
         QCOMPARE(config->value("BitsReset"), QStringLiteral("7"));
+    }
+
+    // What the creation step could not read is not written back on leaving the window: the file
+    // keeps its own line; a box the operator clicked since is written as the operator left it.
+    void deactivationKeepsWhatWasNotLoaded_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("stored"); // key=value after leaving the window
+        const QByteArray switchesOn = withLine("Turno5on=1", withLine("Turno4on=1", withLine("ResetHor=1")));
+        QTest::newRow("E046 at shift 3") << withLine("CompSelec3=x", switchesOn) << QStringList()
+                                         << QStringList{"Turno1on=0", "Turno2on=0", "Turno3on=0", "Turno4on=1",
+                                                        "Turno5on=1", "ResetHor=0", "BitsReset=7"};
+        QTest::newRow("E046 at BitsReset") << withLine("BitsReset=x", switchesOn) << QStringList()
+                                           << QStringList{"Turno4on=1", "ResetHor=0", "BitsReset=x"};
+        QTest::newRow("E042: nothing loaded")
+            << withLine("Turno1on=1", switchesOn).replace("ContadorReset=0\r\n", "") << QStringList()
+            << QStringList{"Turno1on=1", "Turno4on=1", "Turno5on=1", "ResetHor=1", "BitsReset=7"};
+        QTest::newRow("E046, the operator's own choices")
+            << withLine("CompSelec3=x", switchesOn) << QStringList{"CheckBox4", "CheckBox4", "CheckBox5"}
+            << QStringList{"Turno4on=0", "Turno5on=1", "BitsReset=7"};
+    }
+    void deactivationKeepsWhatWasNotLoaded()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, stored);
+        ColAutBench b(config);
+        for (const QString &name : clicks) {
+            auto *box = b.get<QCheckBox>(name);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        }
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(b.window.get(), &deactivate);
+        const auto saved = app::ConfigFile::load();
+        for (const QString &line : stored)
+            QCOMPARE(line.section('=', 0, 0) + '=' + saved->value(line.section('=', 0, 0)), line);
+        QVERIFY(!b.prompts.shown.contains("Arquivo nao existe ou esta em uso por outro aplicativo. E045"));
     }
 
     // Shift 1 due at 06:00:00, shift 2 on the same second; the tick that finds them comes late.
