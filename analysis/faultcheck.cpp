@@ -1,5 +1,7 @@
 #include "analysis/faultcheck.h"
 
+#include "link/errorlog.h"
+
 namespace analysis {
 
 std::optional<int> intervalMinutes(const QString &text)
@@ -53,7 +55,7 @@ void FaultCheck::minuteTick(const QString &intervalText)
         return;
     m_minutes = 0;
     m_ctx.guard.tick(this, [this] {
-        const devlink::Prompts::Unattended unattended(m_ctx.prompts);
+        const devlink::TimerStartedWork unattended(m_ctx);
         m_poll();
     });
 }

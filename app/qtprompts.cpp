@@ -20,6 +20,8 @@ void QtPrompts::message(const QString &text)
 
 devlink::Prompts::Answer QtPrompts::ask(const QString &text, Buttons buttons, const QString &title)
 {
+    if (const auto answer = unattendedAnswer(text, buttons, title))
+        return *answer;
     QMessageBox::StandardButtons standard = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel)
         standard |= QMessageBox::Cancel;
@@ -50,6 +52,8 @@ QString QtPrompts::input(const QString &title, const QString &prompt, const QStr
 
 std::optional<QString> QtPrompts::query(const QString &title, const QString &prompt, const QString &defaultText)
 {
+    if (unattendedCancel(title, prompt))
+        return std::nullopt;
     bool ok = false;
     const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? std::optional(text) : std::nullopt;

@@ -81,6 +81,7 @@ struct Context {
 
     Options options;
     QString portName = QStringLiteral("COM1");
+    bool portLost = false; // the port failed mid-exchange and was closed: the next exchange reopens it
     LineSettings lineSettings;
 
     QStringList machines; // machine list entries; an entry's position is its device address

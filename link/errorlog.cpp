@@ -42,6 +42,17 @@ void LogRejectedReply(Context &ctx, const QString &what, const QString &fault)
     AppendLogLine(ctx);
 }
 
+TimerStartedWork::TimerStartedWork(Context &ctx)
+    : m_unattended(ctx.prompts, [&ctx](const QString &answered) {
+          const QString text = QStringLiteral("Respondido sem esperar (tarefa automatica): ") + answered;
+          // A log that cannot be written must not hold the timer either: the info line still tells.
+          append(ctx.logPath, text + QLatin1Char(' ') + dateTimeText(ctx.clock.now()));
+          ctx.info.setLabel(3, QStringLiteral("Info"));
+          ctx.info.setEdit(3, text);
+      })
+{
+}
+
 void AppendLogLine(Context &ctx)
 {
     if (!append(ctx.logPath, ctx.tx.lastLogLine)) {

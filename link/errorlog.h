@@ -13,6 +13,17 @@ void LogDeviceError(Context &ctx, DeviceError kind);
 // replyFault gives it): another address, an exception, another function. Sets the no-reply bit, as
 // the device asked gave no reply that counts.
 void LogRejectedReply(Context &ctx, const QString &what, const QString &fault);
+// Work a timer started (shift and period collections, the periodic fault check): nobody is there to
+// answer. For its span no box waits, every question gets the answer that loses nothing, and each such
+// answer goes to the log and the info lines. The same command pressed by the operator still asks.
+class TimerStartedWork {
+public:
+    explicit TimerStartedWork(Context &ctx);
+
+private:
+    Prompts::Unattended m_unattended;
+};
+
 // Appends the last log line to the log file and reports it in the info lines.
 void AppendLogLine(Context &ctx);
 // Records a malformed logger record; throws when the log cannot be written.

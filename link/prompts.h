@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace devlink {
 
@@ -34,21 +35,42 @@ public:
             closed();
     }
 
-    // Work started by a timer runs unattended: its plain messages must not wait for someone either.
+    // Work started by a timer runs unattended: nobody is there to answer. Its plain messages do not
+    // wait, and its questions are answered by unattendedAnswer without being asked.
     bool unattended() const { return m_unattended > 0; }
     class Unattended {
     public:
-        explicit Unattended(Prompts &p) : m_p(p) { ++m_p.m_unattended; }
-        ~Unattended() { --m_p.m_unattended; }
+        // `report` learns every question answered this way, with its answer.
+        explicit Unattended(Prompts &p, std::function<void(const QString &)> report = {})
+            : m_p(p), m_saved(std::exchange(p.m_report, std::move(report)))
+        {
+            ++m_p.m_unattended;
+        }
+        ~Unattended()
+        {
+            --m_p.m_unattended;
+            m_p.m_report = std::move(m_saved);
+        }
         Unattended(const Unattended &) = delete;
         Unattended &operator=(const Unattended &) = delete;
 
     private:
         Prompts &m_p;
+        std::function<void(const QString &)> m_saved;
     };
+
+protected:
+    // While unattended, the answer a question gets without being asked: the choice that loses
+    // nothing, as the command-line program answers it (Yes or OK goes on with the work, as appending
+    // to a table that holds rows; only a box whose safe answer is No gets No). Nothing when someone
+    // is there to ask.
+    std::optional<Answer> unattendedAnswer(const QString &text, Buttons buttons, const QString &title);
+    // While unattended, an input box is cancelled (a name is never made up): true when it was.
+    bool unattendedCancel(const QString &title, const QString &prompt);
 
 private:
     int m_unattended = 0;
+    std::function<void(const QString &)> m_report;
 };
 
 } // namespace devlink

@@ -120,13 +120,39 @@ quint16 requestCrc(const TransactionState &tx)
 
 bool openPort(Context &ctx)
 {
-    return ctx.line.isOpen() || ctx.line.open(ctx.portName, ctx.lineSettings);
+    if (ctx.line.isOpen())
+        return true;
+    if (!ctx.line.open(ctx.portName, ctx.lineSettings))
+        return false;
+    if (std::exchange(ctx.portLost, false)) {
+        ctx.tx.lastLogLine = QStringLiteral("Porta %1 aberta de novo ").arg(ctx.portName) + dateTimeText(ctx.clock.now());
+        AppendLogLine(ctx);
+    }
+    return true;
 }
 
 void openPortOrThrow(Context &ctx)
 {
     if (!openPort(ctx))
-        throw PortError(ctx.line.errorString().toStdString());
+        throw PortError(PortLostText.arg(ctx.portName).toStdString());
+}
+
+void LineFailed(Context &ctx)
+{
+    if (!ctx.line.isOpen()) // never opened: its own message tells
+        return;
+    const QString error = ctx.line.errorString();
+    ctx.line.close();
+    ctx.portLost = true;
+    ctx.tx.lastLogLine = QStringLiteral("Porta %1 perdida (%2); sera aberta de novo no proximo pedido ").arg(ctx.portName, error) +
+                         dateTimeText(ctx.clock.now());
+    AppendLogLine(ctx);
+}
+
+void PortLost(Context &ctx)
+{
+    LineFailed(ctx);
+    throw PortError(PortLostText.arg(ctx.portName).toStdString());
 }
 
 void purgePort(Context &ctx)
@@ -140,7 +166,7 @@ void purgePort(Context &ctx)
     }
     const qint64 late = ctx.line.bytesWaiting();
     if (!ctx.line.purge())
-        throw PortError(ctx.line.errorString().toStdString());
+        PortLost(ctx);
     if (late > 0) {
         ctx.tx.lastLogLine = QStringLiteral("Linha: %1 bytes atrasados descartados antes do pedido ao servo %2 ")
                                  .arg(late)
@@ -153,7 +179,7 @@ void purgePort(Context &ctx)
 void writeRequest(Context &ctx)
 {
     if (!ctx.line.write(requestBytes(ctx.tx)))
-        throw PortError(ctx.line.errorString().toStdString());
+        PortLost(ctx);
     ctx.pacer.requestSent();
     ctx.tx.replyOutstanding = ctx.tx.frame[0] != 0;
 }
@@ -183,15 +209,19 @@ void waitForReply(Context &ctx, int ms)
 bool pollAndRead(Context &ctx)
 {
     const qint64 waiting = ctx.line.bytesWaiting();
-    if (waiting < 0)
+    if (waiting < 0) {
+        LineFailed(ctx);
         return false;
+    }
     ctx.tx.bytesReceived = quint8(waiting);
     if (ctx.tx.bytesReceived == 0)
         return true;
     ctx.tx.replyOutstanding = false;
     const auto bytes = ctx.line.read(ctx.tx.bytesReceived);
-    if (!bytes)
+    if (!bytes) {
+        LineFailed(ctx);
         return false;
+    }
     std::copy(bytes->begin(), bytes->end(), ctx.tx.frame.begin());
     return true;
 }
@@ -199,7 +229,7 @@ bool pollAndRead(Context &ctx)
 void pollAndReadOrThrow(Context &ctx)
 {
     if (!pollAndRead(ctx))
-        throw PortError(ctx.line.errorString().toStdString());
+        throw PortError(PortLostText.arg(ctx.portName).toStdString());
 }
 
 void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs)

@@ -39,8 +39,16 @@ quint16 requestCrc(const TransactionState &tx);
 // Opens the port unless it is open; false when it cannot be opened.
 bool openPort(Context &ctx);
 // Opens the port unless it is open; throws PortError when it cannot be opened (a step the command
-// does not guard).
+// does not guard). A port lost before is opened again by its name, and the log says so.
 void openPortOrThrow(Context &ctx);
+// The coded text of a port that failed in the middle of an exchange (%1: its name).
+inline const QString PortLostText = QStringLiteral(
+    "Conversor da porta %1 perdido ou desligado. A porta sera aberta de novo no proximo comando. E066");
+// The port failed in the middle of an exchange (the converter was unplugged, the device server
+// restarted): it is closed, so the next exchange opens it again by name, and the log says why.
+void LineFailed(Context &ctx);
+// The same, ending the exchange with PortError and the coded text.
+[[noreturn]] void PortLost(Context &ctx);
 // Discards both queues; throws PortError. Bytes still waiting belong to an earlier exchange (a
 // reply that came late): when the last request got no reply, a late one is waited for first, and
 // whatever is thrown away is logged, so it can never be read as the reply to the next request.
@@ -50,7 +58,7 @@ void writeRequest(Context &ctx);
 // Waits at most ms for the reply the request expects.
 void waitForReply(Context &ctx, int ms);
 // Bytes received := bytes waiting (kept in 8 bits); that many are read over the frame buffer.
-// False when the port cannot be polled or read.
+// False when the port cannot be polled or read (LineFailed has then closed it).
 bool pollAndRead(Context &ctx);
 // Same, throwing PortError on failure.
 void pollAndReadOrThrow(Context &ctx);

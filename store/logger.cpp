@@ -51,7 +51,7 @@ bool Collector::replyReader(int expectedLength)
     tx.bytesReceived = quint8(std::max<qint64>(waiting, 0));
     const auto bytes = ctx.line.read(expectedLength);
     if (waiting < 0 || !bytes)
-        throw devlink::PortError(ctx.line.errorString().toStdString());
+        devlink::PortLost(ctx);
     std::copy(bytes->begin(), bytes->end(), tx.frame.begin());
     if (!bytes->isEmpty())
         tx.replyOutstanding = false;

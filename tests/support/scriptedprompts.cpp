@@ -25,9 +25,13 @@ void ScriptedPrompts::closeNotice()
         callback();
 }
 
-devlink::Prompts::Answer ScriptedPrompts::ask(const QString &text, Buttons, const QString &)
+devlink::Prompts::Answer ScriptedPrompts::ask(const QString &text, Buttons buttons, const QString &title)
 {
     shown << text;
+    if (const auto answer = unattendedAnswer(text, buttons, title)) {
+        unattendedShown << text;
+        return *answer;
+    }
     if (m_answers.isEmpty()) {
         unexpected << text;
         return Answer::Cancel;
@@ -40,10 +44,12 @@ QString ScriptedPrompts::input(const QString &title, const QString &prompt, cons
     return query(title, prompt, defaultText).value_or(defaultText);
 }
 
-std::optional<QString> ScriptedPrompts::query(const QString &title, const QString &, const QString &defaultText)
+std::optional<QString> ScriptedPrompts::query(const QString &title, const QString &prompt, const QString &defaultText)
 {
     shown << title;
     defaults << defaultText;
+    if (unattendedCancel(title, prompt))
+        return std::nullopt;
     if (m_inputs.isEmpty()) {
         unexpected << title;
         return std::nullopt;

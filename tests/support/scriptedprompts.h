@@ -27,7 +27,7 @@ public:
     QStringList defaults;   // the text each input box started with, in order
     QStringList unexpected; // questions or input boxes nobody scripted
     std::optional<QString> openNotice; // the text of the notice box while it is open
-    QStringList unattendedShown;      // messages shown while unattended: nobody waited for them
+    QStringList unattendedShown;      // messages and questions while unattended: nobody waited for them
     bool scriptUsedUp() const { return m_answers.isEmpty() && m_inputs.isEmpty(); }
 
 private:
