@@ -120,20 +120,33 @@ void Faults::Poll(const QList<int> &selectedPositions)
     }
     if (!devlink::RebuildSelection(ctx, selectedPositions))
         return;
+    bool portFailed = false;
     for (int i = 1; i <= ctx.selection.count; ++i) {
         ctx.selection.cursor = i;
         const quint8 address = ctx.selection.current();
-        devlink::SendReadRequest(ctx, quint8(devlink::reg::FaultState), 1);
-        devlink::ReplyCheck(ctx);
+        // A port lost in the middle of the poll answers for no device: each one left is recorded as
+        // not answering, without an exchange and a box per device.
+        if (!portFailed) {
+            try {
+                devlink::SendReadRequest(ctx, quint8(devlink::reg::FaultState), 1);
+                devlink::ReplyCheck(ctx);
+            } catch (const devlink::PortError &) {
+                portFailed = true;
+            }
+            portFailed = portFailed || ctx.portLost;
+        }
         // Only an intact reply of this device carries its state: after a failed opening the buffer
         // holds the request, and an exception or another device's reply holds no state at all.
-        const QString state = devlink::intactReply(ctx.tx, address, 0x03, 2) ? faultStateText(ctx.tx.frame[4]) : OffText;
+        const QString state = !portFailed && devlink::intactReply(ctx.tx, address, 0x03, 2)
+                                  ? faultStateText(ctx.tx.frame[4])
+                                  : OffText;
         if (!appendRow(address, state)) {
             ctx.prompts.message(E038);
             return;
         }
     }
-    ctx.info.setEdit(1, QStringLiteral("Coleta de falhas completa"));
+    ctx.info.setEdit(1, portFailed ? QStringLiteral("Coleta de falhas falhou: porta perdida")
+                                   : QStringLiteral("Coleta de falhas completa"));
     if (options.sinalPopup)
         Alarm(*before);
 }

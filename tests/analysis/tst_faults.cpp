@@ -133,6 +133,25 @@ private slots:
         QCOMPARE(b.prompts.shown, (QStringList{E036, E037, E036, E037, "E041 Falha ->  M1 em:  14/12/2026 09:05:30"}));
     }
 
+    // The converter vanishes after the port was opened: no raw system text, every polled device
+    // recorded as not answering, the port closed for the next poll to open again, and the info line
+    // says the poll failed.
+    void portLostDuringThePoll()
+    {
+        SimBench &b = *m_b;
+        b.net.addDevice(1);
+        b.net.addDevice(3);
+        b.select({1, 3});
+        m_faults->Poll({1, 3});
+        b.line.setUnplugged(true);
+        m_faults->Poll({1, 3});
+        QCOMPARE(faultRows().mid(2), (QStringList{"1|M1|2026-12-14|09:05:30|Off/ErroRx", "3|M3|2026-12-14|09:05:30|Off/ErroRx"}));
+        QCOMPARE(b.prompts.shown, QStringList());
+        QCOMPARE(b.info.edit(1), QStringLiteral("Coleta de falhas falhou: porta perdida"));
+        QVERIFY(!b.line.isOpen());
+        QCOMPARE(b.logLines().filter("Porta sim perdida").size(), 1);
+    }
+
     void refusedBeforeSending_data()
     {
         QTest::addColumn<QList<int>>("selected");
