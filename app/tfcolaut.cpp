@@ -2,6 +2,7 @@
 
 #include "app/presswriter.h"
 #include "app/tabs/tabpage.h"
+#include "link/errorlog.h"
 #include "link/localtext.h"
 #include "store/autocollect.h"
 #include "store/collector.h"
@@ -107,7 +108,12 @@ TFColAut::TFColAut(devlink::Context &ctx, store::Collector &collector, std::func
 
     Timer1 = named<QTimer>(QStringLiteral("Timer1"), this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { m_ctx.guard.tick(this, [this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        m_ctx.guard.tick(this, [this] {
+            const devlink::TimerStartedWork unattended(m_ctx);
+            Timer1Timer();
+        });
+    });
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(period, 1);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
@@ -362,6 +363,56 @@ private slots:
         }
         QCOMPARE(collected, (QStringList{"14 01:00", "14 02:00", "15 01:00", "15 02:00"}));
         QCOMPARE(b.prompts.shown, QStringList());
+    }
+
+    // Nobody answers at night: a timed collection takes the answer that loses nothing (append) and
+    // says so in the log and the info line; the same collection pressed by hand still asks.
+    void timedCollectionsNeverWaitForAnAnswer()
+    {
+        ColAutBench b(withLine("HoraFim5=04:00:00"), at("00:00:30"));
+        b.ctx.options.mensagem = true;
+        QVERIFY(QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, Hon) VALUES (9, '05:00:00')"));
+        b.get<QCheckBox>("CheckBox5")->setChecked(true);
+        for (const char *time : {"01:00:30", "02:00:30", "03:00:30"}) {
+            b.net.device(1)->setLogger(TwoWorkOffs.left(7));
+            b.tick(at(time));
+            QVERIFY(!b.ctx.guard.busy());
+        }
+        QCOMPARE(b.statusReads(), (QList<int>{1, 1, 1}));
+        QCOMPARE(b.rows().size(), 4);
+        QCOMPARE(b.prompts.unexpected, QStringList());
+        const QString answered = "Respondido sem esperar (tarefa automatica): Verificar Tabela: Tabela possui dados. "
+                                 "Acrescentar mais dados ? -> Sim";
+        QCOMPARE(b.logLines(), (QStringList{answered + " 14/12/2026 01:00:30", answered + " 14/12/2026 02:00:30",
+                                            answered + " 14/12/2026 03:00:30"}));
+
+        b.prompts.answer(devlink::Prompts::Answer::No);
+        b.get<QPushButton>("Button10")->click();
+        QVERIFY(b.prompts.scriptUsedUp());
+        QCOMPARE(b.prompts.shown.last(), QStringLiteral("A coleta de dados foi interrompida. Se for o caso apague a Tabela"));
+    }
+
+    // The converter is pulled out before one timed collection and plugged in again before the next:
+    // the failed run gives a coded notice, the port is opened again by name, and every event is
+    // stored once.
+    void timedCollectionAfterTheConverterCameBack()
+    {
+        ColAutBench b(withLine("HoraFim5=04:00:00"), at("00:00:30"));
+        b.get<QCheckBox>("CheckBox5")->setChecked(true);
+        b.tick(at("01:00:30"));
+        b.net.device(1)->setLogger(hex("00 00 8A"));
+        b.line.setUnplugged(true);
+        b.tick(at("02:00:30"));
+        QCOMPARE(b.prompts.unattendedShown,
+                 QStringList{"Conversor da porta sim perdido ou desligado. A porta sera aberta de novo no proximo comando. E066"});
+        QVERIFY(!b.line.isOpen());
+        b.line.setUnplugged(false);
+        b.tick(at("03:00:30"));
+        QCOMPARE(b.rows(), (QStringList{"1 Prensa 1 Hoff 08:00:00 2026-12-14 1 10", "1 Prensa 1 Hoff 10:00:00 2026-12-14 2 10"}));
+        QVERIFY(b.net.device(1)->logger().isEmpty());
+        QCOMPARE(b.logLines().filter("Porta sim perdida").size(), 1);
+        QCOMPARE(b.logLines().filter("Porta sim aberta de novo").size(), 1);
+        QCOMPARE(b.prompts.unexpected, QStringList());
     }
 
     // A whole shift collection from its button: the shift's devices collected, the counter reset only
