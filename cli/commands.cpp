@@ -112,34 +112,47 @@ int collect(Session &session, const QList<int> &addresses)
     const qint64 logOffset = QFile(ctx.logPath).size();
 
     select(ctx, addresses);
-    QList<quint8> released;
-    {
+    // Every device the run reached gets its line, also when the port is lost part-way and the run
+    // ends by an exception: what was stored before must be told.
+    const auto report = [&] {
+        echoLogSince(ctx.logPath, logOffset);
+        const store::RunResult &run = session.collector.lastRun();
+        QHash<int, qint64> rows;
+        QSqlQuery added(db);
+        added.prepare(QStringLiteral("SELECT Endereco, count(*) FROM tbHorimetro WHERE id > ? GROUP BY Endereco"));
+        added.addBindValue(lastId);
+        if (added.exec())
+            while (added.next())
+                rows.insert(added.value(0).toInt(), added.value(1).toLongLong());
+        int status = Done;
+        for (const int address : addresses) {
+            const quint8 a = quint8(address);
+            const bool released = run.released.contains(a);
+            const QString outcome = released                    ? QStringLiteral("released")
+                                    : run.unconfirmed.contains(a) ? QStringLiteral("unconfirmed")
+                                    : run.kept.contains(a)        ? QStringLiteral("kept")
+                                                                  : QString();
+            if (!released)
+                status = DeviceFailed;
+            if (!outcome.isEmpty())
+                printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
+                                      .arg(address)
+                                      .arg(ctx.machines.value(address))
+                                      .arg(rows.value(address))
+                                      .arg(outcome));
+        }
+        return status;
+    };
+    try {
         TerminalProgress progress(ctx);
-        released = session.collector.CollectionRun();
+        session.collector.CollectionRun();
+    } catch (...) {
+        report();
+        throw;
     }
-    echoLogSince(ctx.logPath, logOffset);
-
-    QHash<int, qint64> rows;
-    QSqlQuery added(db);
-    added.prepare(QStringLiteral("SELECT Endereco, count(*) FROM tbHorimetro WHERE id > ? GROUP BY Endereco"));
-    added.addBindValue(lastId);
-    if (added.exec())
-        while (added.next())
-            rows.insert(added.value(0).toInt(), added.value(1).toLongLong());
-
-    int status = Done;
-    for (const int address : addresses) {
-        const bool done = released.contains(quint8(address));
-        printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
-                              .arg(address)
-                              .arg(ctx.machines.value(address))
-                              .arg(rows.value(address))
-                              .arg(done ? QStringLiteral("released") : QStringLiteral("kept")));
-        if (!done)
-            status = DeviceFailed;
-    }
+    const int status = report();
     // A port that never opened asked nothing of any device: the setting is at fault, not a device.
-    if (released.isEmpty() && !session.line.isOpen())
+    if (session.collector.lastRun().stored().isEmpty() && !session.line.isOpen())
         return Refused;
     return status;
 }
@@ -192,10 +205,15 @@ int clock(Session &session, int address, bool set)
     echoLogSince(ctx.logPath, logOffset);
     if (!session.line.isOpen()) // refused before anything was sent, or no port
         return Refused;
-    const bool answered = set ? address == 0 || devlink::replyCrc(ctx.tx) == 0
+    const bool answered = set ? address == 0 || devlink::writeAcknowledged(ctx.tx, quint8(address), devlink::reg::Clock,
+                                                                           devlink::reg::ClockQuantity)
                               : devlink::intactReply(ctx.tx, quint8(address), 3, 2 * devlink::reg::ClockQuantity);
     if (!answered) {
         printInfoLines(session.info);
+        const QString fault = set ? devlink::acknowledgementFault(ctx.tx, quint8(address), devlink::reg::Clock,
+                                                                  devlink::reg::ClockQuantity)
+                                  : devlink::replyFault(ctx.tx, quint8(address), 3, 2 * devlink::reg::ClockQuantity);
+        printLine(stderr, QStringLiteral("scada-morvane-cli: device %1: %2").arg(address).arg(fault));
         return DeviceFailed;
     }
     if (!set)
