@@ -94,6 +94,25 @@ QTime nextPeriodCollection(const QTime &from, const QTime &period, const QTime &
     return next.time();
 }
 
+namespace {
+
+// Resets the pieces counter of each of `devices`, by its own request in the shift's order: a
+// broadcast, or a device that kept its data, would lose uncollected pieces.
+void resetPieceCounters(devlink::Context &ctx, const QList<quint8> &devices)
+{
+    devlink::Selection &sel = ctx.selection;
+    QList<quint8> reset;
+    for (int cursor = 1; cursor <= sel.count; ++cursor) {
+        sel.cursor = cursor;
+        if (!devices.contains(sel.current()) || reset.contains(sel.current()))
+            continue;
+        devlink::WriteLowWordFirst(ctx, 0, quint8(devlink::reg::PiecesCounter));
+        reset << sel.current();
+    }
+}
+
+} // namespace
+
 QList<quint8> CollectShift(devlink::Context &ctx, Collector &collector, const QList<quint8> &addresses,
                            const std::function<QList<int>()> &mainSelection, bool resetCounters)
 {
@@ -113,19 +132,17 @@ QList<quint8> CollectShift(devlink::Context &ctx, Collector &collector, const QL
     }
     QList<quint8> collected;
     try {
-        collected = collector.CollectionRun().stored();
-        if (resetCounters) {
-            // Only the devices whose pieces went into the table, each by its own request: a broadcast
-            // or a device that kept its data would lose uncollected pieces.
-            QList<quint8> reset;
-            for (int cursor = 1; cursor <= sel.count; ++cursor) {
-                sel.cursor = cursor;
-                if (!collected.contains(sel.current()) || reset.contains(sel.current()))
-                    continue;
-                devlink::WriteLowWordFirst(ctx, 0, quint8(devlink::reg::PiecesCounter));
-                reset << sel.current();
-            }
+        try {
+            collected = collector.CollectionRun().stored();
+        } catch (...) {
+            // The devices collected before the failure have their pieces in the table: their
+            // counters are reset all the same before the failure ends the command.
+            if (resetCounters)
+                resetPieceCounters(ctx, collector.lastRun().stored());
+            throw;
         }
+        if (resetCounters)
+            resetPieceCounters(ctx, collected);
     } catch (...) {
         restore();
         throw;

@@ -55,8 +55,8 @@ QTime nextPeriodCollection(const QTime &from, const QTime &period, const QTime &
 
 // Collects a shift: its devices become the selection, the collection run goes over them, then the
 // operator's selection is rebuilt from the main list's `mainSelection()`. With `resetCounters`, each
-// device whose data were collected gets its pieces counter set to 0, one request per device.
-// Returns the addresses collected.
+// device whose data were collected gets its pieces counter set to 0, one request per device, also
+// when the run throws part-way (for the devices collected before). Returns the addresses collected.
 QList<quint8> CollectShift(devlink::Context &ctx, Collector &collector, const QList<quint8> &addresses,
                            const std::function<QList<int>()> &mainSelection, bool resetCounters);
 

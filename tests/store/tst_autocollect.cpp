@@ -222,6 +222,27 @@ private slots:
         QCOMPARE(b.ctx.focusedEntry, 0);
     }
 
+    // The run throws at device 2 (its logger holds a malformed record and the log cannot be
+    // written): device 1, collected before, still gets its counter reset; device 3 is not reached.
+    void aRunThatThrowsStillResetsTheDevicesCollected()
+    {
+        CollectBench b;
+        for (int a = 1; a <= 3; ++a) {
+            b.net.addDevice(quint8(a)).setLogger(TwoWorkOffs.left(7));
+            b.net.device(quint8(a))->addPieces(10 * a);
+        }
+        b.net.device(2)->setLogger(hex("01 02 03 04 05 06 07 08  05 0C 0A 03 02 00 D8"));
+        QVERIFY(QFile::remove(b.ctx.logPath));
+        b.select({3});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 CollectShift(b.ctx, b.collector, {1, 2, 3}, [] { return QList<int>{3}; }, true));
+        QCOMPARE(counterResets(b), QList<int>{1});
+        QCOMPARE(b.net.device(1)->piecesCounter(), 0u);
+        QCOMPARE(b.net.device(2)->piecesCounter(), 20u);
+        QCOMPARE(b.net.device(3)->piecesCounter(), 30u);
+        QCOMPARE(b.ctx.selection.text, QStringLiteral("3"));
+    }
+
     void nothingCollectedNothingReset()
     {
         CollectBench b;
