@@ -1,5 +1,6 @@
 #include "link/remotereset.h"
 
+#include "link/errorlog.h"
 #include "link/registers.h"
 #include "link/transaction.h"
 
@@ -28,8 +29,21 @@ void WriteRemoteReset(Context &ctx, std::optional<RemoteReset> choice)
         ctx.prompts.message(QStringLiteral("Nenhuma das opcoes Reset Remoto selecionada"));
         return;
     }
+    const quint8 address = ctx.selection.current();
     WriteRegisters(ctx, quint32(*choice), reg::RemoteReset, 1);
+    if (!ctx.line.isOpen()) // E035: nothing went out
+        return;
     ReplyCheck(ctx);
+    if (writeAcknowledged(ctx.tx, address, reg::RemoteReset, 1))
+        return;
+    // The check logs a missing or damaged reply but shows "OK" over any reply of four bytes or more:
+    // only this device's own acknowledgement counts. What it did not log (another device's reply, a
+    // refusal) is logged here.
+    if (ctx.tx.errorBits == 0)
+        LogRejectedReply(ctx, QStringLiteral("Reset Remoto"),
+                         acknowledgementFault(ctx.tx, address, reg::RemoteReset, 1));
+    if (ctx.tx.bytesReceived >= 4)
+        ctx.info.setEdit(1, QStringLiteral("Algum servo selecionado gerou erro"));
 }
 
 std::optional<RemoteReset> ReadRemoteReset(Context &ctx)

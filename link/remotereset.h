@@ -10,7 +10,8 @@ namespace devlink {
 enum class RemoteReset : quint8 { Disabled = 0, PartialHourMeter = 1, EventCounter = 2, Both = 4 };
 
 // "Escrever": asks, then writes `choice` to the remote-reset register of the current device and lets
-// the reply check show the answer. No choice: nothing is written.
+// the reply check show the answer; a reply that is not that device's own acknowledgement is logged
+// and shows "Algum servo selecionado gerou erro". No choice: nothing is written.
 void WriteRemoteReset(Context &ctx, std::optional<RemoteReset> choice);
 
 // "Ler": the remote-reset setting of the current device; nothing (and the failure text) unless an

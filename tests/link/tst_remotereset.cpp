@@ -31,6 +31,39 @@ private slots:
         QCOMPARE(b.info.edit(2), QStringLiteral("End Servo =1Func =16 "));
     }
 
+    // Only the device's own acknowledgement reads "OK"; anything else is logged once and shown as an
+    // error, as the parameter writes show it.
+    void writeJudged_data()
+    {
+        QTest::addColumn<int>("fault"); // 0 none, 1 bad CRC, 2 another device's reply, 3 exception reply, 4 no reply
+        QTest::addColumn<QString>("edit1");
+        QTest::addColumn<QStringList>("logged");
+        const QString error = QStringLiteral("Algum servo selecionado gerou erro");
+        QTest::newRow("acknowledged") << 0 << "OK" << QStringList();
+        QTest::newRow("bad CRC") << 1 << error << QStringList{"Servo Prensa 1 Erro de CRC 14/12/2026 09:05:30"};
+        QTest::newRow("another device's reply")
+            << 2 << error << QStringList{"Servo Prensa 1 Reset Remoto: resposta do endereco 2 14/12/2026 09:05:30"};
+        QTest::newRow("exception reply")
+            << 3 << error << QStringList{"Servo Prensa 1 Reset Remoto: excecao 2 14/12/2026 09:05:30"};
+        QTest::newRow("no reply") << 4 << "0"
+                                  << QStringList{"Servo Prensa 1 Nao responde ou esta desligada 14/12/2026 09:05:30"};
+    }
+    void writeJudged()
+    {
+        QFETCH(int, fault);
+        SimBench b;
+        auto &m = b.net.addDevice(1).misbehaviour();
+        m.badCrc = fault == 1;
+        m.otherAddress = fault == 2 ? 2 : -1;
+        m.exceptionCode = fault == 3 ? 2 : 0;
+        m.switchedOff = fault == 4;
+        b.select({1});
+        b.prompts.answer(Answer::Yes);
+        WriteRemoteReset(b.ctx, RemoteReset::PartialHourMeter);
+        QTEST(b.info.edit(1), "edit1");
+        QTEST(b.logLines(), "logged");
+    }
+
     void writeRefused_data()
     {
         QTest::addColumn<QList<int>>("selected");
