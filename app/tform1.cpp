@@ -39,7 +39,9 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("SCADA-Morvane V.1.3.9 ModBus RTU sobre RS-485"));
-    setFixedSize(653, 445);
+    // The plant's size where its captions fit; the layouts make it larger where this platform's fonts
+    // need more room for every caption of every tab.
+    resize(653, 445);
 
     ListBox1 = named<QListWidget>(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -69,12 +71,12 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
         PageControl1->addTab(page, QLatin1String(caption));
     PageControl1->setCurrentIndex(2);
     PageControl1->setUsesScrollButtons(false);
-    // Eight tabs in the fixed width: slim tabs, all of them in sight.
+    // Eight slim tabs, all of them in sight.
     PageControl1->setStyleSheet(QStringLiteral(
         "QTabBar::tab { padding: 4px 3px; border: 1px solid #b0b0b0; border-bottom: none;"
         " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; }"
         " QTabBar::tab:selected { background: #fafafa; }"));
-    // The window has the plant's fixed size; the tabs hold many groups, so they are laid out tight.
+    // The tabs hold many groups: they are laid out tight.
     for (auto *layout : PageControl1->findChildren<QLayout *>()) {
         layout->setContentsMargins(6, 4, 6, 4);
         layout->setSpacing(4);

@@ -73,23 +73,26 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
         connect(b, &QAbstractButton::clicked, this, [this, b] { lineSettingPressed(b); });
     }
 
+    // The port picker grows with the longest port path, so it has a row of its own.
+    ComComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Button1, 7, 0);
-    grid->addWidget(Button10, 7, 1);
-    grid->addWidget(Button13, 8, 0);
-    grid->addWidget(Button12, 8, 1);
     auto *portRow = new QHBoxLayout;
     portRow->addWidget(ComComboBox1, 1);
     portRow->addWidget(Button14);
-    grid->addLayout(portRow, 0, 0);
+    grid->addLayout(portRow, 0, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("        BaudRate")), 1, 0);
     grid->addWidget(ComComboBaud, 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("recomendado 9600")), 3, 0);
     grid->addWidget(CheckBox1, 4, 0);
     grid->addWidget(ckbServidor, 5, 0);
-    grid->addWidget(paridade, 0, 1, 6, 1);
-    grid->addWidget(buildResetRemoto(), 0, 2, 6, 1);
+    grid->addWidget(paridade, 1, 1, 6, 1);
+    grid->addWidget(buildResetRemoto(), 1, 2, 6, 1);
+    grid->addWidget(Button1, 7, 0);
+    grid->addWidget(Button10, 7, 1);
+    grid->addWidget(Button13, 8, 0);
+    grid->addWidget(Button12, 8, 1);
     grid->setRowStretch(6, 1);
+    grid->setColumnStretch(3, 1);
 }
 
 void ConfigurarTab::restore(const StartupView &view)

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSizePolicy>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace app {
 
@@ -44,7 +46,8 @@ std::array<QRadioButton *, N> radioGroup(QGroupBox *box, const char *const (&but
     auto *layout = new QVBoxLayout(box);
     for (size_t i = 0; i < N; ++i) {
         out[i] = named<QRadioButton>(QLatin1String(buttons[i][0]), QLatin1String(buttons[i][1]));
-        layout->addWidget(out[i]);
+        // As wide as its caption: a click beside the caption does not pick it.
+        layout->addWidget(out[i], 0, Qt::AlignLeft);
     }
     return out;
 }
@@ -113,7 +116,7 @@ LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_E
     for (int i = 0; i < devlink::ParamItemCount; ++i) {
         auto *b = named<QRadioButton>(QLatin1String(ItemButtons[i][0]), QLatin1String(ItemButtons[i][1]));
         m_items->addButton(b, i);
-        itemsLayout->addWidget(b, i % 9, i / 9);
+        itemsLayout->addWidget(b, i % 6, i / 6, Qt::AlignLeft);
     }
     connect(m_items, &QButtonGroup::idClicked, this, [this](int id) { showItem(ParamItem(id), true); });
 
@@ -188,20 +191,45 @@ LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_E
     auto *Button3 = named<QPushButton>(QStringLiteral("Button3"), QStringLiteral("Leitura"));
     connect(Button3, &QPushButton::clicked, this, &LerEscTab::Button3Click);
 
+    // An item shows the value group, one of the other three, or both. The three share one place that
+    // keeps the room of the largest, and the value group is as wide as its widest caption: choosing an
+    // item neither squeezes the tab nor resizes the window.
+    auto *shared = new QGridLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{gbHorarioRst, grbConfig24h, gpbTempoLongo}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        shared->addWidget(w, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    const QString valueTitle = grbValorHorCont->title(), valueUnit = Label31->text();
+    int valueWidth = 0;
+    const auto measure = [&](const devlink::ItemView &view) {
+        grbValorHorCont->setTitle(view.caption.value_or(valueTitle));
+        Label31->setText(view.unit.value_or(valueUnit));
+        valueWidth = std::max(valueWidth, grbValorHorCont->minimumSizeHint().width());
+    };
+    for (int i = 0; i < devlink::ParamItemCount; ++i)
+        measure(devlink::itemView(ParamItem(i)));
+    for (const devlink::LongLimit limit : Limits)
+        measure(devlink::limitView(limit));
+    grbValorHorCont->setTitle(valueTitle);
+    Label31->setText(valueUnit);
+    grbValorHorCont->setMinimumWidth(valueWidth);
     auto *edit = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{grbValorHorCont, gbHorarioRst, grbConfig24h, gpbTempoLongo})
-        edit->addWidget(w);
+    edit->addWidget(grbValorHorCont, 0, Qt::AlignTop);
+    edit->addLayout(shared);
     edit->addStretch(1);
-    auto *buttons = new QVBoxLayout;
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
-    buttons->addStretch(1);
-    edit->addLayout(buttons);
     auto *Label36 = named<QLabel>(QStringLiteral("Label36"), QStringLiteral("Limites e Reset"));
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(Label36);
+    commands->addStretch(1);
+    commands->addWidget(Button2);
+    commands->addWidget(Button3);
     auto *page = new QVBoxLayout(this);
     page->addWidget(RGrpParametros);
-    page->addWidget(Label36);
-    page->addLayout(edit, 1);
+    page->addLayout(commands);
+    page->addLayout(edit);
+    page->addStretch(1);
 
     const char *const hints[][2] = {
         {"TEdMin", "O display do servo pode estar configurado para 1/100 h \r\ne nao em minutos. Os valores sao "
