@@ -171,6 +171,12 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
+    // Esc that no focused control takes toggles the table window from every tab, though its button
+    // is on "Coletar" only.
+    if (event->key() == Qt::Key_Escape) {
+        findChild<QPushButton *>(QStringLiteral("Button7"))->click();
+        return;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         QWidget::keyPressEvent(event);
         return;

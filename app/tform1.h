@@ -56,7 +56,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Enter that no focused control takes presses "Coletar Dados" (a focused button presses itself).
+    // Enter that no focused control takes presses "Coletar Dados" (a focused button presses itself);
+    // Esc presses "Bd Tabela".
     void keyPressEvent(QKeyEvent *event) override;
     // The selection routine runs once per click or keyboard selection in ListBox1.
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -54,9 +53,6 @@ ColetarTab::ColetarTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabCol
     // Shown and hidden by the main window, which owns the other windows.
     auto *Button7 = named<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Bd Tabela (abrir) "));
     Button7->setToolTip(QStringLiteral("Abrir a tabela do banco de dados com os eventos."));
-    // A shortcut of its own: a button's shortcut is replaced by its caption's mnemonic at every caption
-    // change, and the toggle changes it at every press.
-    connect(new QShortcut(Qt::Key_Escape, Button7), &QShortcut::activated, Button7, &QPushButton::click);
     auto *Button5 = named<QPushButton>(QStringLiteral("Button5"), QStringLiteral("Abrir Log"));
     Button5->setToolTip(QStringLiteral("Arquivo onde informa possíveis erros."));
     connect(Button5, &QPushButton::clicked, this, [this, Button5] { Button5Click(Button5); });

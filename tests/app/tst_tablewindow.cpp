@@ -17,7 +17,10 @@
 #include <QStyledItemDelegate>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 #include <optional>
@@ -180,6 +183,32 @@ private slots:
         QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(header->sectionSize(1), 150); // the operator's width comes back
+    }
+
+    // Esc toggles the table window whichever tab is shown, pressed on a control that leaves the key.
+    void escOnEveryTab_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char *page : {"TabConfigurar", "TabAdmin", "TabColetar", "TabParcial", "TabResultData",
+                                 "TabManut", "TabFalhas", "TabLer_Esc"})
+            QTest::newRow(page) << page;
+    }
+    void escOnEveryTab()
+    {
+        QFETCH(QString, page);
+        auto *tabs = main<QTabWidget>("PageControl1");
+        auto *tab = tabs->findChild<QWidget *>(page);
+        QVERIFY(tab);
+        tabs->setCurrentWidget(tab);
+        auto *control = tab->findChild<QPushButton *>();
+        QVERIFY(control && control->isVisible());
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        QVERIFY(m_table->isVisible());
+        QCOMPARE(main<QPushButton>("Button7")->text(), QStringLiteral("Bd Tabela (fechar)"));
+        QTest::keyClick(control, Qt::Key_Escape);
+        QVERIFY(!m_table->isVisible());
+        QCOMPARE(main<QPushButton>("Button7")->text(), QStringLiteral("Bd Tabela (abrir)"));
     }
 
     void toggledByButton7AndEsc()
