@@ -13,13 +13,16 @@ PressWriter::PressWriter(devlink::Prompts &prompts, QString key, QCheckBox *box)
     box->installEventFilter(this);
 }
 
-bool PressWriter::eventFilter(QObject *watched, QEvent *event)
+bool isTogglingPress(const QEvent *event)
 {
-    // The second press of a double-click arrives as a double-click event and toggles the box again,
-    // so it is a press like any other; only the left button toggles a box.
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
         return false;
-    if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+    return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton;
+}
+
+bool PressWriter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isTogglingPress(event))
         return false;
     auto *box = static_cast<QCheckBox *>(watched);
     if (saveConfigValue(m_key, box->isChecked() ? QStringLiteral("0") : QStringLiteral("1")))

@@ -185,6 +185,34 @@ private slots:
         QCOMPARE(header->sectionSize(1), 150); // the operator's width comes back
     }
 
+    // A double-click toggles the box twice; the column mode follows each press.
+    void doubleClickOnExpandir()
+    {
+        auto *box = table<QCheckBox>("ckbExpandir");
+        auto *tip = table<QLabel>("Label3");
+        QHeaderView *header = grid()->horizontalHeader();
+        m_table->show();
+        const auto inStep = [&] {
+            return box->isChecked() == (header->sectionResizeMode(0) == QHeaderView::Interactive) &&
+                   tip->isVisible() == box->isChecked() &&
+                   box->text() == (box->isChecked() ? QStringLiteral("Desmarque para Colunas iguais")
+                                                    : QStringLiteral("Tamanho Colunas com mouse"));
+        };
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(box->isChecked() && inStep());
+        // As the window system delivers it: the second press comes as a double-click event.
+        QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!box->isChecked());
+        QVERIFY(inStep());
+        // Only the left button toggles the box.
+        QTest::mouseDClick(box, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(5, 5));
+        QVERIFY(!box->isChecked() && inStep());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(box->isChecked() && inStep());
+    }
+
     // Esc toggles the table window whichever tab is shown, pressed on a control that leaves the key.
     void escOnEveryTab_data()
     {
