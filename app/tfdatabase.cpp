@@ -16,8 +16,11 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
+#include <algorithm>
 
 namespace app {
 
@@ -144,6 +147,7 @@ TFDataBase::TFDataBase(devlink::Context &ctx, Settings &settings, store::Table &
     resize(760, 480);
 
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_styleMinimumSection = DBGrid1->horizontalHeader()->minimumSectionSize();
     m_idleListener = m_ctx.guard.addIdleListener([this] { refreshIfChanged(); });
 }
 
@@ -177,11 +181,36 @@ void TFDataBase::reload()
     if (m_handSized)
         for (int c = 0; c < m_ownWidths.size() && c < header->count(); ++c)
             header->resizeSection(c, m_ownWidths[c]);
+    else
+        fitEqualColumns();
+}
+
+void TFDataBase::fitEqualColumns()
+{
+    // Equal columns fill the grid but never narrow below the widest heading or loaded value: a grid
+    // too narrow for them scrolls instead of cutting every one.
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    const QAbstractItemView *view = DBGrid1; // where the cells' size hint is public
+    int widest = m_styleMinimumSection;
+    for (int c = 0; c < header->count(); ++c)
+        widest = std::max({widest, header->sectionSizeHint(c), view->sizeHintForColumn(c)});
+    header->setMinimumSectionSize(widest);
+    if (m_opened)
+        return;
+    // Not yet opened: it opens as wide as those columns need, as far as the screen allows.
+    const QMargins margins = layout()->contentsMargins();
+    int needed = margins.left() + margins.right() + 2 * DBGrid1->frameWidth() +
+                 DBGrid1->verticalHeader()->sizeHint().width() + widest * header->count() +
+                 style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
+    if (const QScreen *s = screen())
+        needed = std::min(needed, s->availableGeometry().width());
+    resize(std::max(width(), needed), height());
 }
 
 void TFDataBase::refreshIfChanged()
 {
-    if (isVisible() && store::changeCount(m_collected.db()) != m_seenChanges)
+    // Until it is first opened, a hidden window follows the table too, to open as wide as it needs.
+    if ((isVisible() || !m_opened) && store::changeCount(m_collected.db()) != m_seenChanges)
         reload();
 }
 
@@ -189,6 +218,7 @@ void TFDataBase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshIfChanged();
+    m_opened = true;
 }
 
 void TFDataBase::btApagaSoTabelaClick()
@@ -221,6 +251,7 @@ void TFDataBase::ckbExpandirMouseDown(bool wasChecked)
         Label3->hide();
     } else {
         header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setMinimumSectionSize(m_styleMinimumSection);
         for (int c = 0; c < m_ownWidths.size() && c < header->count(); ++c)
             header->resizeSection(c, m_ownWidths[c]);
         ckbExpandir->setText(QStringLiteral("Desmarque para Colunas iguais"));

@@ -45,9 +45,11 @@ private:
     void btApagarTabelaReiniClick();
     void ckbExpandirMouseDown(bool wasChecked);
     void deleteCurrentRow();
-    // Reads the table again when a command changed it; a hidden window does so when shown.
+    // Reads the table again when a command changed it; a hidden window does so when shown (and before
+    // it is first opened).
     void refreshIfChanged();
     void reload();
+    void fitEqualColumns();
 
     devlink::Context &m_ctx;
     Settings &m_settings;
@@ -59,6 +61,8 @@ private:
     QCheckBox *chkDelBdAutomatico, *ckbExpandir;
     QList<int> m_ownWidths;
     bool m_handSized = false;
+    int m_styleMinimumSection;
+    bool m_opened = false; // shown at least once: its size is the operator's
     qint64 m_seenChanges = -1;
     int m_idleListener;
 };

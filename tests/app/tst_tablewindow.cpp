@@ -185,6 +185,55 @@ private slots:
         QCOMPARE(header->sectionSize(1), 150); // the operator's width comes back
     }
 
+    // The window opens with every heading and value of the 17 columns whole, in the column mode the
+    // operator chose, which a reload keeps.
+    void opensWithTheColumnsWhole()
+    {
+        QVERIFY(QSqlQuery(db()).exec(
+            "INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, TotPulso, ContHor, DataLin, Hon, Hoff, HLinOn, "
+            "HLinOff, TrabOn, TOff, TEnerg, HTotal, DataTx, HoraTx) VALUES "
+            "(247, 'Injetora 02', 4294967295, 4294967295, 65535, '2026-12-14', '08:34:34', '18:34:34', '07:00:00', "
+            "'19:00:00', '65535:59:59', '65535:59:59', '65535:59:59', '4294967295', '2026-12-14', '19:05:30')"));
+        m_b->ctx.guard.run([] {}); // the end of a command that changed the table
+        main<QPushButton>("Button7")->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&*m_table));
+        QTableView *g = grid();
+        QHeaderView *header = g->horizontalHeader();
+        QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+        QVERIFY(m_table->width() <= m_table->screen()->availableGeometry().width());
+        const auto cut = [g, header] {
+            QStringList cut;
+            const QFontMetrics cells = g->fontMetrics(), headings = header->fontMetrics();
+            const int cellMargin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+            const int headingMargin = 2 * g->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                const QString heading = g->model()->headerData(c, Qt::Horizontal).toString();
+                if (headings.horizontalAdvance(heading) + headingMargin > header->sectionSize(c))
+                    cut << heading;
+                const QModelIndex index = g->model()->index(0, c);
+                const QString shown = static_cast<QStyledItemDelegate *>(g->itemDelegateForIndex(index))
+                                          ->displayText(index.data(), QLocale());
+                if (cells.horizontalAdvance(shown) + cellMargin > header->sectionSize(c))
+                    cut << shown;
+            }
+            return cut;
+        };
+        QCOMPARE(cut(), QStringList());
+
+        // Columns sized by hand stay as the operator left them through a reload.
+        QTest::mouseClick(table<QCheckBox>("ckbExpandir"), Qt::LeftButton, {}, QPoint(5, 5));
+        header->resizeSection(1, 40);
+        QVERIFY(QSqlQuery(db()).exec("INSERT INTO tbHorimetro (Endereco) VALUES (1)"));
+        m_b->ctx.guard.run([] {});
+        QCOMPARE(g->model()->rowCount(), 2);
+        QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
+        QCOMPARE(header->sectionSize(0), 67);
+        // Back to equal columns: whole again.
+        QTest::mouseClick(table<QCheckBox>("ckbExpandir"), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+        QCOMPARE(cut(), QStringList());
+    }
+
     // A double-click toggles the box twice; the column mode follows each press.
     void doubleClickOnExpandir()
     {
