@@ -4,10 +4,10 @@
 # lines ending in CR LF. Date columns are written in the system's short date form, as the program
 # shows them.
 #   $1: the database file in use (default: dados/MX4270.sqlite)
-#   $2: that date form for SQLite's strftime (default: %d/%m/%Y)
+#   $2: that date form: an SQL expression that writes the ISO date held in {} (default: dd/mm/yyyy)
 set -eu
 db="${1:-dados/MX4270.sqlite}"
-datefmt=$(printf '%s' "${2:-%d/%m/%Y}" | sed "s/'/''/g")
+dateform=${2:-"substr({}, 9, 2) || '/' || substr({}, 6, 2) || '/' || substr({}, 1, 4)"}
 [ -r "$db" ] || { echo "ConverteTabela: cannot read $db" >&2; exit 1; }
 mkdir -p backup
 out=backup/Tbhorimetro_1.csv
@@ -20,7 +20,7 @@ for entry in $columns; do
   c=${entry%%:*}
   value="\"$c\""
   # Dates are stored as ISO text; anything that is not one is written as it stands.
-  [ "${entry#*:}" = DATE ] && value="coalesce(strftime('$datefmt', \"$c\"), \"$c\")"
+  [ "${entry#*:}" = DATE ] && value="CASE WHEN \"$c\" GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(\"$c\") = \"$c\" THEN $(printf '%s' "$dateform" | sed "s/{}/\"$c\"/g") ELSE \"$c\" END"
   header="${header:+$header,}\"$c\""
   fields="${fields:+$fields || ',' || }'\"' || replace(ifnull($value, ''), '\"', '\"\"') || '\"'"
 done

@@ -1,5 +1,6 @@
 #include "app/delegates.h"
 
+#include "analysis/figures.h"
 #include "link/localtext.h"
 
 #include <QLineEdit>
@@ -98,13 +99,21 @@ void DateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
         return;
     }
     const QString text = line->text().trimmed();
-    const QLocale locale;
-    if (const QDateTime t = locale.toDateTime(text, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                                                        QStringLiteral("HH:mm:ss"));
-        t.isValid())
-        model->setData(index, t.toString(IsoDateTime), Qt::EditRole);
-    else if (const QDate d = locale.toDate(text, QLocale::ShortFormat); d.isValid())
-        model->setData(index, d.toString(IsoDate), Qt::EditRole);
+    const QDate today = QDate::currentDate();
+    if (const auto date = devlink::readDate(text, today)) {
+        model->setData(index, date->toString(IsoDate), Qt::EditRole);
+        return;
+    }
+    // A date and a time of day, as shown: the date form may hold blanks itself ("14 Dec 2026").
+    for (qsizetype blank = text.indexOf(QLatin1Char(' ')); blank > 0;
+         blank = text.indexOf(QLatin1Char(' '), blank + 1)) {
+        const auto date = devlink::readDate(text.left(blank), today);
+        const auto time = date ? analysis::parseTimeOfDay(text.mid(blank + 1)) : std::nullopt;
+        if (time) {
+            model->setData(index, QDateTime(*date, QTime(0, 0).addSecs(*time)).toString(IsoDateTime), Qt::EditRole);
+            return;
+        }
+    }
 }
 
 } // namespace app

@@ -148,9 +148,8 @@ void TFColAut::FormCreate()
         return;
     m_edits[5]->setText(m_values.period);
     m_edits[7]->setText(m_values.end);
-    const QDate date = QLocale().toDate(m_values.date, QLocale::ShortFormat);
-    if (date.isValid())
-        DtDataColeta->setDate(date);
+    if (const auto date = devlink::readDate(m_values.date, m_ctx.clock.now().date()))
+        DtDataColeta->setDate(*date);
     computeNext(false);
 }
 

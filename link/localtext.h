@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace devlink {
 
@@ -15,5 +16,11 @@ inline QString dateTimeText(const QDateTime &t)
 {
     return shortDate(t.date()) + QLatin1Char(' ') + longTime(t.time());
 }
+// A date as a date box or a settings line holds it: an ISO date (2026-12-14), or the system short
+// date form as shortDate() writes it and as operators type it: one or two digits for a day or a month
+// number, a month name where the form has one (short or long, in any case), and a year of four digits
+// or of two, a two-digit year being the one within 50 years of `today` (26 is 2026 in 2026).
+// Nothing when the text is not a date.
+std::optional<QDate> readDate(const QString &text, QDate today);
 
 } // namespace devlink

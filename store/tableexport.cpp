@@ -4,21 +4,89 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace store {
 
 QString exportDateFormat()
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    static const std::pair<QRegularExpression, QString> tokens[] = {
-        {QRegularExpression(QStringLiteral("y+")), QStringLiteral("%Y")},
-        {QRegularExpression(QStringLiteral("M+")), QStringLiteral("%m")},
-        {QRegularExpression(QStringLiteral("d+")), QStringLiteral("%d")}};
-    for (const auto &[token, field] : tokens)
-        format.replace(token, field);
-    return format;
+    // The fields of the short date form, taken from the ISO text, joined with the form's own text. The
+    // form is read as QLocale reads it: d and M up to four at a time, y four or two (a lone y is text),
+    // quoted text as it stands and '' a quote.
+    const QLocale locale;
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    auto quoted = [](QString text) {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    };
+    QStringList parts;
+    QString text;
+    auto flushText = [&] {
+        if (!text.isEmpty())
+            parts << quoted(text);
+        text.clear();
+    };
+    auto field = [&](const QString &sql) {
+        flushText();
+        parts << sql;
+    };
+    auto months = [&](QLocale::FormatType type) {
+        QString sql = QStringLiteral("CASE substr({}, 6, 2)");
+        for (int m = 1; m <= 12; ++m)
+            sql += QStringLiteral(" WHEN '%1' THEN %2")
+                       .arg(m, 2, 10, QLatin1Char('0'))
+                       .arg(quoted(locale.monthName(m, type)));
+        return sql + QStringLiteral(" END");
+    };
+    auto weekdays = [&](QLocale::FormatType type) { // strftime's %w counts from Sunday, QLocale from Monday
+        QString sql = QStringLiteral("CASE strftime('%w', {})");
+        for (int d = 0; d < 7; ++d)
+            sql += QStringLiteral(" WHEN '%1' THEN %2").arg(d).arg(quoted(locale.dayName(d == 0 ? 7 : d, type)));
+        return sql + QStringLiteral(" END");
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype run = 0;
+        while (i + run < format.size() && format.at(i + run) == c)
+            ++run;
+        if (c == QLatin1Char('d') || c == QLatin1Char('M')) {
+            const qsizetype width = std::min<qsizetype>(run, 4);
+            const bool day = c == QLatin1Char('d');
+            const QString digits = day ? QStringLiteral("substr({}, 9, 2)") : QStringLiteral("substr({}, 6, 2)");
+            if (width == 1)
+                field(QStringLiteral("CAST(%1 AS INTEGER)").arg(digits));
+            else if (width == 2)
+                field(digits);
+            else {
+                const QLocale::FormatType type = width == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                field(day ? weekdays(type) : months(type));
+            }
+            i += width;
+        } else if (c == QLatin1Char('y') && run >= 2) {
+            field(run >= 4 ? QStringLiteral("substr({}, 1, 4)") : QStringLiteral("substr({}, 3, 2)"));
+            i += run >= 4 ? 4 : 2;
+        } else if (c == QLatin1Char('\'')) {
+            if (run >= 2) { // '' is a quote
+                text += QLatin1Char('\'');
+                i += 2;
+                continue;
+            }
+            qsizetype j = i + 1;
+            for (; j < format.size(); ++j) {
+                if (format.at(j) != QLatin1Char('\''))
+                    text += format.at(j);
+                else if (j + 1 < format.size() && format.at(j + 1) == QLatin1Char('\''))
+                    text += format.at(j++);
+                else
+                    break;
+            }
+            i = j + 1;
+        } else {
+            text += c;
+            ++i;
+        }
+    }
+    flushText();
+    return parts.join(QStringLiteral(" || "));
 }
 
 ExportResult exportTableTo(const QString &script, const QString &database, const QString &target, int timeoutMs)

@@ -8,8 +8,9 @@ namespace store {
 inline const QString ExportFailedText = QStringLiteral(
     "Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no diretorio do executavel E201");
 
-// The system's short date form as SQLite's strftime writes it: the export script's form of the date
-// columns, as the program shows them.
+// The export script's form of the date columns, so that the file shows dates as the program's grids
+// do: an SQL expression that writes the ISO date held in {} in the system's short date form (month
+// names included).
 QString exportDateFormat();
 
 enum class ExportResult { Written, TargetExists, ScriptFailed, NotWritten };

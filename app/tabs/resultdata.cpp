@@ -88,7 +88,7 @@ QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calend
     pick->setMenu(menu);
     pick->setPopupMode(QToolButton::InstantPopup);
     connect(menu, &QMenu::aboutToShow, this, [calendar, objectName, this] {
-        if (const auto date = analysis::parseShortDate(m_ctx.panel.text(objectName)))
+        if (const auto date = devlink::readDate(m_ctx.panel.text(objectName), m_ctx.clock.now().date()))
             calendar->setSelectedDate(*date);
     });
     connect(calendar, &QCalendarWidget::clicked, this, [this, edit, menu, objectName](QDate date) {

@@ -1,6 +1,9 @@
 #include "app/delegates.h"
+#include "store/tableexport.h"
 
 #include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QtTest>
@@ -26,7 +29,7 @@ class TestDelegates : public QObject {
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     void numbersShown_data()
     {
@@ -81,6 +84,42 @@ private slots:
                  QVariant(QStringLiteral("2027-02-01 10:11:12")));
         QCOMPARE(typeInto(delegate, QStringLiteral("2026-12-14"), QStringLiteral("31/02/2026")),
                  QVariant(QStringLiteral("2026-12-14")));
+    }
+
+    // A date typed or read back in the grid's form, in each locale: what the grid shows reads back as
+    // the same date, and the table export writes it the same way.
+    void datesInEachLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en_US") << "en_US" << "1/5/26";
+        QTest::newRow("de_DE") << "de_DE" << "05.01.26";
+        QTest::newRow("pt_BR") << "pt_BR" << "05/01/2026";
+        QTest::newRow("C") << "C" << "5 Jan 2026";
+    }
+    void datesInEachLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(locale));
+        app::DateDelegate delegate;
+        QCOMPARE(delegate.displayText(QStringLiteral("2026-01-05"), QLocale()), shown);
+        QCOMPARE(typeInto(delegate, QStringLiteral("2026-12-14"), shown), QVariant(QStringLiteral("2026-01-05")));
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("export"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("SELECT ") + store::exportDateFormat().replace(QStringLiteral("{}"),
+                                                                                          QStringLiteral("'2026-01-05'"))),
+                     qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), shown);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("export"));
     }
 };
 

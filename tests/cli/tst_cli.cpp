@@ -248,6 +248,24 @@ private slots:
         QCOMPARE(QDir(dir()).entryList({".export-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
+    // The export writes the dates as the table window shows them in the locale: with month names where
+    // its short date form has them.
+    void exportInTheCLocale()
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C.UTF-8");
+        process.setProcessEnvironment(env);
+        process.start(dir() + "/scada-morvane-cli", {"export", "c-locale.csv"});
+        const Run run = finish(process);
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = readFile(dir() + "/c-locale.csv").split('\n');
+        QCOMPARE(lines.size(), 10);
+        for (qsizetype row = 1; row < lines.size() - 1; ++row)
+            QVERIFY2(lines[row].contains(",\"5 Jan 2026\","), lines[row].constData());
+    }
+
     void readsAndSetsAClock()
     {
         const Run read = cli({"clock", "read", "--port", m_port, "3"});
