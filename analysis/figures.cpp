@@ -4,12 +4,11 @@
 
 #include <QLocale>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -19,17 +18,49 @@ namespace {
 
 constexpr qint64 Day = 86400;
 
+// Texts of the collected table are read as fields of at most 20 characters.
+constexpr qsizetype FieldChars = 20;
+
+const QString E064 = QStringLiteral("Data no padrao errado ou nula. E064");
+const QString E065 = QStringLiteral(
+    "Sequencia incoerente coletada por este servo na tabela tbHorimetro. (Erro: Delta negativo na data) E065");
+const QString E062 = QStringLiteral("Inconsistencia na tabela de dados deste servo(tempo parado)E062");
+
 // Where a row's DataLin stands: no date, a date we cannot read, or an ISO date as the program stores it.
 enum class DateKind { None, Unreadable, Readable };
 
 // The four event kinds; a row's kind is the first of HLinOn, Hon, Hoff, HLinOff that holds a time.
 enum class EventKind { None, PowerOn, WorkOn, WorkOff, PowerOff };
 
+QString fieldText(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes).left(FieldChars);
+}
+
+// A stored time of day: "08:00:00", as the program writes it, read straight from its bytes; anything
+// else through the general reading.
+std::optional<int> timeOf(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    if (bytes.size() == 8 && bytes[2] == ':' && bytes[5] == ':') {
+        auto pair = [&bytes](int at) {
+            const char high = bytes[at], low = bytes[at + 1];
+            return high >= '0' && high <= '9' && low >= '0' && low <= '9' ? (high - '0') * 10 + (low - '0') : 99;
+        };
+        const int hours = pair(0), minutes = pair(3), seconds = pair(6);
+        if (hours < 24 && minutes < 60 && seconds < 60)
+            return hours * 3600 + minutes * 60 + seconds;
+    }
+    return parseTimeOfDay(fieldText(bytes));
+}
+
+// One row of the device as read; the texts are valid until the next row is read.
 struct Row {
     qint64 id = 0;
     DateKind dateKind = DateKind::None;
     QDate date;
-    QString hon, hoff, hLinOn, hLinOff, contador;
+    QByteArrayView hon, hoff, hLinOn, hLinOff, contador;
 
     EventKind kind() const
     {
@@ -42,174 +73,67 @@ struct Row {
         return hLinOff.isEmpty() ? EventKind::None : EventKind::PowerOff;
     }
     // The event's time of day as stored.
-    QString time() const
+    QByteArrayView time() const
     {
         return !hLinOn.isEmpty() ? hLinOn : !hon.isEmpty() ? hon : !hoff.isEmpty() ? hoff : hLinOff;
     }
 };
 
-// Pattern of a date the program stores; the schema's ixHorimetroDataIlegivel uses the same text.
-const QString IsoDatePattern = QStringLiteral("[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*");
-
-// The index of unreadable dates holds next to nothing, but the planner cannot know that and would scan
-// every date of the device instead; a file made elsewhere may lack it, and is then scanned.
-QString unreadableIndex(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    const bool present =
-        q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'ixHorimetroDataIlegivel'")) &&
-        q.next();
-    return present ? QStringLiteral("INDEXED BY ixHorimetroDataIlegivel") : QString();
-}
-
-// One device's rows in the order they were collected (or the reverse), forward only, over the rows
-// that can matter for the range: those dated inside it and those whose date cannot be read. Rows of
-// other devices are never seen, so an event's successor is the next event of the same device.
-class Walk {
+// A row's DataLin judged once per text: a download's rows mostly share their date.
+class DateColumn {
 public:
-    Walk(QDate start, QDate end, std::function<void(const QString &)> tell)
-        : m_start(start), m_end(end), m_tell(std::move(tell))
+    void read(QByteArrayView text, Row &row)
     {
-    }
-
-    // False when the table cannot be read; `error()` then says why. Without a device no row comes.
-    // Backward, the rows come from the last one that can pass down to the first.
-    bool open(const store::Table &table, std::optional<int> address, bool backward = false)
-    {
-        m_backward = backward;
-        if (!table.isOpen()) {
-            m_error = QStringLiteral("Tabela tbHorimetro fechada");
-            return false;
-        }
-        if (!address)
-            return true;
-        QSqlQuery query(table.db());
-        query.setForwardOnly(true);
-        std::optional<qint64> first, last;
-        auto widen = [&](const QString &sql, const QVariantList &values) {
-            if (!query.prepare(sql))
-                return false;
-            for (const QVariant &v : values)
-                query.addBindValue(v);
-            if (!query.exec() || !query.next())
-                return false;
-            const bool found = !query.value(0).isNull();
-            if (found) {
-                first = std::min(first.value_or(query.value(0).toLongLong()), query.value(0).toLongLong());
-                last = std::max(last.value_or(query.value(1).toLongLong()), query.value(1).toLongLong());
-            }
-            query.finish();
-            return found;
-        };
-        // ISO dates compare as text; a date with a time of day still sorts before the next day.
-        if (m_start <= m_end)
-            widen(QStringLiteral("SELECT MIN(id), MAX(id) FROM tbHorimetro WHERE Endereco = ? AND DataLin >= ? "
-                                 "AND DataLin < ?"),
-                  {*address, m_start.toString(Qt::ISODate), m_end.addDays(1).toString(Qt::ISODate)});
-        if (!query.lastError().isValid())
-            m_hasUnreadable =
-                widen(QStringLiteral("SELECT MIN(id), MAX(id) FROM tbHorimetro ") + unreadableIndex(table.db()) +
-                          QStringLiteral(" WHERE Endereco = ? AND DataLin NOT GLOB '") + IsoDatePattern +
-                          QStringLiteral("'"),
-                      {*address});
-        if (query.lastError().isValid()) {
-            m_error = query.lastError().text();
-            return false;
-        }
-        if (!first)
-            return true;
-        m_first = *first;
-        m_last = *last;
-        // Stepped on the file's own SQLite connection: a year of one machine is a hundred thousand
-        // rows, and every value through the driver would cost an allocation.
-        const QVariant handle = table.db().driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
-            m_error = QStringLiteral("tbHorimetro: conexao SQLite indisponivel");
-            return false;
-        }
-        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
-        const char *sql = backward ? "SELECT id, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador FROM tbHorimetro "
-                                     "WHERE Endereco = ? AND id <= ? ORDER BY id DESC"
-                                   : "SELECT id, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador FROM tbHorimetro "
-                                     "WHERE Endereco = ? AND id >= ? ORDER BY id";
-        if (sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(connection));
-            return false;
-        }
-        sqlite3_bind_int64(m_statement, 1, *address);
-        sqlite3_bind_int64(m_statement, 2, backward ? *last : *first);
-        return true;
-    }
-    ~Walk() { sqlite3_finalize(m_statement); }
-    Walk(const Walk &) = delete;
-    Walk &operator=(const Walk &) = delete;
-
-    // The device's next row; nothing at its last row or when reading failed (see failed()).
-    std::optional<Row> next()
-    {
-        if (!m_statement || m_done)
-            return std::nullopt;
-        const int step = sqlite3_step(m_statement);
-        if (step != SQLITE_ROW) {
-            m_done = true;
-            if (step != SQLITE_DONE) {
-                m_failed = true;
-                m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
-            }
-            return std::nullopt;
-        }
-        Row row;
-        row.id = sqlite3_column_int64(m_statement, 0);
-        const QByteArrayView date = text(1);
-        if (date != m_dateText) { // a download's rows mostly share their date
-            m_dateText = date.toByteArray();
-            m_date = QDate::fromString(QString::fromLatin1(date.first(std::min<qsizetype>(10, date.size()))), Qt::ISODate);
-            const bool shaped = date.size() == 10 || (date.size() > 10 && (date.at(10) == ' ' || date.at(10) == 'T'));
-            m_dateKind = date.isEmpty() ? DateKind::None
-                         : m_date.isValid() && shaped ? DateKind::Readable
-                                                      : DateKind::Unreadable;
+        if (!m_judged || text != m_text) {
+            m_judged = true;
+            m_text = text.toByteArray();
+            m_date = QDate::fromString(QString::fromLatin1(text.first(std::min<qsizetype>(10, text.size()))), Qt::ISODate);
+            const bool shaped = text.size() == 10 || (text.size() > 10 && (text.at(10) == ' ' || text.at(10) == 'T'));
+            m_kind = text.isEmpty()                  ? DateKind::None
+                     : m_date.isValid() && shaped ? DateKind::Readable
+                                                  : DateKind::Unreadable;
         }
         row.date = m_date;
-        row.dateKind = m_dateKind;
-        row.hon = QString::fromUtf8(text(2)).left(20);
-        row.hoff = QString::fromUtf8(text(3)).left(20);
-        row.hLinOn = QString::fromUtf8(text(4)).left(20);
-        row.hLinOff = QString::fromUtf8(text(5)).left(20);
-        row.contador = QString::fromUtf8(text(6)).left(255);
-        return row;
+        row.dateKind = m_kind;
     }
-
-    // A row after the last one that can pass; nothing after it matters but a work period's end.
-    bool beyond(const Row &row) const { return m_backward ? row.id < m_first : row.id > m_last; }
-
-    // A walk that does not reach every row still tells that rows without a readable date were skipped.
-    void tellUnreadable()
-    {
-        if (m_hasUnreadable && !m_unreadableTold) {
-            m_unreadableTold = true;
-            m_tell(QStringLiteral("Data no padrao errado ou nula. E064"));
-        }
-    }
-
-    // The range test. A row without a readable date is skipped and told once per walk.
-    bool passes(const Row &row)
-    {
-        if (row.dateKind == DateKind::Unreadable)
-            tellUnreadable();
-        return row.dateKind == DateKind::Readable && row.date >= m_start && row.date <= m_end;
-    }
-    // A work period's end whose date cannot be read ends nothing; told like a skipped row.
-    bool readable(const Row &row)
-    {
-        if (row.dateKind == DateKind::Unreadable)
-            passes(row);
-        return row.dateKind == DateKind::Readable;
-    }
-
-    bool failed() const { return m_failed; }
-    QString error() const { return m_error; }
 
 private:
+    bool m_judged = false;
+    QByteArray m_text;
+    QDate m_date;
+    DateKind m_kind = DateKind::None;
+};
+
+// A prepared statement on the file's own SQLite connection: a year of one machine is a hundred
+// thousand rows, and every value through the driver would cost an allocation.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool prepare(sqlite3 *connection, const char *sql)
+    {
+        return sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr) == SQLITE_OK;
+    }
+    // Runs the statement afresh with these integers bound, in order.
+    void start(std::initializer_list<qint64> values)
+    {
+        sqlite3_reset(m_statement);
+        int column = 0;
+        for (const qint64 v : values)
+            sqlite3_bind_int64(m_statement, ++column, v);
+    }
+    bool bindText(int column, const QByteArray &text)
+    {
+        return sqlite3_bind_text(m_statement, column, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    void reset() { sqlite3_reset(m_statement); }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return sqlite3_step(m_statement); }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
     // A column's value as text; empty for null.
     QByteArrayView text(int column) const
     {
@@ -218,19 +142,25 @@ private:
     }
 
 private:
-    QDate m_start, m_end;
-    std::function<void(const QString &)> m_tell;
     sqlite3_stmt *m_statement = nullptr;
-    qint64 m_first = 0, m_last = 0;
-    bool m_backward = false;
-    bool m_hasUnreadable = false;
-    bool m_done = false;
-    bool m_failed = false;
+};
+
+// What one walk tells, kept in order until the routines before it have told theirs.
+class Notes {
+public:
+    void tell(const QString &text) { m_messages << text; }
+    // The range test's word on a row whose date cannot be read: once per walk.
+    void unreadable()
+    {
+        if (!m_unreadableTold)
+            tell(E064);
+        m_unreadableTold = true;
+    }
+    const QStringList &messages() const { return m_messages; }
+
+private:
+    QStringList m_messages;
     bool m_unreadableTold = false;
-    QString m_error;
-    QByteArray m_dateText;
-    QDate m_date;
-    DateKind m_dateKind = DateKind::None;
 };
 
 // Seconds from the start of the day count to a date and time of day.
@@ -239,16 +169,26 @@ qint64 secondsOf(QDate date, int timeOfDay)
     return date.toJulianDay() * Day + timeOfDay;
 }
 
+// The event delta: seconds from date1 time1 to date2 time2; E065 and 0 when a time cannot be read.
+qint64 eventDelta(QDate date2, std::optional<int> time2, QDate date1, std::optional<int> time1, Notes &notes)
+{
+    if (!time2 || !time1) {
+        notes.tell(E065);
+        return 0;
+    }
+    return secondsOf(date2, *time2) - secondsOf(date1, *time1);
+}
+
 // A step the toolkit would end with its own error box: the command stops there.
 [[noreturn]] void fail(const QString &text)
 {
     throw std::runtime_error(text.toLocal8Bit().toStdString());
 }
 
-// Makes a date or time format read one-digit days, months, hours, minutes and seconds too.
+// Makes a time format read one-digit hours, minutes and seconds too.
 QString lenient(QString format)
 {
-    for (const char *pair : {"dd", "MM", "HH", "hh", "mm", "ss"})
+    for (const char *pair : {"HH", "hh", "mm", "ss"})
         format.replace(QLatin1String(pair), QString(QLatin1Char(pair[0])));
     return format;
 }
@@ -275,12 +215,6 @@ QString momentText(const QDateTime &t)
     if (t.time() == QTime(0, 0))
         return devlink::shortDate(t.date());
     return devlink::dateTimeText(t);
-}
-
-std::optional<QDate> parseShortDate(const QString &text)
-{
-    const QDate date = QDate::fromString(text.trimmed(), lenient(QLocale().dateFormat(QLocale::ShortFormat)));
-    return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
 std::optional<int> parseTimeOfDay(const QString &text)
@@ -313,6 +247,462 @@ std::optional<int> parseTimeOfDay(const QString &text)
     }
     return std::nullopt;
 }
+
+// Pattern of a date the program stores; the schema's ixHorimetroDataIlegivel uses the same text.
+#define MORVANE_ISO_DATE_GLOB "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'"
+
+// One device's rows in the order they were collected (or the reverse), forward only, over the rows
+// that can matter for the range: from the first to the last of those dated inside it or holding a date
+// that cannot be read. Rows of other devices are never seen, so an event's successor is the next event
+// of the same device. The file's own SQLite connection is read directly.
+class DateRangeFigures::DeviceRows {
+public:
+    // False when the table cannot be read; error() then says why.
+    bool open(const store::Table &table, int address, const Range &range)
+    {
+        if (!table.isOpen()) {
+            m_error = QStringLiteral("Tabela tbHorimetro fechada");
+            return false;
+        }
+        const QVariant handle = table.db().driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+            m_error = QStringLiteral("tbHorimetro: conexao SQLite indisponivel");
+            return false;
+        }
+        m_connection = *static_cast<sqlite3 *const *>(handle.constData());
+        m_address = address;
+        // Which of the schema's indexes the file has; a file made elsewhere may lack them, and is then
+        // scanned.
+        bool dateIndex = false, unreadableIndex = false;
+        QSqlQuery indexes(table.db());
+        if (indexes.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
+                                        "('ixHorimetroEnderecoData', 'ixHorimetroDataIlegivel')")))
+            while (indexes.next()) {
+                dateIndex |= indexes.value(0).toString() == QLatin1String("ixHorimetroEnderecoData");
+                unreadableIndex |= indexes.value(0).toString() == QLatin1String("ixHorimetroDataIlegivel");
+            }
+        indexes.finish();
+        auto widen = [this](qint64 first, qint64 last) {
+            m_first = std::min(m_first.value_or(first), first);
+            m_last = std::max(m_last.value_or(last), last);
+        };
+        // ISO dates compare as text; a date with a time of day still sorts before the next day.
+        if (range.start <= range.end &&
+            !(dateIndex ? datedBySeeks(range, widen) : datedByScan(range, widen)))
+            return false;
+        // The index of unreadable dates holds next to nothing, but the planner cannot know that and
+        // would scan every date of the device instead.
+        Statement unreadable;
+        if (!unreadable.prepare(m_connection,
+                                unreadableIndex
+                                    ? "SELECT MIN(id), MAX(id) FROM tbHorimetro INDEXED BY ixHorimetroDataIlegivel "
+                                      "WHERE Endereco = ?1 AND DataLin NOT GLOB " MORVANE_ISO_DATE_GLOB " AND DataLin <> ''"
+                                    : "SELECT MIN(id), MAX(id) FROM tbHorimetro WHERE Endereco = ?1 AND DataLin NOT GLOB "
+                                      MORVANE_ISO_DATE_GLOB " AND DataLin <> ''"))
+            return failed(SQLITE_ERROR);
+        unreadable.start({address});
+        const int found = unreadable.step();
+        if (found != SQLITE_ROW)
+            return failed(found);
+        m_hasUnreadable = !unreadable.isNull(0);
+        if (m_hasUnreadable)
+            widen(unreadable.integer(0), unreadable.integer(1));
+        // Forward by runs: the index finds where the device's next run of rows begins, and the run is
+        // read in table order up to the first row of another device. A download's rows lie together,
+        // so a year of one machine is a thousand short scans instead of a hundred thousand lookups.
+        if (m_first &&
+            (!m_runStart.prepare(m_connection,
+                                 "SELECT id FROM tbHorimetro WHERE Endereco = ?1 AND id >= ?2 ORDER BY id LIMIT 1") ||
+             !m_run.prepare(m_connection, "SELECT id, Endereco = ?2, DataLin, Hon, Hoff, HLinOn, HLinOff FROM "
+                                          "tbHorimetro WHERE id >= ?1 ORDER BY id") ||
+             !m_backward.prepare(m_connection, "SELECT id, DataLin, Contador FROM tbHorimetro WHERE Endereco = ?1 "
+                                               "AND id <= ?2 ORDER BY id DESC")))
+            return failed(SQLITE_ERROR);
+        return true;
+    }
+
+    // Starts reading from the first row that can pass forward, or from the last one backward.
+    void rewind(bool backward)
+    {
+        m_backwardReading = backward;
+        m_inRun = false;
+        m_done = !m_first;
+        m_from = m_first.value_or(0);
+        if (m_first && backward)
+            m_backward.start({m_address, *m_last});
+    }
+
+    // The device's next row in the reading's direction; nothing after its last row or when reading
+    // failed (see failed()). Forward rows hold the times, backward rows the counter.
+    const Row *next()
+    {
+        while (!m_done) {
+            if (m_backwardReading) {
+                const int step = m_backward.step();
+                if (step != SQLITE_ROW)
+                    return stop(step);
+                m_row.id = m_backward.integer(0);
+                m_dates.read(m_backward.text(1), m_row);
+                m_row.contador = m_backward.text(2);
+                return &m_row;
+            }
+            if (!m_inRun) {
+                m_runStart.start({m_address, m_from});
+                const int found = m_runStart.step();
+                if (found != SQLITE_ROW)
+                    return stop(found);
+                m_run.start({m_runStart.integer(0), m_address});
+                m_inRun = true;
+            }
+            const int step = m_run.step();
+            if (step != SQLITE_ROW)
+                return stop(step);
+            m_row.id = m_run.integer(0);
+            if (m_run.integer(1) != 1) { // another device's row ends the run
+                m_inRun = false;
+                m_from = m_row.id + 1;
+                continue;
+            }
+            m_dates.read(m_run.text(2), m_row);
+            m_row.hon = m_run.text(3);
+            m_row.hoff = m_run.text(4);
+            m_row.hLinOn = m_run.text(5);
+            m_row.hLinOff = m_run.text(6);
+            return &m_row;
+        }
+        return nullptr;
+    }
+
+    // Ends the reading: the file is not held while the routines tell what they found.
+    void release()
+    {
+        m_runStart.reset();
+        m_run.reset();
+        m_backward.reset();
+        m_done = true;
+    }
+
+    // A row past the last one that can pass in the reading's direction; nothing after it matters but
+    // a work period's end.
+    bool beyond(const Row &row) const { return m_backwardReading ? row.id < *m_first : row.id > *m_last; }
+    bool hasUnreadable() const { return m_hasUnreadable; }
+    bool failed() const { return m_failed; }
+    QString error() const { return m_error; }
+
+private:
+    // The first and the last id dated inside the range, a date at a time: the date index holds each
+    // date's ids in order, so two seeks per date find them where MIN and MAX over the range would read
+    // every entry of a year.
+    template<typename Widen>
+    bool datedBySeeks(const Range &range, Widen widen)
+    {
+        Statement firstOn, firstAfter, lastOn;
+        if (!firstOn.prepare(m_connection, "SELECT DataLin, id FROM tbHorimetro WHERE Endereco = ?1 AND DataLin >= ?2 "
+                                           "AND DataLin < ?3 ORDER BY DataLin, id LIMIT 1") ||
+            !firstAfter.prepare(m_connection, "SELECT DataLin, id FROM tbHorimetro WHERE Endereco = ?1 AND DataLin > ?2 "
+                                              "AND DataLin < ?3 ORDER BY DataLin, id LIMIT 1") ||
+            !lastOn.prepare(m_connection,
+                            "SELECT id FROM tbHorimetro WHERE Endereco = ?1 AND DataLin = ?2 ORDER BY id DESC LIMIT 1"))
+            return failed(SQLITE_ERROR);
+        const QByteArray end = range.end.addDays(1).toString(Qt::ISODate).toLatin1();
+        QByteArray date = range.start.toString(Qt::ISODate).toLatin1();
+        for (Statement *next = &firstOn;; next = &firstAfter) {
+            next->start({m_address});
+            if (!next->bindText(2, date) || !next->bindText(3, end))
+                return failed(SQLITE_ERROR);
+            const int step = next->step();
+            if (step == SQLITE_DONE)
+                return true;
+            if (step != SQLITE_ROW)
+                return failed(step);
+            date = next->text(0).toByteArray();
+            const qint64 first = next->integer(1);
+            lastOn.start({m_address});
+            if (!lastOn.bindText(2, date))
+                return failed(SQLITE_ERROR);
+            const int last = lastOn.step();
+            if (last != SQLITE_ROW)
+                return failed(last);
+            widen(first, lastOn.integer(0));
+        }
+    }
+    template<typename Widen>
+    bool datedByScan(const Range &range, Widen widen)
+    {
+        Statement bounds;
+        if (!bounds.prepare(m_connection, "SELECT MIN(id), MAX(id) FROM tbHorimetro WHERE Endereco = ?1 AND "
+                                          "DataLin >= ?2 AND DataLin < ?3"))
+            return failed(SQLITE_ERROR);
+        bounds.start({m_address});
+        if (!bounds.bindText(2, range.start.toString(Qt::ISODate).toLatin1()) ||
+            !bounds.bindText(3, range.end.addDays(1).toString(Qt::ISODate).toLatin1()))
+            return failed(SQLITE_ERROR);
+        const int step = bounds.step();
+        if (step != SQLITE_ROW)
+            return failed(step);
+        if (!bounds.isNull(0))
+            widen(bounds.integer(0), bounds.integer(1));
+        return true;
+    }
+    bool failed(int code)
+    {
+        m_failed = true;
+        m_error = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection)) : QString::fromUtf8(sqlite3_errstr(code));
+        return false;
+    }
+    const Row *stop(int step)
+    {
+        m_done = true;
+        if (step != SQLITE_DONE)
+            failed(step);
+        return nullptr;
+    }
+
+    sqlite3 *m_connection = nullptr;
+    int m_address = 0;
+    std::optional<qint64> m_first, m_last;
+    bool m_hasUnreadable = false;
+    Statement m_runStart, m_run, m_backward;
+    bool m_backwardReading = false;
+    qint64 m_from = 0;
+    bool m_inRun = false;
+    bool m_done = true;
+    bool m_failed = false;
+    QString m_error;
+    DateColumn m_dates;
+    Row m_row;
+};
+
+namespace {
+
+// The range test: the row's date is readable and inside the range. A row whose date cannot be read
+// is passed over and told once per walk; a row without a date is passed over without a word.
+bool passes(const Row &row, QDate start, QDate end, Notes &notes)
+{
+    if (row.dateKind == DateKind::Unreadable)
+        notes.unreadable();
+    return row.dateKind == DateKind::Readable && row.date >= start && row.date <= end;
+}
+
+} // namespace
+
+// The worked time's walk. A work-on's partner is the device's next row that has a readable date: the
+// rows without one (the summary row of a collection that found no event, an event whose date could not
+// be read) are passed over, as the range test passes over them.
+class DateRangeFigures::WorkedWalk {
+public:
+    WorkedWalk(const Range &range, bool ateAgora, const QDateTime &now) : m_range(range), m_ateAgora(ateAgora), m_now(now)
+    {
+    }
+
+    bool wants() const { return !m_done; }
+    void feed(const Row &row, bool beyond)
+    {
+        if (m_awaitingPartner) {
+            if (row.dateKind == DateKind::Unreadable)
+                notes.unreadable();
+            if (row.dateKind != DateKind::Readable)
+                return;
+            m_awaitingPartner = false;
+            pair(Partner::of(row), true);
+            return;
+        }
+        if (beyond) {
+            m_done = true;
+            return;
+        }
+        if (!passes(row, m_range.start, m_range.end, notes))
+            return;
+        if (m_firstRows && !row.hoff.isEmpty()) {
+            // The day began in work: from midnight to this work-off.
+            const auto t = timeOf(row.hoff);
+            if (!t) {
+                failure = QStringLiteral("'%1' nao e uma hora valida").arg(fieldText(row.hoff));
+                m_done = true;
+                return;
+            }
+            total = *t;
+        }
+        m_onDate = row.date;
+        onTime = timeOf(row.hon);
+        // Only a work-off before any work period began the day in work; a later one must not replace
+        // the periods already counted.
+        m_firstRows = false;
+        if (row.hon.isEmpty())
+            return;
+        open = true;
+        m_self = Partner::of(row);
+        m_awaitingPartner = true;
+    }
+    // The device has no row after the last one fed: a work-on still waiting is its own partner.
+    void endOfRows()
+    {
+        if (m_awaitingPartner)
+            pair(m_self, false);
+        m_awaitingPartner = false;
+        m_done = true;
+    }
+    void readFailed(const QString &error)
+    {
+        failure = error;
+        m_done = true;
+    }
+
+    Notes notes;
+    qint64 total = 0;
+    bool open = false; // the last work period runs on past its day
+    std::optional<int> onTime; // of the last row that passed
+    std::optional<QString> failure; // a step the toolkit would end with its own error box
+
+private:
+    // What a work period's end needs of its row.
+    struct Partner {
+        QDate date;
+        bool hasHoff = false, powerOff = false;
+        std::optional<int> hoff, hLinOff;
+
+        static Partner of(const Row &row)
+        {
+            Partner p{row.date, !row.hoff.isEmpty(), row.kind() == EventKind::PowerOff, {}, {}};
+            if (p.hasHoff)
+                p.hoff = timeOf(row.hoff);
+            else if (p.powerOff)
+                p.hLinOff = timeOf(row.hLinOff);
+            return p;
+        }
+    };
+
+    void pair(const Partner &end, bool nextRow)
+    {
+        if (end.date > m_range.end) {
+            m_done = true;
+            return;
+        }
+        std::optional<int> offTime = onTime;
+        if (end.hasHoff) {
+            offTime = end.hoff;
+            open = false;
+        } else if (end.powerOff) {
+            // A power cut ends the work period, at the cut.
+            offTime = end.hLinOff;
+            open = false;
+        } else if (!nextRow && m_ateAgora) {
+            // Still working: up to now, never past the range's last midnight, and no rest of day.
+            const qint64 until = std::min(secondsOf(m_now.date(), m_now.time().msecsSinceStartOfDay() / 1000),
+                                          secondsOf(m_range.end.addDays(1), 0));
+            if (onTime)
+                total += std::max<qint64>(0, until - secondsOf(m_onDate, *onTime));
+            else
+                notes.tell(E065);
+            open = false;
+            return;
+        }
+        total += eventDelta(end.date, offTime, m_onDate, onTime, notes);
+    }
+
+    const Range m_range;
+    const bool m_ateAgora;
+    const QDateTime m_now;
+    bool m_done = false;
+    bool m_firstRows = true; // no passing row without a work-on time met yet
+    bool m_awaitingPartner = false;
+    QDate m_onDate;
+    Partner m_self;
+};
+
+// The on/off timeline's walk over the passing rows.
+class DateRangeFigures::TimelineWalk {
+public:
+    enum class State { None, Energized, Working, Stopped, SwitchedOff };
+    struct Event {
+        QDate date;
+        QVarLengthArray<char, 24> text; // as stored; empty once a later event has used it
+        std::optional<int> time;
+
+        bool isEmpty() const { return text.isEmpty(); }
+        void keep(const Row &row)
+        {
+            const QByteArrayView stored = row.time();
+            date = row.date;
+            text.clear();
+            text.append(stored.data(), stored.size());
+            time = timeOf(stored);
+        }
+        QString timeText() const { return fieldText(QByteArrayView(text.constData(), text.size())); }
+    };
+
+    explicit TimelineWalk(const Range &range) : m_range(range) {}
+
+    bool wants() const { return !m_done; }
+    void feed(const Row &row, bool beyond)
+    {
+        if (beyond) {
+            m_done = true;
+            return;
+        }
+        if (!passes(row, m_range.start, m_range.end, notes))
+            return;
+        switch (row.kind()) {
+        case EventKind::PowerOn:
+            lineOn.keep(row);
+            state = State::Energized;
+            break;
+        case EventKind::WorkOn:
+            on.keep(row);
+            state = State::Working;
+            if (m_passing == 0) {
+                // The first event of the range is work: stopped since midnight.
+                if (!on.time) {
+                    readFailed();
+                    return;
+                }
+                total += *on.time;
+            }
+            if (!lineOn.isEmpty()) {
+                total += eventDelta(on.date, on.time, lineOn.date, lineOn.time, notes);
+                lineOn.text.clear();
+            } else if (!off.isEmpty()) {
+                total += eventDelta(on.date, on.time, off.date, off.time, notes);
+            }
+            // Work ends the stopped period: a power cut during work must not count it again.
+            off.text.clear();
+            break;
+        case EventKind::WorkOff:
+            off.keep(row);
+            state = State::Stopped;
+            break;
+        case EventKind::PowerOff:
+            lineOff.keep(row);
+            state = State::SwitchedOff;
+            if (!off.isEmpty()) {
+                total += eventDelta(lineOff.date, lineOff.time, off.date, off.time, notes);
+                off.text.clear();
+            }
+            break;
+        case EventKind::None:
+            break;
+        }
+        ++m_passing;
+    }
+    void endOfRows() { m_done = true; }
+    // The walk stops with nothing to show.
+    void readFailed()
+    {
+        failed = true;
+        m_done = true;
+    }
+
+    Notes notes;
+    State state = State::None;
+    Event lineOn, on, off, lineOff;
+    qint64 total = 0; // stopped time
+    bool failed = false;
+
+private:
+    const Range m_range;
+    bool m_done = false;
+    qint64 m_passing = 0;
+};
 
 void DateRangeFigures::begin()
 {
@@ -364,45 +754,34 @@ std::optional<int> DateRangeFigures::device() const
     return m_ctx.selection.addresses[1];
 }
 
-std::optional<DateRangeFigures::Range> DateRangeFigures::dateEntry(int cut, const QString &noStart,
-                                                                   const QString &noEnd, const QString &invalid)
+void DateRangeFigures::tell(const QStringList &texts)
 {
-    const QString start = m_ctx.panel.text(QStringLiteral("DtEditIni")).trimmed().left(cut);
+    for (const QString &text : texts)
+        tell(text);
+}
+
+std::optional<DateRangeFigures::Range> DateRangeFigures::dateEntry(const QString &noStart, const QString &noEnd,
+                                                                   const QString &invalid)
+{
+    // The whole text the calendar writes is read, whatever the form's length.
+    const QString start = m_ctx.panel.text(QStringLiteral("DtEditIni")).trimmed().left(FieldChars);
     if (start.isEmpty()) {
         tell(noStart);
         return std::nullopt;
     }
-    const QString end = m_ctx.panel.text(QStringLiteral("DtEditFim")).trimmed().left(cut);
+    const QString end = m_ctx.panel.text(QStringLiteral("DtEditFim")).trimmed().left(FieldChars);
     if (end.isEmpty()) {
         tell(noEnd);
         return std::nullopt;
     }
-    const auto startDate = parseShortDate(start);
-    const auto endDate = parseShortDate(end);
+    const QDate today = m_ctx.clock.now().date();
+    const auto startDate = devlink::readDate(start, today);
+    const auto endDate = devlink::readDate(end, today);
     if (!startDate || !endDate) {
         tell(invalid);
         return std::nullopt;
     }
     return Range{*startDate, *endDate};
-}
-
-qint64 DateRangeFigures::since(qint64 until, QDate date, const QString &time)
-{
-    const auto t = parseTimeOfDay(time);
-    if (!t) {
-        tell(QStringLiteral("Sequencia incoerente coletada por este servo na tabela tbHorimetro. (Erro: Delta "
-                            "negativo na data) E065"));
-        return 0;
-    }
-    return until - secondsOf(date, *t);
-}
-
-qint64 DateRangeFigures::eventDelta(QDate date2, const QString &time2, QDate date1, const QString &time1)
-{
-    const auto t2 = parseTimeOfDay(time2);
-    if (!t2) // the same message as for the other time
-        return since(0, date2, time2);
-    return since(secondsOf(date2, *t2), date1, time1);
 }
 
 void DateRangeFigures::TotalPecas()
@@ -412,7 +791,7 @@ void DateRangeFigures::TotalPecas()
         tell(QStringLiteral("Selecione uma maquina e Entre com as datas. W047"));
         return;
     }
-    PiecesTotal();
+    PiecesTotal(nullptr);
 }
 
 void DateRangeFigures::AteAgoraChanged(bool checked)
@@ -435,36 +814,85 @@ void DateRangeFigures::Resultado(bool &ateAgora)
         setBox(QStringLiteral("Label20"), QStringLiteral("Ate agora"));
         WorkedTime(false);
     }
-    WorkedTime(false);
-    Timeline();
-    PiecesTotal();
+    // One pass over the device's rows feeds the worked time and the timeline, and the pieces total
+    // reads back from the end with the same statements; each routine still tells and shows its own,
+    // in their order.
+    const auto range = startWorkedTime();
+    if (!range) { // the same dates stop the other two routines, each with its own message
+        startTimeline();
+        PiecesTotal(nullptr);
+        return;
+    }
+    DeviceRows rows;
+    if (!rows.open(m_collected, *device(), *range))
+        fail(rows.error());
+    WorkedWalk worked(*range, false, m_ctx.clock.now());
+    TimelineWalk timeline(*range);
+    walkRows(rows, &worked, &timeline);
+    endWorkedTime(worked, false);
+    if (const auto timelineRange = startTimeline())
+        endTimeline(timeline, *timelineRange);
+    PiecesTotal(&rows);
 }
 
-void DateRangeFigures::PiecesTotal()
+void DateRangeFigures::walkRows(DeviceRows &rows, WorkedWalk *worked, TimelineWalk *timeline)
+{
+    auto wants = [](auto *walk) { return walk && walk->wants(); };
+    rows.rewind(false);
+    while (wants(worked) || wants(timeline)) {
+        const Row *row = rows.next();
+        if (!row)
+            break;
+        const bool beyond = rows.beyond(*row);
+        if (wants(worked))
+            worked->feed(*row, beyond);
+        if (wants(timeline))
+            timeline->feed(*row, beyond);
+    }
+    rows.release();
+    if (wants(worked))
+        rows.failed() ? worked->readFailed(rows.error()) : worked->endOfRows();
+    if (wants(timeline))
+        rows.failed() ? timeline->readFailed() : timeline->endOfRows();
+}
+
+void DateRangeFigures::PiecesTotal(DeviceRows *opened)
 {
     setBox(QStringLiteral("tePecas"), QString());
-    const auto range = dateEntry(10, QStringLiteral("Entre com a data inicial. W061"),
+    const auto range = dateEntry(QStringLiteral("Entre com a data inicial. W061"),
                                  QStringLiteral("Entre com a data final. W062"),
                                  QStringLiteral("Data invalida. (total pecas) E058"));
     if (!range)
         return;
-    Walk walk(range->start, range->end, [this](const QString &t) { tell(t); });
-    if (!walk.open(m_collected, device(), true)) {
-        tell(QStringLiteral("Problema no banco de dados. Verifique o caminho do mesmo.(total pecas) E056"));
-        return;
+    DeviceRows own;
+    DeviceRows *rows = opened;
+    if (!rows) {
+        if (!own.open(m_collected, *device(), *range)) {
+            tell(QStringLiteral("Problema no banco de dados. Verifique o caminho do mesmo.(total pecas) E056"));
+            return;
+        }
+        rows = &own;
     }
-    walk.tellUnreadable();
+    // Read from the end, the walk never meets every row; it still tells that rows without a readable
+    // date were skipped.
+    Notes notes;
+    if (rows->hasUnreadable())
+        notes.unreadable();
     // The counter stored with the last event of the range, not a sum; and the last one stored at all.
     std::optional<QString> last;
     QString lastWithValue;
-    for (auto row = walk.next(); row && !walk.beyond(*row) && lastWithValue.isEmpty(); row = walk.next()) {
-        if (!walk.passes(*row))
+    rows->rewind(true);
+    for (const Row *row = rows->next(); row && !rows->beyond(*row) && lastWithValue.isEmpty(); row = rows->next()) {
+        if (!passes(*row, range->start, range->end, notes))
             continue;
+        const QString contador = QString::fromUtf8(row->contador).left(255);
         if (!last)
-            last = row->contador;
-        lastWithValue = row->contador;
+            last = contador;
+        lastWithValue = contador;
     }
-    if (walk.failed()) {
+    rows->release();
+    tell(notes.messages());
+    if (rows->failed()) {
         tell(QStringLiteral("Inconsistencia na tabela de dados deste servo(total pecas) E059 "));
         return;
     }
@@ -478,7 +906,7 @@ void DateRangeFigures::PiecesTotal()
     }
 }
 
-void DateRangeFigures::WorkedTime(bool ateAgora)
+std::optional<DateRangeFigures::Range> DateRangeFigures::startWorkedTime()
 {
     // Every run starts afresh: nothing of an earlier run reaches the timeline or stays in sight.
     m_energized = 0;
@@ -486,85 +914,36 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
     m_workedShown = false;
     setBox(QStringLiteral("teTrabalhado"), QString());
     setBox(QStringLiteral("teTrabalhoSexa"), QString());
-    const auto range = dateEntry(20, QStringLiteral("Entre com a data inicial. W063"),
-                                 QStringLiteral("Entre com a data final. W064"),
-                                 QStringLiteral("Data Invalida.(tempo trab)E060"));
+    return dateEntry(QStringLiteral("Entre com a data inicial. W063"), QStringLiteral("Entre com a data final. W064"),
+                     QStringLiteral("Data Invalida.(tempo trab)E060"));
+}
+
+void DateRangeFigures::WorkedTime(bool ateAgora)
+{
+    const auto range = startWorkedTime();
     if (!range)
         return;
-    Walk walk(range->start, range->end, [this](const QString &t) { tell(t); });
-    if (!walk.open(m_collected, device()))
-        fail(walk.error());
+    DeviceRows rows;
+    if (device() && !rows.open(m_collected, *device(), *range))
+        fail(rows.error());
+    WorkedWalk walk(*range, ateAgora, m_ctx.clock.now());
+    walkRows(rows, &walk, nullptr);
+    endWorkedTime(walk, ateAgora);
+}
 
-    qint64 total = 0;
-    bool firstRows = true; // no passing row without a work-on time met yet
-    bool open = false;     // the last work period runs on past its day
-    QDate onDate;
-    QString onTime;
-    auto row = walk.next();
-    while (row && !walk.beyond(*row)) {
-        if (!walk.passes(*row)) {
-            row = walk.next();
-            continue;
-        }
-        if (firstRows && !row->hoff.isEmpty()) {
-            // The day began in work: from midnight to this work-off.
-            const auto t = parseTimeOfDay(row->hoff);
-            if (!t)
-                fail(QStringLiteral("'%1' nao e uma hora valida").arg(row->hoff));
-            total = *t;
-        }
-        onDate = row->date;
-        onTime = row->hon;
-        if (onTime.isEmpty()) {
-            firstRows = false;
-            row = walk.next();
-            continue;
-        }
-        open = true;
-        // Only a work-off before any work period began the day in work; a later one must not
-        // replace the periods already counted.
-        firstRows = false;
-        const auto partner = walk.next();
-        const Row &end = partner ? *partner : *row; // the device's last row is its own partner
-        if (!walk.readable(end)) {
-            open = false;
-            row = walk.next();
-            continue;
-        }
-        if (end.date > range->end)
-            break;
-        QString offTime = end.hoff;
-        if (!offTime.isEmpty()) {
-            open = false;
-        } else if (end.kind() == EventKind::PowerOff) {
-            // A power cut ends the work period, at the cut.
-            offTime = end.hLinOff;
-            open = false;
-        } else if (!partner && ateAgora) {
-            // Still working: up to now, never past the range's last midnight, and no rest of day.
-            const QDateTime now = m_ctx.clock.now();
-            const qint64 until =
-                std::min(secondsOf(now.date(), now.time().msecsSinceStartOfDay() / 1000), secondsOf(range->end.addDays(1), 0));
-            total += std::max<qint64>(0, since(until, onDate, onTime));
-            open = false;
-            row = walk.next();
-            continue;
-        } else {
-            offTime = onTime;
-        }
-        total += eventDelta(end.date, offTime, onDate, onTime);
-        row = partner ? walk.next() : std::nullopt;
-    }
-    if (walk.failed())
-        fail(walk.error());
-    if (open) {
+void DateRangeFigures::endWorkedTime(WorkedWalk &walk, bool ateAgora)
+{
+    tell(walk.notes.messages());
+    if (walk.failure)
+        fail(*walk.failure);
+    qint64 total = walk.total;
+    if (walk.open) {
         // The rest of the last work period's day, up to midnight.
-        const auto t = parseTimeOfDay(onTime);
-        if (!t) {
+        if (!walk.onTime) {
             tell(QStringLiteral("Erro desconhecido. E060A"));
             return;
         }
-        total += Day - *t;
+        total += Day - *walk.onTime;
     }
     m_energized = total;
     m_workedShown = true;
@@ -577,89 +956,31 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
            ateAgora ? QStringLiteral("Ate ") + momentText(m_ctx.clock.now()) : QStringLiteral("Ate agora"));
 }
 
-void DateRangeFigures::Timeline()
+std::optional<DateRangeFigures::Range> DateRangeFigures::startTimeline()
 {
     // A run that stops early shows no figure of an earlier run.
-    const QStringList energizedBoxes = {QStringLiteral("teEnergizadoSexa"), QStringLiteral("teEnergizado"),
-                                        QStringLiteral("teTDesligado"), QStringLiteral("teTDesligadoSexa")};
-    for (const QString &box : QStringList{QStringLiteral("teParado"), QStringLiteral("teParadoSexa")} + energizedBoxes)
-        setBox(box, QString());
-    const auto range = dateEntry(20, QStringLiteral("Entre com a data inicial. W065"),
-                                 QStringLiteral("Entre com a data final. W066"),
-                                 QStringLiteral("Data Invalida.(tempo trab). E061"));
-    if (!range)
-        return;
-    const QString E062 = QStringLiteral("Inconsistencia na tabela de dados deste servo(tempo parado)E062");
-    Walk walk(range->start, range->end, [this](const QString &t) { tell(t); });
-    if (!walk.open(m_collected, device()))
-        fail(walk.error());
+    for (const char *box : {"teParado", "teParadoSexa", "teEnergizadoSexa", "teEnergizado", "teTDesligado",
+                            "teTDesligadoSexa"})
+        setBox(QLatin1String(box), QString());
+    return dateEntry(QStringLiteral("Entre com a data inicial. W065"), QStringLiteral("Entre com a data final. W066"),
+                     QStringLiteral("Data Invalida.(tempo trab). E061"));
+}
 
-    enum class State { None, Energized, Working, Stopped, SwitchedOff } state = State::None;
-    struct Event {
-        QDate date;
-        QString time;
-    } lineOn, on, off, lineOff;
-    qint64 total = 0;
-    qint64 passing = 0;
-    for (auto row = walk.next(); row && !walk.beyond(*row); row = walk.next()) {
-        if (!walk.passes(*row))
-            continue;
-        const Event event{row->date, row->time()};
-        switch (row->kind()) {
-        case EventKind::PowerOn:
-            lineOn = event;
-            state = State::Energized;
-            break;
-        case EventKind::WorkOn:
-            on = event;
-            state = State::Working;
-            if (passing == 0) {
-                // The first event of the range is work: stopped since midnight.
-                const auto t = parseTimeOfDay(on.time);
-                if (!t) {
-                    tell(E062);
-                    return;
-                }
-                total += *t;
-            }
-            if (!lineOn.time.isEmpty()) {
-                total += eventDelta(on.date, on.time, lineOn.date, lineOn.time);
-                lineOn.time.clear();
-            } else if (!off.time.isEmpty()) {
-                total += eventDelta(on.date, on.time, off.date, off.time);
-            }
-            // Work ends the stopped period: a power cut during work must not count it again.
-            off.time.clear();
-            break;
-        case EventKind::WorkOff:
-            off = event;
-            state = State::Stopped;
-            break;
-        case EventKind::PowerOff:
-            lineOff = event;
-            state = State::SwitchedOff;
-            if (!off.time.isEmpty()) {
-                total += eventDelta(lineOff.date, lineOff.time, off.date, off.time);
-                off.time.clear();
-            }
-            break;
-        case EventKind::None:
-            break;
-        }
-        ++passing;
-    }
-    if (walk.failed()) {
+void DateRangeFigures::endTimeline(TimelineWalk &walk, const Range &range)
+{
+    tell(walk.notes.messages());
+    if (walk.failed) {
         tell(E062);
         return;
     }
-    if (state == State::Stopped) {
+    qint64 total = walk.total;
+    if (walk.state == TimelineWalk::State::Stopped) {
         // Stopped up to midnight.
-        const auto t = parseTimeOfDay(off.time);
-        if (!t) {
+        if (!walk.off.time) {
             tell(E062);
             return;
         }
-        total += Day - *t;
+        total += Day - *walk.off.time;
     }
     m_energized += total;
 
@@ -670,32 +991,32 @@ void DateRangeFigures::Timeline()
 
     setLabel(1, QStringLiteral("Estado do Servo em:"));
     setLabel(3, QStringLiteral("Endereco do Servo"));
-    auto showState = [this](const Event &e, const QString &word, quint32 colour) {
-        setEdit(1, devlink::shortDate(e.date) + QStringLiteral("  ") + e.time + QLatin1Char(' ') + word);
+    auto showState = [this](const TimelineWalk::Event &e, const QString &word, quint32 colour) {
+        setEdit(1, devlink::shortDate(e.date) + QStringLiteral("  ") + e.timeText() + QLatin1Char(' ') + word);
         m_result.edit1Colour = colour;
         m_ctx.info.setEdit1Colour(colour);
     };
-    switch (state) {
-    case State::Energized:
-        showState(lineOn, QStringLiteral("Energizado"), StateColour::Energizado);
+    switch (walk.state) {
+    case TimelineWalk::State::Energized:
+        showState(walk.lineOn, QStringLiteral("Energizado"), StateColour::Energizado);
         break;
-    case State::Working:
-        showState(on, QStringLiteral("Trabalhando"), StateColour::Trabalhando);
+    case TimelineWalk::State::Working:
+        showState(walk.on, QStringLiteral("Trabalhando"), StateColour::Trabalhando);
         break;
-    case State::Stopped:
-        showState(off, QStringLiteral("Parado"), StateColour::Parado);
+    case TimelineWalk::State::Stopped:
+        showState(walk.off, QStringLiteral("Parado"), StateColour::Parado);
         break;
-    case State::SwitchedOff:
-        showState(lineOff, QStringLiteral("Desligado"), StateColour::Desligado);
+    case TimelineWalk::State::SwitchedOff:
+        showState(walk.lineOff, QStringLiteral("Desligado"), StateColour::Desligado);
         break;
-    case State::None:
+    case TimelineWalk::State::None:
         break;
     }
 
     if (!m_workedShown) // without the worked time these would be built on nothing
         return;
     // Days of the range, both ends counted; a start after the end holds none.
-    const qint64 days = std::max<qint64>(0, range->start.daysTo(range->end) + 1);
+    const qint64 days = std::max<qint64>(0, range.start.daysTo(range.end) + 1);
     m_switchedOff = days * Day - m_energized + m_switchedOff;
     setBox(QStringLiteral("teEnergizadoSexa"), hoursMinutesText(m_energized));
     setBox(QStringLiteral("teEnergizado"), thousandthsText(m_energized));

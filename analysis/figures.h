@@ -20,8 +20,6 @@ QString thousandthsText(qint64 seconds);
 QString hoursMinutesText(qint64 seconds);
 // The system short date, a blank and the system long time; the time is left out at exactly midnight.
 QString momentText(const QDateTime &t);
-// A date as typed in a date box, in the system short date form, leniently: 1/2/2024 as 01/02/2024.
-std::optional<QDate> parseShortDate(const QString &text);
 // A time of day in the system time form ("08:00:00", also "8:00"), as seconds since midnight.
 std::optional<int> parseTimeOfDay(const QString &text);
 
@@ -63,21 +61,30 @@ private:
     struct Range {
         QDate start, end;
     };
+    // The device's rows for a range, and the walks over them: one pass feeds the worked time and
+    // the timeline together.
+    class DeviceRows;
+    class WorkedWalk;
+    class TimelineWalk;
 
     void begin();
-    std::optional<Range> dateEntry(int cut, const QString &noStart, const QString &noEnd, const QString &invalid);
+    std::optional<Range> dateEntry(const QString &noStart, const QString &noEnd, const QString &invalid);
     std::optional<int> device() const;
-    // The event delta: seconds from date1 time1 to date2 time2, or to `until` (seconds of the day
-    // count); E065 and 0 when a time cannot be read.
-    qint64 eventDelta(QDate date2, const QString &time2, QDate date1, const QString &time1);
-    qint64 since(qint64 until, QDate date, const QString &time);
+    // One forward pass over the rows, feeding each walk given.
+    void walkRows(DeviceRows &rows, WorkedWalk *worked, TimelineWalk *timeline);
     void WorkedTime(bool ateAgora);
-    void Timeline();
-    void PiecesTotal();
+    // The worked time up to its walk: clears its figures and reads the dates.
+    std::optional<Range> startWorkedTime();
+    void endWorkedTime(WorkedWalk &walk, bool ateAgora);
+    std::optional<Range> startTimeline();
+    void endTimeline(TimelineWalk &walk, const Range &range);
+    // Reads the rows through `opened` when given (already opened for the same dates).
+    void PiecesTotal(DeviceRows *opened);
     void setBox(const QString &name, const QString &text);
     void setLabel(int line, const QString &text);
     void setEdit(int line, const QString &text);
     void tell(const QString &text);
+    void tell(const QStringList &texts);
 
     devlink::Context &m_ctx;
     store::Table &m_collected;

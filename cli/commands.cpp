@@ -3,7 +3,6 @@
 #include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "link/clockops.h"
-#include "link/localtext.h"
 #include "link/registers.h"
 #include "link/selection.h"
 #include "link/transaction.h"
@@ -221,24 +220,13 @@ int clock(Session &session, int address, bool set)
     return Done;
 }
 
-namespace {
-
-// An ISO date becomes the system short date the date boxes take; anything else is typed as given, and
-// the figures' own date entry judges it.
-QString dateBoxText(const QString &text)
-{
-    const QDate iso = QDate::fromString(text, Qt::ISODate);
-    return iso.isValid() && text.size() == 10 ? devlink::shortDate(iso) : text;
-}
-
-} // namespace
-
 int figures(Session &session, int address, const QString &from, const QString &to, bool json)
 {
     devlink::Context &ctx = session.ctx;
     select(ctx, {address});
-    ctx.panel.setText(QStringLiteral("DtEditIni"), dateBoxText(from));
-    ctx.panel.setText(QStringLiteral("DtEditFim"), dateBoxText(to));
+    // The date boxes read an ISO date as it is, and the system short date form too.
+    ctx.panel.setText(QStringLiteral("DtEditIni"), from);
+    ctx.panel.setText(QStringLiteral("DtEditFim"), to);
     analysis::DateRangeFigures figures(ctx, session.collected);
     bool ateAgora = false;
     figures.Resultado(ateAgora);

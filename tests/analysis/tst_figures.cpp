@@ -1,4 +1,5 @@
 #include "analysis/figures.h"
+#include "link/localtext.h"
 #include "link/selection.h"
 #include "support/offlinebench.h"
 
@@ -85,7 +86,7 @@ class TestFigures : public QObject {
     };
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     void displayForms_data()
     {
@@ -106,30 +107,81 @@ private slots:
         QTEST(analysis::hoursMinutesText(seconds), "hoursMinutes");
     }
 
-    void dateAndTimeEntry_data()
+    // What the date boxes hold reads back as the date, in the system's short form of each locale or ISO.
+    void dateEntry_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("date"); // invalid: not a date
+        const QDate today(2026, 12, 14);
+        QTest::newRow("pt_BR short date") << "pt_BR" << "01/02/2024" << today << QDate(2024, 2, 1);
+        QTest::newRow("pt_BR one-digit day and month") << "pt_BR" << "1/2/2024" << today << QDate(2024, 2, 1);
+        QTest::newRow("pt_BR blanks around") << "pt_BR" << " 14/12/2026 " << today << QDate(2026, 12, 14);
+        QTest::newRow("pt_BR no such day") << "pt_BR" << "31/02/2024" << today << QDate();
+        QTest::newRow("pt_BR ISO date") << "pt_BR" << "2024-02-01" << today << QDate(2024, 2, 1);
+        QTest::newRow("pt_BR ISO, no such day") << "pt_BR" << "2024-02-31" << today << QDate();
+        QTest::newRow("pt_BR two-digit year") << "pt_BR" << "14/12/26" << today << QDate(2026, 12, 14);
+        QTest::newRow("pt_BR three-digit year") << "pt_BR" << "14/12/202" << today << QDate();
+        QTest::newRow("pt_BR trailing text") << "pt_BR" << "14/12/2026 x" << today << QDate();
+        QTest::newRow("pt_BR no year") << "pt_BR" << "14/12" << today << QDate();
+        QTest::newRow("pt_BR empty") << "pt_BR" << "" << today << QDate();
+        QTest::newRow("en_US as shown") << "en_US" << "12/14/26" << today << QDate(2026, 12, 14);
+        QTest::newRow("en_US four-digit year") << "en_US" << "12/14/2026" << today << QDate(2026, 12, 14);
+        QTest::newRow("en_US 50 years back") << "en_US" << "1/2/76" << today << QDate(1976, 1, 2);
+        QTest::newRow("en_US 49 years on") << "en_US" << "1/2/75" << today << QDate(2075, 1, 2);
+        QTest::newRow("en_US window moves with today") << "en_US" << "1/2/26" << QDate(2080, 1, 1) << QDate(2126, 1, 2);
+        QTest::newRow("en_US day first is no date") << "en_US" << "14/12/26" << today << QDate();
+        QTest::newRow("de_DE as shown") << "de_DE" << "14.12.26" << today << QDate(2026, 12, 14);
+        QTest::newRow("de_DE one-digit day and month") << "de_DE" << "1.2.2027" << today << QDate(2027, 2, 1);
+        QTest::newRow("de_DE ISO date") << "de_DE" << "2026-12-14" << today << QDate(2026, 12, 14);
+        QTest::newRow("C as shown") << "C" << "14 Dec 2026" << today << QDate(2026, 12, 14);
+        QTest::newRow("C month name in any case") << "C" << "3 DEC 2026" << today << QDate(2026, 12, 3);
+        QTest::newRow("C long month name") << "C" << "3 December 26" << today << QDate(2026, 12, 3);
+        QTest::newRow("C month number where the form has a name") << "C" << "14 12 2026" << today << QDate();
+        QTest::newRow("C ISO date") << "C" << "2026-12-14" << today << QDate(2026, 12, 14);
+    }
+    void dateEntry()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDate, today);
+        QFETCH(QDate, date);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(devlink::readDate(text, today).value_or(QDate()), date);
+    }
+
+    // Whatever the locale, the short date the program writes reads back as the same date.
+    void everyLocaleReadsItsOwnShortDate()
+    {
+        const QDate today(2026, 12, 14);
+        for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                               QLocale::AnyTerritory)) {
+            QLocale::setDefault(locale);
+            for (QDate d(2026, 1, 1); d.year() == 2026; d = d.addDays(1)) {
+                const QString shown = devlink::shortDate(d);
+                QVERIFY2(devlink::readDate(shown, today) == d,
+                         qPrintable(QStringLiteral("%1: \"%2\"").arg(locale.name(), shown)));
+            }
+        }
+    }
+
+    void timeEntry_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QDate>("date");
         QTest::addColumn<int>("seconds"); // -1: not a time
-        QTest::newRow("short date") << "01/02/2024" << QDate(2024, 2, 1) << -1;
-        QTest::newRow("one-digit day and month") << "1/2/2024" << QDate(2024, 2, 1) << -1;
-        QTest::newRow("blanks around") << " 14/12/2026 " << QDate(2026, 12, 14) << -1;
-        QTest::newRow("no such day") << "31/02/2024" << QDate() << -1;
-        QTest::newRow("ISO is not the short form") << "2024-02-01" << QDate() << -1;
-        QTest::newRow("long time") << "08:13:20" << QDate() << 8 * 3600 + 13 * 60 + 20;
-        QTest::newRow("short time, one-digit hour") << "8:13" << QDate() << 8 * 3600 + 13 * 60;
-        QTest::newRow("last second") << "23:59:59" << QDate() << 86399;
-        QTest::newRow("hour 24") << "24:00:00" << QDate() << -1;
-        QTest::newRow("empty") << "" << QDate() << -1;
-        QTest::newRow("minutes 60") << "08:60:00" << QDate() << -1;
+        QTest::newRow("long time") << "08:13:20" << 8 * 3600 + 13 * 60 + 20;
+        QTest::newRow("short time, one-digit hour") << "8:13" << 8 * 3600 + 13 * 60;
+        QTest::newRow("last second") << "23:59:59" << 86399;
+        QTest::newRow("hour 24") << "24:00:00" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("minutes 60") << "08:60:00" << -1;
+        QTest::newRow("a date") << "01/02/2024" << -1;
     }
-    void dateAndTimeEntry()
+    void timeEntry()
     {
         QFETCH(QString, text);
-        QFETCH(QDate, date);
-        QFETCH(int, seconds);
-        QCOMPARE(analysis::parseShortDate(text).value_or(QDate()), date);
-        QCOMPARE(analysis::parseTimeOfDay(text).value_or(-1), seconds);
+        QTEST(analysis::parseTimeOfDay(text).value_or(-1), "seconds");
     }
 
     void momentLeavesOutMidnight()
@@ -210,6 +262,94 @@ private slots:
         QCOMPARE(f.box("teTrabalhado"), "4,000");
         QCOMPARE(f.box("teParado"), "2,000");
         QCOMPARE(f.box("teTDesligadoSexa"), "42:00");
+    }
+
+    // A machine working through a shift-change collection that found no new event: the collection's
+    // summary row (no date, no event) or an event whose date cannot be read lies between the work-on
+    // and its work-off, and is passed over.
+    void workAcrossARowWithoutADate_data()
+    {
+        QTest::addColumn<QVariant>("between");    // DataLin of the row between
+        QTest::addColumn<QString>("event");       // its event, "-" for none
+        QTest::addColumn<int>("unreadableTold"); // E064, once per walk
+        QTest::newRow("summary row, no date") << QVariant() << "-" << 0;
+        QTest::newRow("summary row, empty date") << QVariant(QStringLiteral("")) << "-" << 0;
+        QTest::newRow("event with an unreadable date") << QVariant(QStringLiteral("14/12/2026")) << "Hoff 06:34:00" << 3;
+    }
+    void workAcrossARowWithoutADate()
+    {
+        QFETCH(QVariant, between);
+        QFETCH(QString, event);
+        QFETCH(int, unreadableTold);
+        Fixture f;
+        f.addDay(3, "2026-12-13", {"HLinOn 21:00:00", "Hon 21:49:38"});
+        f.add(3, between, event, 140);
+        f.addDay(3, "2026-12-14", {"Hoff 07:42:23", "HLinOff 08:00:00"});
+
+        // Both days: 21:49:38 to 07:42:23 is 9:52:45 of work.
+        f.dates("13/12/2026", "14/12/2026");
+        f.resultado();
+        QCOMPARE(f.messages().count("Data no padrao errado ou nula. E064"), unreadableTold);
+        QCOMPARE(f.messages().size(), unreadableTold);
+        QCOMPARE(f.box("teTrabalhado"), "9,879");
+        QCOMPARE(f.box("teTrabalhoSexa"), "9:52");
+        QCOMPARE(f.box("teParado"), "1,120"); // 21:00 to 21:49:38 and 07:42:23 to 08:00
+        QCOMPARE(f.box("teEnergizado"), "11,000");
+        QCOMPARE(f.box("teTDesligado"), "37,000");
+        QCOMPARE(f.box("Edit1"), "14/12/2026  08:00:00 Desligado");
+        QCOMPARE(f.box("tePecas"), "104");
+
+        // The 13th alone: the rest of its day, 2:10:22, and still working at its last event.
+        f.dates("13/12/2026", "13/12/2026");
+        f.resultado();
+        QCOMPARE(f.box("teTrabalhado"), "2,172");
+        QCOMPARE(f.box("teTrabalhoSexa"), "2:10");
+        QCOMPARE(f.box("teParado"), "0,827");
+        QCOMPARE(f.box("teEnergizado"), "3,000");
+        QCOMPARE(f.box("teTDesligado"), "21,000");
+        QCOMPARE(f.box("Edit1"), "13/12/2026  21:49:38 Trabalhando");
+        QCOMPARE(f.figures.result().edit1Colour.value_or(0), analysis::StateColour::Trabalhando);
+    }
+
+    // "Ate agora" counts a period still open up to now, also when a collection that found nothing came
+    // after its work-on.
+    void untilNowAcrossACollectionThatFoundNothing()
+    {
+        Fixture f;
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00"});
+        f.add(3, QVariant(), "-", 150);
+        f.figures.AteAgoraChanged(true);
+        QCOMPARE(f.figures.result().messages, QStringList());
+        QCOMPARE(f.box("teTrabalhado"), "2,000");
+    }
+
+    // Collecting again when the devices have no new event leaves every figure of the day as it was.
+    void collectionsThatFoundNothingChangeNoFigure_data()
+    {
+        QTest::addColumn<int>("after"); // events of the day before the empty collections
+        QTest::newRow("while working") << 2;
+        QTest::newRow("while stopped") << 3;
+        QTest::newRow("after the last event") << 6;
+    }
+    void collectionsThatFoundNothingChangeNoFigure()
+    {
+        QFETCH(int, after);
+        const QStringList day = {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00",
+                                 "Hon 13:00:00",    "Hoff 17:00:00", "HLinOff 18:00:00"};
+        Fixture plain;
+        plain.addDay(3, "2026-12-14", day);
+        plain.resultado();
+        Fixture collected;
+        collected.addDay(3, "2026-12-14", day.mid(0, after));
+        for (int collection = 0; collection < 2; ++collection)
+            collected.add(3, QVariant(), "-", collected.pieces);
+        collected.addDay(3, "2026-12-14", day.mid(after));
+        collected.resultado();
+        QCOMPARE(collected.messages(), QStringList());
+        QCOMPARE(collected.figures.result().boxes, plain.figures.result().boxes);
+        QCOMPARE(collected.box("teTrabalhado"), "8,000");
+        QCOMPARE(collected.box("teParado"), "3,000");
     }
 
     void threeEmptyDays()
@@ -360,8 +500,8 @@ private slots:
         QCOMPARE(f.box("tePecas"), "50");
         f.resultado();
         QCOMPARE(f.messages(), QStringList(3, "Data no padrao errado ou nula. E064"));
-        // The work-on's partner has no readable date: that period counts nothing, and is not left open.
-        QCOMPARE(f.box("teTrabalhado"), "0,000");
+        // The rows after the work-on have no readable date: its partner is the work-off at 10:00.
+        QCOMPARE(f.box("teTrabalhado"), "2,000");
         QCOMPARE(f.box("teParado"), "22,000");
     }
 

@@ -11,46 +11,72 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QtTest>
+#include <optional>
 
 // The "ResultData" tab of the real main window, offscreen: typed and picked dates, "Ate agora",
 // "Resultado" and "Total Pecas" as the operator uses them.
 class TestResultData : public QObject {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
-
-    void resultadoThroughTheTab()
-    {
+    // The main window over a collected table holding the one-day example of device 3 on the 14th.
+    struct Window {
         OfflineBench b;
-        b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(19, 30));
         app::Settings settings;
-        store::Table collected(QStringLiteral("tbHorimetro"));
-        QVERIFY(collected.open(b.dir.filePath(QStringLiteral("MX4270.sqlite"))));
+        store::Table collected{QStringLiteral("tbHorimetro")};
+        std::optional<store::Collector> collector;
+        analysis::Maintenance maintenance;
+        RecordingSound sound;
+        std::optional<analysis::Faults> faults;
+        std::optional<app::TForm1> form;
+        bool ready = false; // the table holds the day and the window is shown
+
+        Window()
         {
+            b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(19, 30));
+            if (!collected.open(b.dir.filePath(QStringLiteral("MX4270.sqlite"))))
+                return;
             QSqlQuery q(collected.db());
             int pieces = 100;
             for (const char *event : {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "Hon 13:00:00",
                                       "Hoff 17:00:00", "HLinOff 18:00:00"}) {
                 const QStringList parts = QString::fromLatin1(event).split(' ');
-                QVERIFY(q.exec(QStringLiteral("INSERT INTO tbHorimetro (Endereco, DataLin, Contador, %1) VALUES "
-                                              "(3, '2026-12-14', %2, '%3')")
-                                   .arg(parts[0])
-                                   .arg(++pieces)
-                                   .arg(parts[1])));
+                if (!q.exec(QStringLiteral("INSERT INTO tbHorimetro (Endereco, DataLin, Contador, %1) VALUES "
+                                           "(3, '2026-12-14', %2, '%3')")
+                                .arg(parts[0])
+                                .arg(++pieces)
+                                .arg(parts[1])))
+                    return;
             }
+            collector.emplace(b.ctx, collected);
+            faults.emplace(b.ctx, sound);
+            form.emplace(b.ctx, settings, collected, *collector, maintenance, *faults, QStringList{QStringLiteral("ttyS0")});
+            form->show();
+            b.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
+            devlink::RebuildSelection(b.ctx, {3});
+            ready = true;
         }
-        store::Collector collector(b.ctx, collected);
-        analysis::Maintenance maintenance;
-        RecordingSound sound;
-        analysis::Faults faults(b.ctx, sound);
-        app::TForm1 form(b.ctx, settings, collected, collector, maintenance, faults, {QStringLiteral("ttyS0")});
-        form.show();
-        b.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
-        devlink::RebuildSelection(b.ctx, {3});
+        template<typename T>
+        T *find(const char *name) const
+        {
+            return form->findChild<T *>(QLatin1String(name));
+        }
+    };
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void cleanup() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void resultadoThroughTheTab()
+    {
+        Window w;
+        OfflineBench &b = w.b;
+        QVERIFY(w.ready);
+        app::TForm1 &form = *w.form;
 
         auto *start = form.findChild<QLineEdit *>("DtEditIni");
         auto *end = form.findChild<QLineEdit *>("DtEditFim");
@@ -94,6 +120,44 @@ private slots:
         form.findChild<QPushButton *>("Button19")->click();
         QCOMPARE(b.prompts.shown, QStringList());
         QCOMPARE(form.findChild<QLineEdit *>("tePecas")->text(), "106");
+    }
+
+    // A date picked in the calendar is written in the system's short form and read back as the same
+    // date, whatever the locale: by "Resultado", and by the calendar when it opens again.
+    void calendarDateReadsBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shownDate");
+        QTest::addColumn<QString>("worked");
+        QTest::newRow("en_US") << "en_US" << "12/14/26" << "8.000";
+        QTest::newRow("de_DE") << "de_DE" << "14.12.26" << "8,000";
+        QTest::newRow("pt_BR") << "pt_BR" << "14/12/2026" << "8,000";
+        QTest::newRow("C") << "C" << "14 Dec 2026" << "8.000";
+    }
+    void calendarDateReadsBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, shownDate);
+        QLocale::setDefault(QLocale(locale));
+        Window w;
+        QVERIFY(w.ready);
+        const QDate day(2026, 12, 14);
+        for (const char *calendar : {"CalendarIni", "CalendarFim"})
+            emit w.find<QCalendarWidget>(calendar)->clicked(day);
+        QCOMPARE(w.find<QLineEdit>("DtEditIni")->text(), shownDate);
+        QCOMPARE(w.find<QLineEdit>("DtEditFim")->text(), shownDate);
+
+        w.find<QPushButton>("btResultFaixa")->click();
+        QCOMPARE(w.b.prompts.shown, QStringList());
+        QTEST(w.find<QLineEdit>("teTrabalhado")->text(), "worked");
+        QCOMPARE(w.find<QLineEdit>("tePecas")->text(), "106");
+        QCOMPARE(w.find<QLineEdit>("Edit1")->text(), shownDate + "  18:00:00 Desligado");
+
+        // Opened again, the calendar shows the box's date.
+        auto *calendar = w.find<QCalendarWidget>("CalendarIni");
+        calendar->setSelectedDate(QDate(2020, 1, 1));
+        emit w.find<QToolButton>("CalendarIniButton")->menu()->aboutToShow();
+        QCOMPARE(calendar->selectedDate(), day);
     }
 };
 

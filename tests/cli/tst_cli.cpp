@@ -225,6 +225,41 @@ private slots:
         QCOMPARE(noStart.err, expected.join('\n') + '\n');
     }
 
+    // ISO dates are read as they are in any locale, and the figures shown in the locale's own forms.
+    void figuresInOtherLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en_US") << "en_US.UTF-8"
+                               << "T.Trabalhado\t8.000\t8:00\n"
+                                  "T.Parado\t3.000\t3:00\n"
+                                  "T.Energizado\t11.000\t11:00\n"
+                                  "T.Desligado\t13.000\t13:00\n"
+                                  "Pecas\t0\n"
+                                  "Estado\t1/5/26  18:00:00 Desligado\n";
+        QTest::newRow("C") << "C.UTF-8"
+                           << "T.Trabalhado\t8.000\t8:00\n"
+                              "T.Parado\t3.000\t3:00\n"
+                              "T.Energizado\t11.000\t11:00\n"
+                              "T.Desligado\t13.000\t13:00\n"
+                              "Pecas\t0\n"
+                              "Estado\t5 Jan 2026  18:00:00 Desligado\n";
+    }
+    void figuresInOtherLocales()
+    {
+        QFETCH(QString, locale);
+        QProcess process;
+        process.setWorkingDirectory(dir());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        process.setProcessEnvironment(env);
+        process.start(dir() + "/scada-morvane-cli", {"figures", "1", "2026-01-05", "2026-01-05"});
+        const Run run = finish(process);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QTEST(run.out, "expected");
+    }
+
     void exportWritesTheScriptText()
     {
         const Run run = cli({"export", "turno.csv"});
