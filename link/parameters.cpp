@@ -11,6 +11,9 @@ namespace {
 const QString Hour23 = QStringLiteral("Erro.Valor da hora maior que 23 horas");
 const QString Minute59 = QStringLiteral("Erro.Valor da hora maior que 59 horas");
 const QString EmptyBox = QStringLiteral("A caixa de texto nao pode estar vazia sem valor");
+// Two-digit boxes take two digits as typed, but a read shows in full what the device holds (minutes
+// 255): such a value is out of range, not missing.
+const QString Above99 = QStringLiteral("Valor acima do permitido (99).");
 
 // First register of the hours of the four hour-meter items; minutes and seconds follow at +2 and +3.
 std::optional<quint16> hourMeterRegister(ParamItem item)
@@ -42,21 +45,14 @@ std::optional<quint16> valueRegister(const ParameterForm &form)
     }
 }
 
-// A box of two digits: one or two ASCII digits.
-std::optional<quint32> twoDigits(const QString &text)
-{
-    const auto n = text.size() <= 2 ? wholeNumber(text) : std::nullopt;
-    return n ? std::optional(quint32(*n)) : std::nullopt;
-}
-
 struct LocalTime {
-    quint32 hour, minute, second;
+    quint64 hour, minute, second;
 };
 
 // The local-time boxes; a message when they do not hold a time of day (the hour checked only when `checkHour`).
 std::variant<LocalTime, QString> localTime(const ParameterForm &form, bool checkHour)
 {
-    const auto h = twoDigits(form.hour), m = twoDigits(form.minute), s = twoDigits(form.second);
+    const auto h = wholeNumber(form.hour), m = wholeNumber(form.minute), s = wholeNumber(form.second);
     if (!h || !m || !s)
         return EmptyBox;
     if (checkHour && *h > 23)
@@ -219,12 +215,14 @@ std::variant<QList<RegisterWrite>, QString> parameterWrites(const ParameterForm 
         if (const auto *message = std::get_if<QString>(&hours))
             return *message;
         // Minutes count hundredths of an hour when the hour meters do, so both boxes keep 0-99.
-        const auto minutes = twoDigits(form.minutes), seconds = twoDigits(form.seconds);
+        const auto minutes = wholeNumber(form.minutes), seconds = wholeNumber(form.seconds);
         if (!minutes || !seconds)
             return EmptyBox;
+        if (*minutes > 99 || *seconds > 99)
+            return Above99;
         return QList<RegisterWrite>{{*base, 2, std::get<quint32>(hours)},
-                                    {quint16(*base + 2), 1, *minutes},
-                                    {quint16(*base + 3), 1, *seconds}};
+                                    {quint16(*base + 2), 1, quint32(*minutes)},
+                                    {quint16(*base + 3), 1, quint32(*seconds)}};
     }
 
     if (const auto reg = valueRegister(form)) {
@@ -245,17 +243,19 @@ std::variant<QList<RegisterWrite>, QString> parameterWrites(const ParameterForm 
         // On the line: enable (or 0), second, minute, hour.
         const quint32 first = item == ParamItem::HabilitaReset ? 1 : 0;
         const quint16 start = item == ParamItem::LimiteHorimetro ? reg::HourMeterLimitTime : reg::DailyReset;
-        return QList<RegisterWrite>{{start, 2, first << 24 | t.second << 16 | t.minute << 8 | t.hour}};
+        return QList<RegisterWrite>{
+            {start, 2, first << 24 | quint32(t.second) << 16 | quint32(t.minute) << 8 | quint32(t.hour)}};
     }
     case ParamItem::LimitePeriodo: {
         const auto time = localTime(form, false);
         if (const auto *message = std::get_if<QString>(&time))
             return *message;
         const auto t = std::get<LocalTime>(time);
-        const quint32 seconds = t.hour * 3600 + t.minute * 60 + t.second;
+        // An hour of a day or more is refused before it is multiplied: a read may show any hour.
+        const quint64 seconds = t.hour < 24 ? t.hour * 3600 + t.minute * 60 + t.second : 86400;
         if (seconds >= 86400)
             return QStringLiteral("Este valor de tempo nao pode ser maior que 24 h (E-inw 04)");
-        return QList<RegisterWrite>{{reg::ShortResetPeriod, 2, seconds}};
+        return QList<RegisterWrite>{{reg::ShortResetPeriod, 2, quint32(seconds)}};
     }
     case ParamItem::ConfigPeriodoLongo: {
         if (!form.kind)

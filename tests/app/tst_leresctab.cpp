@@ -143,6 +143,50 @@ private slots:
         QCOMPARE(w.b.prompts.shown, QStringList{"Erro.Valor da hora maior que 59 horas"});
     }
 
+    // A read puts in full what the device holds into a two-digit box; writing it back is refused
+    // with the text that says the value is out of range, and nothing is sent. The simulated device
+    // keeps its hour meters' minutes and seconds below 60, so for those boxes the test puts in the
+    // text a read of a device holding 255 leaves.
+    void readValuesOutOfRangeAreNotWrittenBack_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QList<int>>("registers"); // register, value, ... held by the device
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("readBack"); // empty: the device cannot hold it, put in by the test
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refusal");
+        const QString above99 = QStringLiteral("Valor acima do permitido (99).");
+        QTest::newRow("minutes 255") << "RBtHTrabalhado" << QList<int>() << "TEdMin" << "" << "255" << above99;
+        QTest::newRow("seconds 100") << "RbtHParado" << QList<int>() << "TedSeg" << "" << "100" << above99;
+        QTest::newRow("limit second 255") << "RbtLimiteHorimetro" << QList<int>{43, 0x00FF} << "TedRstSegLocal"
+                                          << "read" << "255" << "Erro.Valor da hora maior que 59 horas";
+        // 360000 s: hour 100 in the box
+        QTest::newRow("period of 100 hours") << "RdbtLimitePeriodo" << QList<int>{45, 0x0005, 46, 0x7E40}
+                                             << "TedRstHorLocal" << "read" << "100"
+                                             << "Este valor de tempo nao pode ser maior que 24 h (E-inw 04)";
+    }
+    void readValuesOutOfRangeAreNotWrittenBack()
+    {
+        QFETCH(QString, item);
+        QFETCH(QList<int>, registers);
+        QFETCH(QString, box);
+        QFETCH(QString, readBack);
+        QFETCH(QString, shown);
+        Window w;
+        for (int i = 0; i + 1 < registers.size(); i += 2)
+            QVERIFY(w.device.setHoldingRegister(registers[i], quint16(registers[i + 1])));
+        w.pick(qPrintable(item));
+        w.control<QPushButton>("Button3")->click();
+        if (readBack.isEmpty())
+            w.control(qPrintable(box))->setText(shown);
+        QCOMPARE(w.text(qPrintable(box)), shown);
+        w.b.net.clearWire();
+        w.b.prompts.shown.clear();
+        w.escrever();
+        QTEST(w.b.prompts.shown.last(), "refusal");
+        QVERIFY(w.b.requests().isEmpty());
+    }
+
     void longPeriodGroup()
     {
         Window w;

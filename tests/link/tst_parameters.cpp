@@ -216,6 +216,14 @@ private slots:
                                        << "Erro.Valor da hora maior que 23 horas";
         QTest::newRow("daily second 60") << form(I::DesabilitaReset, "0", "00", "00", "06", "30", "60")
                                          << "Erro.Valor da hora maior que 59 horas";
+        // Two-digit boxes hold more digits only after a read; such a value is out of range, not missing.
+        QTest::newRow("minutes 255") << form(I::HTrabalhado, "5", "255", "00") << "Valor acima do permitido (99).";
+        QTest::newRow("seconds 100") << form(I::HParado, "5", "00", "100") << "Valor acima do permitido (99).";
+        QTest::newRow("daily minute 255") << form(I::HabilitaReset, "0", "00", "00", "06", "255", "00")
+                                          << "Erro.Valor da hora maior que 59 horas";
+        // 1193046 h 59 min 59 s is 2^32 + 1903 seconds: refused, never wrapped into a period of 1903 s.
+        QTest::newRow("period hour 1193046") << form(I::LimitePeriodo, "0", "00", "00", "1193046", "59", "59")
+                                             << "Este valor de tempo nao pode ser maior que 24 h (E-inw 04)";
         QTest::newRow("value 2^32") << form(I::LimContador, "4294967296") << "Valor acima do permitido (4.294.967.295).";
         QTest::newRow("hours 2^32") << form(I::HTrabalhado, "99999999999") << "Valor acima do permitido (4.294.967.295).";
         QTest::newRow("no kind") << with(form(I::ConfigPeriodoLongo), {}, LongPeriod::Mensal)
