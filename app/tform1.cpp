@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -51,7 +52,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     ListBox1->viewport()->installEventFilter(this);
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { m_ctx.focusedEntry = row; });
     m_parts.reset(new FormParts{m_ctx, m_settings, m_geral, collected, collector, maintenance, faults, ListBox1,
-                                new LogViewer(m_ctx.logPath, this)});
+                                new LogViewer(m_ctx.logPath, this), [this] { ListBox1Click(); }});
 
     PageControl1 = named<QTabWidget>(QStringLiteral("PageControl1"));
     m_configurar = new ConfigurarTab(*m_parts);
@@ -72,7 +73,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     PageControl1->setCurrentIndex(2);
     PageControl1->setUsesScrollButtons(false);
     // Eight slim tabs, all of them in sight.
-    PageControl1->setStyleSheet(QStringLiteral(
+    PageControl1->tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { padding: 4px 3px; border: 1px solid #b0b0b0; border-bottom: none;"
         " border-top-left-radius: 3px; border-top-right-radius: 3px; background: #e4e4e4; }"
         " QTabBar::tab:selected { background: #fafafa; }"));

@@ -132,11 +132,15 @@ void AdminTab::showBroadcastSelected()
     list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
 }
 
+// After every change of the list the selection is rebuilt from it: an entry removed, or moved up to
+// another position, must not stay in the selection under its old address.
 void AdminTab::btAddMaqClick()
 {
     command([this] {
-        if (addMachine(m_ctx, m_parts.settings, m_parts.geral))
+        if (addMachine(m_ctx, m_parts.settings, m_parts.geral)) {
             m_parts.machineList->addItem(m_ctx.machines.last());
+            m_parts.selectionRoutine();
+        }
     });
 }
 
@@ -144,8 +148,10 @@ void AdminTab::btAlterarClick()
 {
     command([this] {
         const int entry = m_ctx.focusedEntry;
-        if (renameMachine(m_ctx, m_parts.settings, m_parts.geral))
+        if (renameMachine(m_ctx, m_parts.settings, m_parts.geral)) {
             m_parts.machineList->item(entry)->setText(m_ctx.machines.at(entry));
+            m_parts.selectionRoutine();
+        }
     });
 }
 
@@ -154,9 +160,12 @@ void AdminTab::btApagaMaqClick()
     command([this] {
         const int entry = m_ctx.focusedEntry;
         if (deleteMachine(m_ctx, m_parts.settings, m_parts.geral)) {
-            const QSignalBlocker block(m_parts.machineList);
-            delete m_parts.machineList->takeItem(entry);
-            m_parts.machineList->setCurrentRow(-1);
+            {
+                const QSignalBlocker block(m_parts.machineList);
+                delete m_parts.machineList->takeItem(entry);
+                m_parts.machineList->setCurrentRow(-1);
+            }
+            m_parts.selectionRoutine();
         }
     });
 }

@@ -48,6 +48,8 @@ struct FormParts {
     analysis::Faults &faults;
     QListWidget *machineList;
     LogViewer *logViewer;
+    // The main window's selection routine: the selection rebuilt from the machine list.
+    std::function<void()> selectionRoutine;
 
     // Positions of the selected entries of the machine list, ascending.
     QList<int> selectedPositions() const;

@@ -216,6 +216,49 @@ private slots:
                                                       "Nada foi selecionado. W009"}));
     }
 
+    // "Apagar Maq" rebuilds the selection from the list: the removed entry leaves it, and a selected
+    // entry that moved up is selected at its new position, so no command reaches the old address.
+    void deletingAnEntryRebuildsTheSelection_data()
+    {
+        QTest::addColumn<QList<int>>("clicked"); // the last one clicked is the one deleted
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("edit3");
+        QTest::newRow("the selected entry") << QList<int>{4} << "" << "";
+        QTest::newRow("a later selected entry moves up") << QList<int>{4, 2} << "3" << " * 3";
+        QTest::newRow("an earlier selected entry stays") << QList<int>{1, 3} << "1" << " * 1";
+    }
+    void deletingAnEntryRebuildsTheSelection()
+    {
+        QFETCH(QList<int>, clicked);
+        install({"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3", "Serra 4"});
+        m_geral.close();
+        QFile konfg(QStringLiteral("dados/MX4270Konfg.txt"));
+        QVERIFY(konfg.open(QIODevice::WriteOnly));
+        konfg.write("PSerial=0\r\nContadorColeta=0\r\nLeHorimetros=0\r\nColetarIndividual=0\r\nNoSalvaFile=0\r\n"
+                    "HorCentesimal=0\r\nConfig=0\r\n");
+        konfg.close();
+        store::Table collected(QStringLiteral("tbHorimetro"));
+        store::Collector collector(m_b->ctx, collected);
+        analysis::Maintenance maintenance;
+        RecordingSound sound;
+        analysis::Faults faults(m_b->ctx, sound);
+        app::TForm1 form(m_b->ctx, m_settings, collected, collector, maintenance, faults, {QStringLiteral("ttyS0")});
+        form.FormCreate(QStringLiteral("/opt/mv"));
+        form.show();
+        auto *list = form.findChild<QListWidget *>("ListBox1");
+        for (qsizetype i = 0; i < clicked.size(); ++i)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                              list->visualItemRect(list->item(clicked[i])).center());
+        QCOMPARE(m_b->ctx.focusedEntry, clicked.last());
+
+        m_b->prompts.answer(Answer::Yes);
+        form.findChild<QPushButton *>("btApagaMaq")->click();
+        QCOMPARE(list->count(), 4);
+        QTEST(m_b->ctx.selection.text, "text");
+        QCOMPARE(m_b->ctx.selection.count, m_b->ctx.selection.text.size());
+        QTEST(m_b->ctx.info.edit(3), "edit3");
+    }
+
     // The list box drives the selection; W053 empties both.
     void listBoxInTheWindow()
     {
