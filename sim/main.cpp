@@ -90,7 +90,8 @@ int main(int argc, char *argv[])
     sigaction(SIGTERM, &action, nullptr);
     server.run(stopRequested);
 
-    if (!link.isEmpty())
+    // A simulator started since may have taken the link over: only our own goes with us.
+    if (!link.isEmpty() && QFileInfo(link).isSymLink() && QFileInfo(link).symLinkTarget() == server.slavePath())
         QFile::remove(link);
     return 0;
 }

@@ -215,6 +215,31 @@ private slots:
         QCOMPARE(demo.exitCode(), 0);
         QVERIFY(!QFileInfo::exists(link));
     }
+
+    // A second simulator on the same link takes it over: the first one leaves it alone at exit, the
+    // second removes it.
+    void linkTakenOverIsLeftToItsOwner()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyMX0");
+        QProcess first, second;
+        const QString firstPath = startSimulator(first, MX427X_SIM, {"--link", link});
+        QVERIFY(!firstPath.isEmpty());
+        const QString secondPath = startSimulator(second, MX427X_SIM, {"--link", link});
+        QVERIFY(!secondPath.isEmpty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), secondPath);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(5000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), secondPath);
+
+        second.terminate();
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimPty)

@@ -2,6 +2,7 @@
 #include "sim/network.h"
 #include "sim/scenario.h"
 
+#include <QFile>
 #include <QTest>
 
 class TestSimScenario : public QObject {
@@ -63,6 +64,23 @@ private slots:
             QVERIFY(d->piecesCounter() > 0);
             QVERIFY(d->working()); // 10:30 is within every machine's shift
         }
+    }
+
+    // The machine list shipped in dados/ names every demo device at its own address, and nothing
+    // else: the demo's collected rows carry the names the simulator gives its machines.
+    void shippedMachineListNamesTheDemo()
+    {
+        QFile file(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270makina.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.takeLast(), QString()); // the last line ends like the others
+        QStringList names{QStringLiteral("Tx_Todas")};
+        const sim::Scenario demo = sim::Scenario::demo();
+        for (const auto &device : demo.devices()) {
+            QCOMPARE(int(device.address), int(names.size()));
+            names << device.name;
+        }
+        QCOMPARE(lines, names);
     }
 
     void refusedLines_data()
