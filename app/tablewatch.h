@@ -2,6 +2,7 @@
 
 #include "link/busyguard.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <functional>
 
@@ -13,18 +14,19 @@ namespace app {
 // busy guard falling idle) while the window is shown, and when it is shown again after such a change,
 // `reload` reads the table again. `reload` returns false when it must not now (an edit in progress);
 // the next check tries again.
-class TableWatch {
+class TableWatch : public QObject {
 public:
     TableWatch(devlink::BusyGuard &guard, QWidget *window, std::function<QSqlDatabase()> database,
                std::function<bool()> reload);
-    ~TableWatch();
-    TableWatch(const TableWatch &) = delete;
-    TableWatch &operator=(const TableWatch &) = delete;
+    ~TableWatch() override;
 
     // Reads the table again when it changed since it was last read and the window is shown.
     void check();
     // The window has just read its table itself: what it shows is the database as it is now.
     void seen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     devlink::BusyGuard &m_guard;

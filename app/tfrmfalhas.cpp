@@ -70,13 +70,6 @@ TfrmFalhas::TfrmFalhas(devlink::Context &ctx, analysis::Faults &faults, QWidget 
     root->addWidget(legenda);
 }
 
-void TfrmFalhas::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // A poll may have added rows while the window was hidden.
-    m_watch.check();
-}
-
 std::optional<qint64> TfrmFalhas::currentId() const
 {
     const qint64 id = m_model.idAt(dbgFalhas->currentIndex().row());

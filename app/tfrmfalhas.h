@@ -19,9 +19,6 @@ class TfrmFalhas : public QWidget {
 public:
     TfrmFalhas(devlink::Context &ctx, analysis::Faults &faults, QWidget *parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void btAnotarFalhaClick();
     void btDeletarRegClick();

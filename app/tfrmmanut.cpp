@@ -2,6 +2,7 @@
 
 #include "analysis/maintenanceitems.h"
 #include "app/delegates.h"
+#include "app/tablewatch.h"
 #include "app/tabs/tabpage.h"
 
 #include <QColor>
@@ -76,6 +77,8 @@ TFrmManut::TFrmManut(devlink::Context &ctx, analysis::Maintenance &maintenance, 
     grid->addLayout(row, 1, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     resize(900, 420);
+    new TableWatch(
+        m_ctx.guard, this, [this] { return m_maintenance.manutencao().db(); }, [this] { refresh(); return true; });
 }
 
 void TFrmManut::FormCreate()

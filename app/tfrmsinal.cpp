@@ -3,6 +3,7 @@
 #include "analysis/reporttemplate.h"
 #include "app/delegates.h"
 #include "app/report.h"
+#include "app/tablewatch.h"
 #include "app/tabs/tabpage.h"
 #include "store/keysetmodel.h"
 
@@ -40,6 +41,7 @@ TfrmSinal::TfrmSinal(devlink::Context &ctx, QWidget *parent)
     grid->addWidget(btFecharRel, 2, 1);
     resize(640, 400);
     m_viewer = [this](QTextDocument &document) { previewReport(document); };
+    new TableWatch(m_ctx.guard, this, [this] { return m_rel.db(); }, [this] { reload(); return true; });
 }
 
 void TfrmSinal::FormCreate()

@@ -1,4 +1,5 @@
 #include "../analysis/dbdir.h"
+#include "analysis/cleartables.h"
 #include "analysis/faults.h"
 #include "analysis/maintenanceitems.h"
 #include "app/qtprompts.h"
@@ -156,6 +157,37 @@ private slots:
         w.click(w.tab, "BtManut");
         QVERIFY(!w.manut.isVisible());
         QCOMPARE(BtManut->text(), QStringLiteral("Manut(abrir)"));
+    }
+
+    // Both windows open follow a command that changed their tables: "Deletar Todas Tabelas" with the
+    // device resets refused (nothing else tells the windows) leaves them empty.
+    void openWindowsFollowTheTables()
+    {
+        QVERIFY(DbDir::exec("INSERT INTO Manutencao VALUES (3, 'Prensa 3', 1200.5, 0, 0, 0, 0, 0)"));
+        QVERIFY(DbDir::exec("INSERT INTO ManTempo VALUES (1, 3, 'Oleo', 500, 1200.5, NULL)"));
+        QVERIFY(DbDir::exec("INSERT INTO ManSinal VALUES (1, 3, 'Prensa 3', 'Oleo', 500, 0)"));
+        SimBench b;
+        b.net.addDevice(3);
+        Windows w(b);
+        QVERIFY(w.maintenance.open(b.prompts));
+        QVERIFY(w.collected.open(store::DatabasePath));
+        b.select({3});
+        w.click(w.tab, "BtManut");
+        w.sinal.show();
+        QCOMPARE(w.grid(w.manut, "DBGMain")->model()->rowCount(), 1);
+        QCOMPARE(w.grid(w.manut, "DBGManute")->model()->rowCount(), 1);
+        QCOMPARE(w.grid(w.sinal, "DBGrid1")->model()->rowCount(), 1);
+
+        for (Answer a : {Answer::Ok, Answer::Ok, Answer::No, Answer::No})
+            b.prompts.answer(a);
+        app::runCommand(b.ctx, [&] {
+            analysis::ClearAllTables(b.ctx, w.collected, w.geral, w.collector, w.maintenance, {});
+        });
+        QVERIFY(b.prompts.shown.contains(QStringLiteral("Todas as tabelas foram apagadas.")));
+        QVERIFY(b.prompts.scriptUsedUp());
+        QCOMPARE(w.grid(w.manut, "DBGMain")->model()->rowCount(), 0);
+        QCOMPARE(w.grid(w.manut, "DBGManute")->model()->rowCount(), 0);
+        QCOMPARE(w.grid(w.sinal, "DBGrid1")->model()->rowCount(), 0);
     }
 
     void redCellExactlyWhenDue()
