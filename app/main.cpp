@@ -1,9 +1,11 @@
 #include "app/program.h"
 #include "app/tform1.h"
+#include "app/workfolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -29,9 +31,21 @@ int main(int argc, char *argv[])
                                            "pseudo-terminal of mx427x-sim."),
                             QStringLiteral("path"));
     parser.addOption(port);
+    QCommandLineOption data(QStringLiteral("data"),
+                            QStringLiteral("Work in the folder <dir> instead of the program's folder or the "
+                                           "user's data folder; a folder without dados/ gets the shipped set."),
+                            QStringLiteral("dir"));
+    parser.addOption(data);
     parser.process(application);
 
-    app::Program program(app::serialPortNames(parser.values(port)), QCoreApplication::applicationDirPath());
+    QString error;
+    const auto folder = app::openWorkFolder(QCoreApplication::applicationDirPath(), parser.value(data), &error);
+    if (!folder) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(), error);
+        return 2;
+    }
+
+    app::Program program(app::serialPortNames(parser.values(port)), folder->databaseFolder);
     program.mainWindow().show();
     return QApplication::exec();
 }

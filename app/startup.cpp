@@ -23,12 +23,12 @@ QStringList serialPortNames(const QStringList &extra)
 namespace {
 
 // Settings part of the creation step; false when the file or a key is missing or not a number.
-bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &view, const QString &executableDir)
+bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &view, const QString &databaseFolder)
 {
     auto config = ConfigFile::load();
     if (!config)
         return false;
-    settings.caminho = QDir(executableDir).filePath(store::DatabasePath);
+    settings.caminho = QDir(databaseFolder).filePath(store::DatabasePath);
     config->setValue(QStringLiteral("Caminho"), settings.caminho);
     if (!config->save())
         return false;
@@ -78,7 +78,7 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
 } // namespace
 
 StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
-                       const QStringList &ports, const QString &executableDir,
+                       const QStringList &ports, const QString &databaseFolder,
                        const std::optional<QString> &port)
 {
     StartupView view;
@@ -90,7 +90,7 @@ StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &
         ctx.prompts.message(QStringLiteral("Nao foi encontrado o arquivo \\dados\\MX4270makina.txt. E021"));
     }
 
-    if (!restoreSettings(ctx, settings, view, executableDir)) {
+    if (!restoreSettings(ctx, settings, view, databaseFolder)) {
         ctx.prompts.message(
             QStringLiteral(" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022"));
         view.end = StartupView::End::AfterSettings;

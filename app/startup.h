@@ -48,9 +48,10 @@ struct StartupView {
 // The main window's creation step: machine list, settings, serial port, device table. Problems are
 // shown through the prompts; whatever was restored before a failure stays restored. The command-line
 // program may name the `port` to use whatever position the settings store, or none at all (an empty
-// name) for a command that uses no line.
+// name) for a command that uses no line. The database path is dados/MX4270.sqlite under
+// `databaseFolder`: the executable's folder when it runs from its own folder, else the working folder.
 StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
-                       const QStringList &ports, const QString &executableDir,
+                       const QStringList &ports, const QString &databaseFolder,
                        const std::optional<QString> &port = std::nullopt);
 
 // Serial ports to offer: the ones the system reports plus those named on the command line, by name.

@@ -50,12 +50,15 @@ QString programName()
 QString overview()
 {
     QString text = QStringLiteral("Usage: scada-morvane-cli COMMAND [options] ARGUMENTS\n"
-                                  "Runs the commands of SCADA-Morvane without a window, in the current directory "
-                                  "with its dados/ files.\n\nCommands:\n");
+                                  "Runs the commands of SCADA-Morvane without a window, with the dados/ files of "
+                                  "its working folder: the current directory when the program runs from a "
+                                  "folder of its own beside dados/, else ~/.local/share/scada-morvane "
+                                  "($XDG_DATA_HOME), created from the shipped set.\n\nCommands:\n");
     for (const Command &c : Commands)
         text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(c.usage), QLatin1String(c.summary));
     text += QStringLiteral(
-        "\n  --help, -h      this text; COMMAND --help for one command\n"
+        "\n  --data DIR      (every command) work in the folder DIR; without dados/ it gets the shipped set\n"
+        "  --help, -h      this text; COMMAND --help for one command\n"
         "  --version, -v   the program's version\n\n"
         "Exit status: 0 when everything asked was done, 1 when a device failed or kept its data,\n"
         "2 for a usage, settings or database error, or when another collection holds the port.\n"
@@ -92,6 +95,7 @@ public:
     {
         m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         m_parser.addHelpOption();
+        m_parser.addOption(m_data);
     }
 
     void addLineOptions()
@@ -122,6 +126,7 @@ public:
     const QCommandLineParser &parser() const { return m_parser; }
     const cli::LineChoice &line() const { return m_line; }
     const Command &command() const { return m_command; }
+    QString dataFolder() const { return m_parser.value(m_data); }
 
 private:
     std::optional<int> parseLine()
@@ -162,6 +167,8 @@ private:
                                QStringLiteral("9600|19200")};
     QCommandLineOption m_framing{QStringLiteral("framing"), QStringLiteral("Framing instead of the stored one."),
                                  QStringLiteral("8N2|8N1|8E1|8O1")};
+    QCommandLineOption m_data{QStringLiteral("data"), QStringLiteral("Working folder instead of the default one."),
+                              QStringLiteral("DIR")};
     cli::LineChoice m_line;
 };
 
@@ -308,6 +315,13 @@ int run(const QStringList &arguments)
         invocation.addOption(json);
     if (const auto ended = invocation.parse())
         return *ended;
+    QString error;
+    const auto folder = app::openWorkFolder(QCoreApplication::applicationDirPath(), invocation.dataFolder(), &error);
+    if (!folder) {
+        print(stderr, programName() + QStringLiteral(": ") + error + QLatin1Char('\n'));
+        return cli::Refused;
+    }
+    cli::Session::useWorkFolder(*folder);
     if (name == QLatin1String("collect"))
         return runCollect(invocation);
     if (name == QLatin1String("clock"))

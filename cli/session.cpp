@@ -7,6 +7,15 @@
 
 namespace cli {
 
+namespace {
+QString databaseFolder;
+} // namespace
+
+void Session::useWorkFolder(const app::WorkFolder &folder)
+{
+    databaseFolder = folder.databaseFolder;
+}
+
 Session::Session(CliPrompts::Rule rule)
 {
     prompts.setRule(rule);
@@ -18,7 +27,7 @@ bool Session::start(const std::optional<LineChoice> &choice)
     // A command that needs no line names no port, so an unplugged converter does not stop it.
     std::optional<QString> port = choice ? choice->port : QString();
     const QStringList ports = app::serialPortNames(port && !port->isEmpty() ? QStringList{*port} : QStringList());
-    app::formCreate(ctx, settings, geral, ports, QCoreApplication::applicationDirPath(), port);
+    app::formCreate(ctx, settings, geral, ports, databaseFolder, port);
     if (choice && choice->baud)
         ctx.lineSettings.baud = *choice->baud;
     if (choice && choice->framing)

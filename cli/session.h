@@ -2,6 +2,7 @@
 
 #include "analysis/maintenance.h"
 #include "app/startup.h"
+#include "app/workfolder.h"
 #include "cli/cliprompts.h"
 #include "link/clock.h"
 #include "link/context.h"
@@ -32,6 +33,10 @@ struct LineChoice {
 class Session {
 public:
     explicit Session(CliPrompts::Rule rule);
+
+    // The process's working folder, opened once before any session starts: the default database
+    // path is built from it.
+    static void useWorkFolder(const app::WorkFolder &folder);
 
     // Machine list, settings and the device table, and the port when `line` is given. False, with
     // the coded message on standard error, when any of them failed.

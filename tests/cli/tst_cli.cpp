@@ -146,6 +146,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // A folder without dados/ sends the program to the user's data folder: one of the test's own.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir() + "/xdg"));
         QVERIFY(layOut(dir(), true));
         QVERIFY(writeFile(dir() + "/scenario.txt", scenario()));
         m_port = startSimulator(m_simulator, MX427X_SIM, {"--scenario", dir() + "/scenario.txt"});

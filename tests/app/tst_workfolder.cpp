@@ -1,0 +1,213 @@
+#include "app/startup.h"
+#include "app/workfolder.h"
+#include "store/database.h"
+#include "support/offlinebench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(app::WorkFolder::Kind)
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray lastLine(const QString &path)
+{
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    return lines.size() > 1 ? lines.at(lines.size() - 2) : QByteArray();
+}
+
+const QByteArray ShippedConfig = "Caminho=\r\nPSerial=0\r\nConfig=0\r\nContadorColeta=1\r\nLeHorimetros=1\r\n"
+                                 "ColetarIndividual=0\r\nNoSalvaFile=1\r\nHorCentesimal=0\r\n";
+
+} // namespace
+
+// Where the program works: its own folder, a folder named with --data, or the user's data folder
+// when it is installed system-wide.
+class TestWorkFolder : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_home;
+
+    // An installed tree under the temporary root: usr/bin (the programs, no dados/) and the shipped set
+    // in usr/share/scada-morvane.
+    QString bin() const { return m_root.filePath(QStringLiteral("usr/bin")); }
+    QString shipped() const { return m_root.filePath(QStringLiteral("usr/share/scada-morvane")); }
+    QString userFolder() const { return m_root.filePath(QStringLiteral("xdg/scada-morvane")); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QVERIFY(QDir().mkpath(bin()));
+        QVERIFY(writeFile(shipped() + "/dados/MX4270Konfg.txt", ShippedConfig));
+        QVERIFY(writeFile(shipped() + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\n"));
+        QVERIFY(writeFile(shipped() + "/dados/MX_4270Log.txt", ""));
+        QVERIFY(writeFile(shipped() + "/ConverteTabela.sh", "#!/bin/sh\nexit 0\n"));
+        QVERIFY(QFile::setPermissions(shipped() + "/ConverteTabela.sh",
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(writeFile(shipped() + "/Tada.wav", "RIFF"));
+        // Installed files belong to root: read-only for the user who copies them.
+        for (const char *name : {"MX4270Konfg.txt", "MX4270makina.txt", "MX_4270Log.txt"})
+            QVERIFY(QFile::setPermissions(shipped() + "/dados/" + name, QFile::ReadOwner | QFile::ReadOther));
+        qputenv("XDG_DATA_HOME", m_root.filePath(QStringLiteral("xdg")).toUtf8());
+    }
+    void cleanup() { QDir::setCurrent(QDir::tempPath()); }
+
+    void choice_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("hasDados");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("xdg");
+        QTest::addColumn<app::WorkFolder::Kind>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("databaseFolder");
+
+        using K = app::WorkFolder::Kind;
+        // The executable is in /opt/mv, the current directory is /srv/turno, the home is /home/op.
+        QTest::newRow("own writable folder with dados") << true << true << "" << "" << K::Portable << "/srv/turno"
+                                                        << "/opt/mv";
+        QTest::newRow("folder not writable") << false << true << "" << "" << K::PerUser
+                                             << "/home/op/.local/share/scada-morvane"
+                                             << "/home/op/.local/share/scada-morvane";
+        QTest::newRow("folder without dados") << true << false << "" << "" << K::PerUser
+                                              << "/home/op/.local/share/scada-morvane"
+                                              << "/home/op/.local/share/scada-morvane";
+        QTest::newRow("system folder, XDG_DATA_HOME set") << false << false << "" << "/dados-op" << K::PerUser
+                                                          << "/dados-op/scada-morvane" << "/dados-op/scada-morvane";
+        QTest::newRow("relative XDG_DATA_HOME is ignored") << false << false << "" << "dados-op" << K::PerUser
+                                                           << "/home/op/.local/share/scada-morvane"
+                                                           << "/home/op/.local/share/scada-morvane";
+        QTest::newRow("--data over a portable folder") << true << true << "/srv/linha2" << "" << K::Named
+                                                       << "/srv/linha2" << "/srv/linha2";
+        QTest::newRow("--data relative to the current directory") << false << false << "linha2/../linha3" << "/x"
+                                                                  << K::Named << "/srv/turno/linha3"
+                                                                  << "/srv/turno/linha3";
+    }
+    void choice()
+    {
+        QFETCH(bool, writable);
+        QFETCH(bool, hasDados);
+        QFETCH(QString, data);
+        QFETCH(QString, xdg);
+        const app::WorkFolder folder = app::chooseWorkFolder(
+            {QStringLiteral("/opt/mv"), writable, hasDados, QStringLiteral("/srv/turno"), data, xdg, QStringLiteral("/home/op")});
+        QTEST(folder.kind, "kind");
+        QTEST(folder.path, "path");
+        QTEST(folder.databaseFolder, "databaseFolder");
+    }
+
+    // The first start of an installed program makes the user's folder from the shipped set, works in it
+    // and points the collected table at its database; the shipped files stay as they are.
+    void firstStartFromTheShippedSet()
+    {
+        QVERIFY(QDir::setCurrent(m_root.path()));
+        QString error;
+        const auto folder = app::openWorkFolder(bin(), QString(), &error);
+        QVERIFY2(folder, qPrintable(error));
+        QCOMPARE(folder->kind, app::WorkFolder::Kind::PerUser);
+        QCOMPARE(folder->path, userFolder());
+        QCOMPARE(QDir::currentPath(), userFolder());
+        for (const char *name : {"dados/MX4270makina.txt", "ConverteTabela.sh", "Tada.wav"})
+            QCOMPARE(readFile(userFolder() + '/' + name), readFile(shipped() + '/' + name));
+        QVERIFY(QFileInfo(userFolder() + "/ConverteTabela.sh").isExecutable());
+        QVERIFY(QFileInfo(userFolder() + "/dados/MX4270Konfg.txt").isWritable());
+        QVERIFY(QDir(userFolder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot) == QStringList{"dados"});
+        QVERIFY2(lastLine(userFolder() + "/dados/MX_4270Log.txt")
+                     .startsWith("Pasta de trabalho: " + userFolder().toUtf8() + " (pasta do usuario) "),
+                 lastLine(userFolder() + "/dados/MX_4270Log.txt"));
+
+        OfflineBench b; // its own current directory: go back to the user's folder for the start-up
+        QVERIFY(QDir::setCurrent(userFolder()));
+        app::Settings settings;
+        store::Table geral{QStringLiteral("Geral")};
+        app::formCreate(b.ctx, settings, geral, {QStringLiteral("ttyS0")}, folder->databaseFolder);
+        QCOMPARE(settings.caminho, userFolder() + "/dados/MX4270.sqlite");
+        QVERIFY(readFile(userFolder() + "/dados/MX4270Konfg.txt").startsWith("Caminho=" + settings.caminho.toUtf8()));
+        QCOMPARE(readFile(shipped() + "/dados/MX4270Konfg.txt"), ShippedConfig);
+        geral.close();
+        store::closeDatabase(store::DatabasePath);
+    }
+
+    // Later starts keep the operator's dados/ and take a changed export script from the package.
+    void laterStartKeepsDados()
+    {
+        QVERIFY(QDir::setCurrent(m_root.path()));
+        QString error;
+        QVERIFY2(app::openWorkFolder(bin(), QString(), &error), qPrintable(error));
+        QVERIFY(writeFile(userFolder() + "/dados/MX4270makina.txt", "Tx_Todas\r\nTorno 7\r\n"));
+        QVERIFY(QFile::setPermissions(shipped() + "/ConverteTabela.sh", QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(writeFile(shipped() + "/ConverteTabela.sh", "#!/bin/sh\nexit 1\n"));
+        QVERIFY(QFile::setPermissions(shipped() + "/ConverteTabela.sh", QFile::ReadOwner | QFile::ExeOwner));
+
+        QVERIFY2(app::openWorkFolder(bin(), QString(), &error), qPrintable(error));
+        QCOMPARE(readFile(userFolder() + "/dados/MX4270makina.txt"), QByteArray("Tx_Todas\r\nTorno 7\r\n"));
+        QCOMPARE(readFile(userFolder() + "/ConverteTabela.sh"), QByteArray("#!/bin/sh\nexit 1\n"));
+        QVERIFY(QFileInfo(userFolder() + "/ConverteTabela.sh").isExecutable());
+    }
+
+    // --data names a folder of its own, filled from the shipped set the first time.
+    void namedFolder()
+    {
+        QVERIFY(QDir::setCurrent(m_root.path()));
+        QString error;
+        const auto folder = app::openWorkFolder(bin(), QStringLiteral("linha2"), &error);
+        QVERIFY2(folder, qPrintable(error));
+        QCOMPARE(folder->kind, app::WorkFolder::Kind::Named);
+        QCOMPARE(QDir::currentPath(), m_root.filePath(QStringLiteral("linha2")));
+        QCOMPARE(readFile(QStringLiteral("dados/MX4270makina.txt")), QByteArray("Tx_Todas\r\nPrensa 1\r\n"));
+        QVERIFY(lastLine(QStringLiteral("dados/MX_4270Log.txt")).contains("(informada com --data)"));
+    }
+
+    // A portable folder is left as it is: the current directory stays, nothing is copied, and only its
+    // log learns which folder is in use.
+    void portableFolderStaysAsItIs()
+    {
+        QTemporaryDir portable;
+        QVERIFY(writeFile(portable.filePath(QStringLiteral("dados/MX_4270Log.txt")), "linha\r\n"));
+        QVERIFY(QDir::setCurrent(portable.path()));
+        QString error;
+        const auto folder = app::openWorkFolder(portable.path(), QString(), &error);
+        QVERIFY2(folder, qPrintable(error));
+        QCOMPARE(folder->kind, app::WorkFolder::Kind::Portable);
+        QCOMPARE(folder->databaseFolder, portable.path());
+        QCOMPARE(QDir::currentPath(), portable.path());
+        QCOMPARE(QDir(portable.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"dados"});
+        QCOMPARE(QDir(portable.filePath("dados")).entryList(QDir::Files), QStringList{"MX_4270Log.txt"});
+        const QList<QByteArray> log = readFile(portable.filePath(QStringLiteral("dados/MX_4270Log.txt"))).split('\n');
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[0], QByteArray("linha\r"));
+        QVERIFY(log[1].startsWith("Pasta de trabalho: " + portable.path().toUtf8() + " (pasta do programa) "));
+    }
+
+    void folderThatCannotBeMade()
+    {
+        QVERIFY(writeFile(m_root.filePath(QStringLiteral("arquivo")), "x"));
+        QVERIFY(QDir::setCurrent(m_root.path()));
+        QString error;
+        QVERIFY(!app::openWorkFolder(bin(), QStringLiteral("arquivo/pasta"), &error));
+        QCOMPARE(error, "Pasta de trabalho " + m_root.filePath(QStringLiteral("arquivo/pasta")) +
+                            " nao pode ser preparada");
+        QCOMPARE(QDir::currentPath(), m_root.path());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkFolder)
+#include "tst_workfolder.moc"
