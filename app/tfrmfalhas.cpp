@@ -78,8 +78,11 @@ std::optional<qint64> TfrmFalhas::currentId() const
 
 void TfrmFalhas::reload(std::optional<qint64> id, int column)
 {
-    // The table may have been opened since the grid last read it.
-    m_model.setTable(m_faults.table().db(), QStringLiteral("tbFalhas"));
+    // The table may have been opened only since the grid last tried to read it.
+    if (m_model.columns().isEmpty())
+        m_model.setTable(m_faults.table().db(), QStringLiteral("tbFalhas"));
+    else
+        m_model.reload();
     m_watch.seen();
     // Numbers and dates as operators write them; texts typed as they are.
     for (int c = 0; c < m_model.columnCount(); ++c) {

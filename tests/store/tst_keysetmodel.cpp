@@ -101,6 +101,26 @@ private slots:
             checkRow(model, row);
     }
 
+    // Grids are read-only unless their model is made editable; then every column but the key is,
+    // and an edit reaches the row of its id alone.
+    void editableOnlyWhenAsked()
+    {
+        store::KeysetModel model;
+        QVERIFY(model.setTable(m_db, QStringLiteral("tbFalhas")));
+        const QModelIndex name = model.index(5, model.column(QStringLiteral("NomeServo")));
+        QVERIFY(!(model.flags(name) & Qt::ItemIsEditable));
+        QVERIFY(!model.setData(name, QStringLiteral("Serra")));
+        model.setEditable(true);
+        QVERIFY(model.flags(name) & Qt::ItemIsEditable);
+        QVERIFY(!(model.flags(model.index(5, model.column(QStringLiteral("id")))) & Qt::ItemIsEditable));
+        QVERIFY(model.setData(name, QStringLiteral("Serra")));
+        QCOMPARE(name.data().toString(), QStringLiteral("Serra"));
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec(QStringLiteral("SELECT group_concat(id) FROM tbFalhas WHERE NomeServo = 'Serra'")) && q.next());
+        QCOMPARE(q.value(0).toLongLong(), m_ids.at(5));
+        QVERIFY(q.exec(QStringLiteral("UPDATE tbFalhas SET NomeServo = 'M%1' WHERE id = %1").arg(m_ids.at(5))));
+    }
+
     void aTableThatCannotBeReadGivesAnEmptyModel()
     {
         store::KeysetModel model;
