@@ -8,6 +8,7 @@
 #include "app/tfrmfalhas.h"
 #include "app/tfrmmanut.h"
 #include "app/tfrmsinal.h"
+#include "link/errorlog.h"
 
 namespace app {
 
@@ -19,6 +20,7 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, m_maintenance, m_faults,
                                        std::move(ports));
     m_collector.hourMeterCommand = [this] { analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
+    m_line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(m_ctx, error); });
     m_qtPrompts.setParent(m_form1.get());
     m_form1->FormCreate(executableDir);
     m_dataBase = std::make_unique<TFDataBase>(m_ctx, m_settings, m_collected, m_collector);

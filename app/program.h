@@ -9,7 +9,7 @@
 #include "link/context.h"
 #include "link/infolines.h"
 #include "link/pacer.h"
-#include "link/qserialline.h"
+#include "link/portline.h"
 #include "store/collector.h"
 #include "store/database.h"
 
@@ -42,7 +42,7 @@ public:
     TfrmFalhas &faultsWindow() { return *m_falhas; }
 
 private:
-    devlink::QSerialLine m_line;
+    devlink::PortLine m_line;
     devlink::EventLoopPacer m_pacer;
     QtPrompts m_qtPrompts;
     devlink::Prompts &m_prompts;

@@ -2,6 +2,7 @@
 
 #include "analysis/hourmeters.h"
 #include "app/collectedtable.h"
+#include "link/errorlog.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,7 @@ void Session::useWorkFolder(const app::WorkFolder &folder)
 Session::Session(CliPrompts::Rule rule)
 {
     prompts.setRule(rule);
+    line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(ctx, error); });
 }
 
 bool Session::start(const std::optional<LineChoice> &choice)

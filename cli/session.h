@@ -8,7 +8,7 @@
 #include "link/context.h"
 #include "link/infolines.h"
 #include "link/pacer.h"
-#include "link/qserialline.h"
+#include "link/portline.h"
 #include "store/collector.h"
 #include "store/database.h"
 
@@ -45,7 +45,7 @@ public:
     // stamp of the collection. False, with the coded message shown, when a table cannot be opened.
     bool prepareCollection();
 
-    devlink::QSerialLine line;
+    devlink::PortLine line;
     devlink::EventLoopPacer pacer;
     CliPrompts prompts;
     devlink::InfoLines info;

@@ -42,6 +42,13 @@ void LogRejectedReply(Context &ctx, const QString &what, const QString &fault)
     AppendLogLine(ctx);
 }
 
+void LogLineFailure(Context &ctx, const QString &error)
+{
+    ctx.tx.lastLogLine = QStringLiteral("Porta ") + ctx.portName + QStringLiteral(": ") + error + QLatin1Char(' ') +
+                         dateTimeText(ctx.clock.now());
+    AppendLogLine(ctx);
+}
+
 TimerStartedWork::TimerStartedWork(Context &ctx)
     : m_unattended(ctx.prompts, [&ctx](const QString &answered) {
           const QString text = QStringLiteral("Respondido sem esperar (tarefa automatica): ") + answered;

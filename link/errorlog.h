@@ -24,6 +24,8 @@ private:
     Prompts::Unattended m_unattended;
 };
 
+// Records a failure of the line itself (a network connection refused or dropped) with its error.
+void LogLineFailure(Context &ctx, const QString &error);
 // Appends the last log line to the log file and reports it in the info lines.
 void AppendLogLine(Context &ctx);
 // Records a malformed logger record; throws when the log cannot be written.

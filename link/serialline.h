@@ -43,6 +43,8 @@ public:
     }
     virtual QString errorString() const = 0;
     virtual LineSettings settings() const = 0;
+    // Time a reply needs beyond the line's own, for a line carried over a network.
+    virtual int replyAllowanceMs() const { return 0; }
 };
 
 } // namespace devlink

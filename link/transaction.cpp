@@ -189,7 +189,7 @@ void waitForReply(Context &ctx, int ms)
     // A read reply is as long as its byte count says (an exception reply is 5 bytes), which can be
     // more than the request expects: once its header has arrived, the wait goes on for the rest.
     const quint8 function = ctx.tx.frame[1];
-    const qint64 deadline = ctx.pacer.nowMicros() + qint64(ms) * 1000;
+    const qint64 deadline = ctx.pacer.nowMicros() + qint64(ms + ctx.line.replyAllowanceMs()) * 1000;
     int expected = ctx.tx.expectedReply;
     for (;;) {
         const qint64 left = deadline - ctx.pacer.nowMicros();

@@ -43,7 +43,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption linkOption("link", "Also make a symbolic link at <path> to the pseudo-terminal.",
                                         "path");
     const QCommandLineOption traceOption("trace", "Print every request and reply on standard error.");
-    parser.addOptions({scenarioOption, linkOption, traceOption});
+    const QCommandLineOption tcpOption("tcp",
+                                       "Serve as a serial device server on TCP <port> (0: any free port) instead "
+                                       "of a pseudo-terminal; the first line printed is then tcp://127.0.0.1:PORT. "
+                                       "The box's serial side runs at the first device's settings.",
+                                       "port");
+    const QCommandLineOption dropOption("drop-after", "With --tcp: close the connection once, on the <n>th frame.",
+                                        "n");
+    parser.addOptions({scenarioOption, linkOption, traceOption, tcpOption, dropOption});
     parser.process(app);
 
     std::optional<sim::Scenario> scenario;
@@ -72,8 +79,16 @@ int main(int argc, char *argv[])
 
     sim::PtyServer server(network, network.nowMicros(), parser.isSet(traceOption));
     QString error;
-    if (!server.open(&error))
+    if (parser.isSet(tcpOption)) {
+        bool ok = false;
+        const uint port = parser.value(tcpOption).toUInt(&ok);
+        const devlink::LineSettings box =
+            scenario->devices().empty() ? devlink::LineSettings() : scenario->devices().front().settings;
+        if (!ok || port > 65535 || !server.listen(quint16(port), box, parser.value(dropOption).toInt(), &error))
+            return fail(error.isEmpty() ? "--tcp needs a port number" : error);
+    } else if (!server.open(&error)) {
         return fail(error);
+    }
     const QString link = parser.value(linkOption);
     if (!link.isEmpty()) {
         if (QFileInfo(link).isSymLink())

@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,6 +64,10 @@ PtyServer::PtyServer(Network &network, qint64 present, bool trace)
 
 PtyServer::~PtyServer()
 {
+    if (m_client >= 0)
+        ::close(m_client);
+    if (m_listen >= 0)
+        ::close(m_listen);
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)
@@ -91,9 +99,34 @@ bool PtyServer::open(QString *error)
     return true;
 }
 
-// The settings the client gave its port: a device hears only a client that matches its own.
+bool PtyServer::listen(quint16 port, const devlink::LineSettings &box, int dropAfter, QString *error)
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    socklen_t length = sizeof address;
+    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 4) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        *error = QString("cannot listen on TCP port %1: %2").arg(port).arg(strerror(errno));
+        return false;
+    }
+    m_slavePath = QString("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port));
+    m_box = box;
+    m_dropAfter = dropAfter;
+    m_real.start();
+    return true;
+}
+
+// The settings the client gave its port (or the box's own): a device hears only a line that
+// matches its own.
 devlink::LineSettings PtyServer::lineSettings() const
 {
+    if (m_box)
+        return *m_box;
     termios t{};
     tcgetattr(m_slave, &t);
     devlink::LineSettings s;
@@ -138,16 +171,32 @@ void PtyServer::run(const volatile std::sig_atomic_t &stop)
             timeout = {time_t(left / 1000000), long(left % 1000000) * 1000};
             wait = &timeout;
         }
-        pollfd p{m_master, POLLIN, 0};
-        const int ready = ppoll(&p, 1, wait, &unblocked);
+        const int data = m_listen >= 0 ? m_client : m_master;
+        pollfd p[2] = {{data, POLLIN, 0}, {m_listen, POLLIN, 0}};
+        const int ready = ppoll(p, m_listen >= 0 ? 2 : 1, wait, &unblocked);
         if (ready < 0)
             continue; // a signal: the loop condition decides
-        if (ready > 0 && (p.revents & POLLIN)) {
+        if (ready > 0 && m_listen >= 0 && (p[1].revents & POLLIN)) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client >= 0 && m_client >= 0) {
+                ::close(client); // such a box serves one client at a time
+            } else if (client >= 0) {
+                m_client = client;
+                const int yes = 1;
+                setsockopt(m_client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                pending.clear();
+            }
+        }
+        if (ready > 0 && data >= 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             char buffer[512];
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            const ssize_t n = ::read(data, buffer, sizeof buffer);
             if (n > 0) {
                 pending.append(buffer, n);
                 lastByteAt = realMicros();
+            } else if (m_listen >= 0 && (n == 0 || errno != EAGAIN)) {
+                ::close(m_client); // the client went away: the next one may connect
+                m_client = -1;
+                pending.clear();
             }
         }
         if (pending.isEmpty())
@@ -166,6 +215,15 @@ void PtyServer::run(const volatile std::sig_atomic_t &stop)
 
 void PtyServer::answer(const QByteArray &frame, qint64 heardAt)
 {
+    const int out = m_listen >= 0 ? m_client : m_master;
+    if (out < 0)
+        return;
+    if (m_dropAfter > 0 && ++m_heard == m_dropAfter) {
+        // The box loses its connection in the middle of an exchange, once.
+        ::close(m_client);
+        m_client = -1;
+        return;
+    }
     const devlink::LineSettings settings = lineSettings();
     const qint64 charTime = settings.charMicros();
     m_network.advanceTo(m_present + realMicros());
@@ -175,7 +233,7 @@ void PtyServer::answer(const QByteArray &frame, qint64 heardAt)
         const qint64 start = heardAt + charTime * 7 / 2 + reply.delayMicros;
         for (int i = 0; i < reply.bytes.size(); ++i) {
             sleepUntil(start + (i + 1) * charTime + i * reply.byteGapMicros);
-            if (::write(m_master, reply.bytes.constData() + i, 1) != 1)
+            if (::write(out, reply.bytes.constData() + i, 1) != 1)
                 break;
         }
         if (m_trace)

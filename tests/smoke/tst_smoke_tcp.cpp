@@ -1,0 +1,162 @@
+#include "link/errorlog.h"
+#include "link/portline.h"
+#include "link/selection.h"
+#include "store/collector.h"
+#include "support/fixedclock.h"
+#include "support/scriptedprompts.h"
+#include "support/simprocess.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Scenario = "start 2026-12-14 00:00:00\n"
+                            "device 1 9600 8N2 Prensa 1\n"
+                            "device 2 9600 8N2 Torno 2\n"
+                            "device 3 9600 8N2 Injetora 3\n"
+                            "at 0 06:00 1 power-on\nat 0 06:10 1 work-on\nat 0 11:00 1 work-off\n"
+                            "at 0 07:00 2 power-on\nat 0 07:30 2 work-on\n"
+                            "at 0 08:00 3 power-on\nat 0 09:00 3 work-on\nat 0 09:05 3 work-off\n";
+
+// The program's side of one line: the real port line (pseudo-terminal or TCP), real waits, and a
+// collected table of its own.
+struct Line {
+    devlink::PortLine line;
+    devlink::EventLoopPacer pacer;
+    ScriptedPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock;
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    QTemporaryDir dir;
+    store::Table table{QStringLiteral("tbHorimetro")};
+    store::Collector collector{ctx, table};
+
+    explicit Line(const QString &port)
+    {
+        ctx.portName = port;
+        ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"};
+        ctx.logPath = dir.filePath("log.txt");
+        QFile(ctx.logPath).open(QIODevice::WriteOnly);
+        table.open(dir.filePath("collected.sqlite"));
+        line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(ctx, error); });
+    }
+    ~Line()
+    {
+        table.close();
+        store::closeDatabase(dir.filePath("collected.sqlite"));
+    }
+    store::RunResult collect(const QList<int> &addresses)
+    {
+        devlink::RebuildSelection(ctx, addresses);
+        ctx.focusedEntry = addresses.first();
+        return collector.CollectionRun();
+    }
+    QStringList rows()
+    {
+        QSqlQuery q(table.db());
+        q.exec("SELECT Endereco, DataLin, coalesce(Hon, Hoff, HLinOn, HLinOff), ContHor FROM tbHorimetro ORDER BY id");
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + ' ' + q.value(1).toString() + ' ' + q.value(2).toString() + ' ' +
+                       q.value(3).toString();
+        return out;
+    }
+    QString log()
+    {
+        QFile f(ctx.logPath);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+};
+
+} // namespace
+
+// The devices behind a serial device server: RTU frames over TCP to mx427x-sim --tcp.
+class TestSmokeTcp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString start(QProcess &simulator, const QStringList &extra)
+    {
+        return startSimulator(simulator, MX427X_SIM, QStringList{"--scenario", m_dir.filePath("scenario.txt")} + extra);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QFile f(m_dir.filePath("scenario.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(Scenario) == Scenario.size());
+    }
+
+    void sameRowsAsThroughThePseudoTerminal()
+    {
+        QProcess pty, tcp;
+        const QString ptyPort = start(pty, {});
+        const QString tcpPort = start(tcp, {"--tcp", "0"});
+        QVERIFY(tcpPort.startsWith("tcp://127.0.0.1:"));
+        Line overPty(ptyPort), overTcp(tcpPort);
+        QCOMPARE(overPty.collect({1, 2, 3}).released, (QList<quint8>{1, 2, 3}));
+        QCOMPARE(overTcp.collect({1, 2, 3}).released, (QList<quint8>{1, 2, 3}));
+        QCOMPARE(overTcp.rows().size(), 8);
+        QCOMPARE(overTcp.rows(), overPty.rows());
+
+        // Such a box serves one client: a second connection is closed at once.
+        QTcpSocket second;
+        second.connectToHost("127.0.0.1", quint16(QUrl(tcpPort).port()));
+        QVERIFY(second.waitForConnected(3000));
+        QVERIFY(second.waitForDisconnected(3000));
+        pty.terminate();
+        tcp.terminate();
+        pty.waitForFinished();
+        tcp.waitForFinished();
+    }
+
+    // The box drops the connection on the first device's block read: that device keeps its data,
+    // the next request connects again and the next device is collected.
+    void connectionDroppedMidDownload()
+    {
+        QProcess tcp;
+        Line line(start(tcp, {"--tcp", "0", "--drop-after", "2"}));
+        const store::RunResult run = line.collect({1, 2});
+        QCOMPARE(run.kept, QList<quint8>{1});
+        QCOMPARE(run.released, QList<quint8>{2});
+        QVERIFY2(line.log().contains("perdida"), qPrintable(line.log()));
+        QCOMPARE(line.collect({1}).released, QList<quint8>{1});
+        QCOMPARE(line.rows().size(), 5);
+        tcp.terminate();
+        tcp.waitForFinished();
+    }
+
+    // A box that takes the connection and never answers: each device does not answer within its
+    // wait, and the event loop keeps turning (the window would keep painting).
+    void boxThatNeverAnswers()
+    {
+        QTcpServer box;
+        QVERIFY(box.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> clients;
+        connect(&box, &QTcpServer::newConnection, [&] { clients << box.nextPendingConnection(); });
+        Line line(QStringLiteral("tcp://127.0.0.1:%1").arg(box.serverPort()));
+        int turns = 0;
+        QTimer painter;
+        connect(&painter, &QTimer::timeout, [&] { ++turns; });
+        painter.start(5);
+        QElapsedTimer took;
+        took.start();
+        const store::RunResult run = line.collect({1, 2, 3});
+        QCOMPARE(run.kept, (QList<quint8>{1, 2, 3}));
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(turns > 10);
+        QCOMPARE(line.log().count("Nao responde ou esta desligada"), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmokeTcp)
+#include "tst_smoke_tcp.moc"
