@@ -1,3 +1,4 @@
+#include "cli/central.h"
 #include "cli/commands.h"
 #include "cli/portlock.h"
 #include "cli/session.h"
@@ -34,6 +35,11 @@ const Command Commands[] = {
      "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
      "shows it; --json: one object of the tab's box texts and its messages."},
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
+    {"central-init", "central-init",
+     "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat)."},
+    {"sync", "sync",
+     "Send what is new in the local tables to the central database, tagged with the settings' Linha; what "
+     "was not sent is sent by the next sync. Exit status 1 when the central database cannot be reached."},
 };
 
 void print(FILE *out, const QString &text)
@@ -286,6 +292,23 @@ int runExport(Invocation &invocation)
     return cli::exportTable(session, positional[0]);
 }
 
+int runCentralInit(Invocation &invocation)
+{
+    if (!invocation.parser().positionalArguments().isEmpty())
+        return usageError(&invocation.command(), QStringLiteral("no arguments expected"));
+    return cli::centralInit();
+}
+
+int runSync(Invocation &invocation)
+{
+    if (!invocation.parser().positionalArguments().isEmpty())
+        return usageError(&invocation.command(), QStringLiteral("no arguments expected"));
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(std::nullopt))
+        return cli::Refused;
+    return cli::sync(session);
+}
+
 int run(const QStringList &arguments)
 {
     if (arguments.size() < 2)
@@ -330,6 +353,10 @@ int run(const QStringList &arguments)
         return runFaults(invocation);
     if (name == QLatin1String("figures"))
         return runFigures(invocation, json);
+    if (name == QLatin1String("central-init"))
+        return runCentralInit(invocation);
+    if (name == QLatin1String("sync"))
+        return runSync(invocation);
     return runExport(invocation);
 }
 

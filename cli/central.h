@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/session.h"
+
+namespace cli {
+
+// Creates the central database's tables and indexes that are missing, with the connection of the
+// settings file's CentralDB.
+int centralInit();
+
+// Sends what is new in the local tables to the central database, tagged with the settings' Linha (the
+// host name when none). One line per table on standard output; a failure is one message on standard
+// error and one log line, and leaves every unsent row for the next sync.
+int sync(Session &session);
+
+} // namespace cli

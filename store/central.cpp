@@ -1,0 +1,560 @@
+#include "store/central.h"
+
+#include "store/database.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <cstdio>
+
+static void initCentralResource()
+{
+    Q_INIT_RESOURCE(central);
+}
+
+namespace store {
+
+namespace {
+
+// ---- connection string ----
+
+bool isSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// libpq's keyword/value form: pairs separated by blanks, blanks allowed around "=", a value in single
+// quotes (with \' and \\) or bare up to the next blank (with backslash escapes).
+CentralConnection parseKeywordValues(const QString &text)
+{
+    CentralConnection result;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto skipSpaces = [&] {
+        while (i < n && isSpace(text[i]))
+            ++i;
+    };
+    for (skipSpaces(); i < n; skipSpaces()) {
+        QString key;
+        while (i < n && text[i] != QLatin1Char('=') && !isSpace(text[i]))
+            key += text[i++];
+        skipSpaces();
+        if (key.isEmpty() || i >= n || text[i] != QLatin1Char('=')) {
+            result.error = QStringLiteral("CentralDB invalido perto de \"%1\": use chave=valor separados por espaco "
+                                          "(host=servidor port=5432 dbname=morvane user=linha1)")
+                               .arg(key.isEmpty() ? text.mid(i, 20) : key);
+            return result;
+        }
+        ++i;
+        skipSpaces();
+        QString value;
+        if (i < n && text[i] == QLatin1Char('\'')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == QLatin1Char('\\') && i + 1 < n) {
+                    value += text[i + 1];
+                    i += 2;
+                } else if (text[i] == QLatin1Char('\'')) {
+                    ++i;
+                    closed = true;
+                    break;
+                } else {
+                    value += text[i++];
+                }
+            }
+            if (!closed) {
+                result.error = QStringLiteral("CentralDB invalido: aspas sem fechamento no valor de %1").arg(key);
+                return result;
+            }
+        } else {
+            while (i < n && !isSpace(text[i])) {
+                if (text[i] == QLatin1Char('\\') && i + 1 < n)
+                    ++i;
+                value += text[i++];
+            }
+        }
+        result.options.append({key, value});
+    }
+    return result;
+}
+
+// A value written back into a connection string, quoted so blanks and quotes survive.
+QString quoted(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// ---- tables ----
+
+enum class Kind { Int, Real, Text };
+
+struct Column {
+    const char *name;
+    Kind kind;
+};
+
+// How a table travels: by id above the watermark (history) or whole every time (small tables whose
+// rows change in place).
+enum class Mode { History, Whole };
+
+struct TableSpec {
+    const char *name;
+    const char *key;
+    Mode mode;
+    bool inCollectedFile;
+    QList<Column> columns;
+};
+
+const QList<TableSpec> &tableSpecs()
+{
+    static const QList<TableSpec> specs = {
+        {"Geral", "Endereco", Mode::Whole, false, {{"NomeServo", Kind::Text}, {"ParcReset", Kind::Text}}},
+        {"Manutencao", "Endereco", Mode::Whole, false,
+         {{"NomeServo", Kind::Text}, {"TotOn", Kind::Real}, {"TotOff", Kind::Real}, {"TotLin", Kind::Real},
+          {"PrevOn", Kind::Real}, {"PrevOff", Kind::Real}, {"PrevLin", Kind::Real}}},
+        {"ManTempo", "id", Mode::Whole, false,
+         {{"Endereco", Kind::Int}, {"Manutencao", Kind::Text}, {"Periodo", Kind::Real}, {"TempoIni", Kind::Real},
+          {"TempoRes", Kind::Real}}},
+        {"ManSinal", "ID", Mode::Whole, false,
+         {{"Endereco", Kind::Int}, {"NomeServo", Kind::Text}, {"Manutencao", Kind::Text}, {"Periodo", Kind::Real},
+          {"TempoRes", Kind::Real}}},
+        {"tbFalhas", "id", Mode::History, false,
+         {{"Endereco", Kind::Int}, {"NomeServo", Kind::Text}, {"Data_Tx", Kind::Text}, {"Hora_Tx", Kind::Text},
+          {"Estado_Servo", Kind::Text}, {"Motivo_Falha", Kind::Text}}},
+        {"tbHorimetro", "id", Mode::History, true,
+         {{"Endereco", Kind::Int}, {"NomeServo", Kind::Text}, {"Contador", Kind::Int}, {"TotPulso", Kind::Int},
+          {"ContHor", Kind::Int}, {"DataLin", Kind::Text}, {"Hon", Kind::Text}, {"Hoff", Kind::Text},
+          {"HLinOn", Kind::Text}, {"HLinOff", Kind::Text}, {"TrabOn", Kind::Text}, {"TOff", Kind::Text},
+          {"TEnerg", Kind::Text}, {"HTotal", Kind::Text}, {"DataTx", Kind::Text}, {"HoraTx", Kind::Text}}},
+    };
+    return specs;
+}
+
+QString latin(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+// ---- rows as one JSON array, the single bound value of a batch ----
+
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray &out, const QVariant &value, Kind kind)
+{
+    if (value.isNull()) {
+        out += "null";
+        return;
+    }
+    const int type = value.metaType().id();
+    const bool integer = type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong ||
+                         type == QMetaType::UInt;
+    if (kind != Kind::Text && integer) {
+        out += QByteArray::number(value.toLongLong());
+        return;
+    }
+    if (kind != Kind::Text && type == QMetaType::Double) {
+        out += QByteArray::number(value.toDouble(), 'g', 17);
+        return;
+    }
+    const QString text = value.toString();
+    // A number column left blank holds no number: the central column gets none either.
+    if (kind != Kind::Text && text.trimmed().isEmpty()) {
+        out += "null";
+        return;
+    }
+    appendJsonString(out, kind == Kind::Text ? text : text.trimmed());
+}
+
+QString jsonKey(const char *name)
+{
+    return latin(name).toLower();
+}
+
+// ---- local bookkeeping ----
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A delete that leaves the table's highest id below the watermark lets SQLite give those ids again:
+// the table starts a new generation whose watermark is what is left. The generation is a time in
+// milliseconds, so two files of one line (the collected table moved to another file) never share one.
+QString triggerSql(const TableSpec &t)
+{
+    const QString name = latin(t.name), key = latin(t.key);
+    const QString highest = QStringLiteral("coalesce((SELECT max(%1) FROM %2), 0)").arg(key, name);
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS tr%1%2 AFTER DELETE ON %2 "
+                          "WHEN %3 < (SELECT Enviado FROM %1 WHERE Tabela = '%2') BEGIN "
+                          "UPDATE %1 SET Geracao = max(Geracao + 1, "
+                          "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)), Enviado = %3 "
+                          "WHERE Tabela = '%2'; END")
+        .arg(SyncStateTable, name, highest);
+}
+
+bool execOn(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+bool prepareLocal(QSqlDatabase &db, const QList<const TableSpec *> &tables, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    bool ok = execOn(db,
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT PRIMARY KEY, Geracao INTEGER NOT NULL, "
+                                    "Enviado INTEGER NOT NULL)")
+                         .arg(SyncStateTable),
+                     error);
+    for (const TableSpec *t : tables) {
+        if (!ok)
+            break;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (Tabela, Geracao, Enviado) VALUES (?, ?, 0)").arg(SyncStateTable));
+        q.addBindValue(latin(t->name));
+        q.addBindValue(nowMs());
+        ok = q.exec() || (*error = q.lastError().text(), false);
+        ok = ok && execOn(db, triggerSql(*t), error);
+    }
+    if (!ok) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+struct Batch {
+    qint64 generation = 0;
+    qint64 watermark = 0;
+    qint64 highest = 0; // highest key in the batch
+    qint64 rows = 0;
+    QByteArray json;
+};
+
+// One consistent read of the local file: the generation, its watermark and the rows to send.
+bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery state(db);
+    state.prepare(QStringLiteral("SELECT Geracao, Enviado FROM %1 WHERE Tabela = ?").arg(SyncStateTable));
+    state.addBindValue(latin(t.name));
+    if (!state.exec() || !state.next()) {
+        *error = state.lastError().text();
+        db.rollback();
+        return false;
+    }
+    batch->generation = state.value(0).toLongLong();
+    batch->watermark = state.value(1).toLongLong();
+    state.finish();
+
+    QString columns = latin(t.key);
+    for (const Column &c : t.columns)
+        columns += QStringLiteral(", ") + latin(c.name);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, latin(t.name));
+    if (t.mode == Mode::History)
+        sql += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT ?").arg(latin(t.key));
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    rows.prepare(sql);
+    if (t.mode == Mode::History) {
+        rows.addBindValue(batch->watermark);
+        rows.addBindValue(limit);
+    }
+    if (!rows.exec()) {
+        *error = rows.lastError().text();
+        db.rollback();
+        return false;
+    }
+    QByteArray &json = batch->json;
+    json = "[";
+    const QByteArray keyName = jsonKey(t.key).toLatin1();
+    while (rows.next()) {
+        const qint64 key = rows.value(0).toLongLong();
+        batch->highest = std::max(batch->highest, key);
+        if (batch->rows++)
+            json += ',';
+        json += "{\"" + keyName + "\":" + QByteArray::number(key);
+        for (qsizetype i = 0; i < t.columns.size(); ++i) {
+            json += ",\"" + jsonKey(t.columns[i].name).toLatin1() + "\":";
+            appendJsonValue(json, rows.value(int(i) + 1), t.columns[i].kind);
+        }
+        json += '}';
+    }
+    json += ']';
+    rows.finish();
+    db.commit();
+    return true;
+}
+
+QString upsertSql(const TableSpec &t)
+{
+    const QString name = latin(t.name), key = latin(t.key);
+    QString columns = key, updates;
+    for (const Column &c : t.columns) {
+        columns += QStringLiteral(", ") + latin(c.name);
+        updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) +
+                   QStringLiteral("%1 = EXCLUDED.%1").arg(latin(c.name));
+    }
+    // History rows never change once sent; the small tables' rows do, and their latest state wins.
+    const QString conflict = t.mode == Mode::History ? QStringLiteral("DO NOTHING")
+                                                     : QStringLiteral("DO UPDATE SET ") + updates;
+    return QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), CAST(? AS bigint), %2 "
+                          "FROM json_populate_recordset(CAST(NULL AS %1), CAST(? AS json)) "
+                          "ON CONFLICT (Linha, Geracao, %3) %4")
+        .arg(name, columns, key, conflict);
+}
+
+// Runs one statement in its own central transaction.
+bool centralCommit(QSqlDatabase &central, QSqlQuery &query, QString *error)
+{
+    if (!central.transaction()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        central.rollback();
+        return false;
+    }
+    if (!central.commit()) {
+        *error = central.lastError().text();
+        central.rollback();
+        return false;
+    }
+    return true;
+}
+
+// The watermark moves only within the generation it was read from: a clear in between has started
+// a new one, whose rows are still all to send.
+bool advanceWatermark(QSqlDatabase &db, const TableSpec &t, const Batch &batch, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET Enviado = ? WHERE Tabela = ? AND Geracao = ? AND Enviado < ?")
+                  .arg(SyncStateTable));
+    q.addBindValue(batch.highest);
+    q.addBindValue(latin(t.name));
+    q.addBindValue(batch.generation);
+    q.addBindValue(batch.highest);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, const TableSpec &t, int batchRows,
+               qint64 *sent, QString *error)
+{
+    QSqlQuery insert(central);
+    if (!insert.prepare(upsertSql(t))) {
+        *error = insert.lastError().text();
+        return false;
+    }
+    for (;;) {
+        Batch batch;
+        if (!readBatch(local, t, batchRows, &batch, error))
+            return false;
+        if (batch.rows == 0)
+            return true;
+        insert.addBindValue(line);
+        insert.addBindValue(batch.generation);
+        insert.addBindValue(QString::fromUtf8(batch.json));
+        if (!centralCommit(central, insert, error) || !advanceWatermark(local, t, batch, error))
+            return false;
+        *sent += batch.rows;
+        if (t.mode == Mode::Whole || batch.rows < batchRows)
+            return true;
+    }
+}
+
+bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList &machines, qint64 *sent,
+                  QString *error)
+{
+    QByteArray json = "[";
+    for (qsizetype address = 0; address < machines.size(); ++address) {
+        if (address)
+            json += ',';
+        json += "{\"endereco\":" + QByteArray::number(address) + ",\"nomeservo\":";
+        appendJsonString(json, machines[address]);
+        json += '}';
+    }
+    json += ']';
+    QSqlQuery insert(central);
+    insert.prepare(QStringLiteral("INSERT INTO Maquinas (Linha, Endereco, NomeServo) SELECT CAST(? AS text), endereco, "
+                                  "nomeservo FROM json_populate_recordset(CAST(NULL AS Maquinas), CAST(? AS json)) "
+                                  "ON CONFLICT (Linha, Endereco) DO UPDATE SET NomeServo = EXCLUDED.NomeServo"));
+    insert.addBindValue(line);
+    insert.addBindValue(QString::fromUtf8(json));
+    if (!centralCommit(central, insert, error))
+        return false;
+    *sent = machines.size();
+    return true;
+}
+
+} // namespace
+
+CentralConnection parseCentralConnection(const QString &connectionString)
+{
+    const QString text = connectionString.trimmed();
+    if (text.isEmpty())
+        return {{}, QStringLiteral("CentralDB nao configurado em dados/MX4270Konfg.txt (exemplo: "
+                                   "CentralDB=host=servidor port=5432 dbname=morvane user=linha1)")};
+    if (text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive))
+        return {{}, QStringLiteral("CentralDB deve usar a forma chave=valor (host=servidor port=5432 dbname=morvane "
+                                   "user=linha1), nao uma URI")};
+    CentralConnection connection = parseKeywordValues(text);
+    if (!connection.ok())
+        return connection;
+    for (const auto &[key, value] : std::as_const(connection.options))
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            return {{}, QStringLiteral("CentralDB contem uma senha: recusado. A senha fica no arquivo ~/.pgpass (ou no "
+                                       "indicado por PGPASSFILE), nunca em dados/MX4270Konfg.txt")};
+    return connection;
+}
+
+QString defaultLineName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QSqlDatabase openCentral(const CentralConnection &connection, const QString &connectionName, QString *error)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        *error = QStringLiteral("driver QPSQL do Qt nao instalado (pacote libqt6sql6-psql)");
+        return {};
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    QStringList options;
+    bool timeout = false;
+    for (const auto &[key, value] : connection.options) {
+        options << key + QLatin1Char('=') + quoted(value);
+        timeout = timeout || key == QLatin1String("connect_timeout");
+    }
+    // An unreachable server must end the command, not hang it.
+    if (!timeout)
+        options << QStringLiteral("connect_timeout=10");
+    // Qt reads ";" as the separator of its options and turns it into a blank.
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        *error = db.lastError().text().simplified();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        return {};
+    }
+    return db;
+}
+
+bool initCentral(QSqlDatabase &central, QString *error)
+{
+    initCentralResource();
+    QFile file(QStringLiteral(":/store/central.sql"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QStringList statements;
+    for (const QString &part : QString::fromUtf8(file.readAll()).split(QLatin1Char(';'))) {
+        QStringList lines;
+        for (const QString &l : part.split(QLatin1Char('\n')))
+            if (!l.trimmed().startsWith(QLatin1String("--")))
+                lines << l;
+        if (const QString statement = lines.join(QLatin1Char('\n')).trimmed(); !statement.isEmpty())
+            statements << statement;
+    }
+    if (!central.transaction()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    // Tables that already exist are what a repeated run expects, not news for the terminal.
+    statements.prepend(QStringLiteral("SET LOCAL client_min_messages = warning"));
+    for (const QString &statement : statements)
+        if (!execOn(central, statement, error)) {
+            central.rollback();
+            return false;
+        }
+    if (!central.commit()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const LocalData &local, int batchRows)
+{
+    SyncResult result;
+    auto fail = [&result](const QString &where, const QString &error) {
+        result.ok = false;
+        result.error = where + QStringLiteral(": ") + error.simplified();
+        return result;
+    };
+    qint64 machines = 0;
+    QString error;
+    if (!syncMachines(central, line, local.machines, &machines, &error))
+        return fail(QStringLiteral("lista de maquinas"), error);
+    result.sent.append({QStringLiteral("Maquinas"), machines});
+
+    // Each file gets its bookkeeping for the tables it holds before anything is read (the collected
+    // table may live in the same file as the others).
+    const QString databasePath = QFileInfo(local.databasePath).absoluteFilePath();
+    const QString collectedPath = QFileInfo(local.collectedPath).absoluteFilePath();
+    const QString paths[] = {databasePath, collectedPath};
+    for (const QString &path : paths) {
+        QSqlDatabase db = openDatabase(path);
+        if (!db.isValid())
+            return fail(path, QStringLiteral("banco de dados local nao abre"));
+        QList<const TableSpec *> tables;
+        for (const TableSpec &t : tableSpecs())
+            if ((t.inCollectedFile ? collectedPath : databasePath) == path)
+                tables << &t;
+        if (!prepareLocal(db, tables, &error))
+            return fail(path, error);
+    }
+    for (const TableSpec &t : tableSpecs()) {
+        QSqlDatabase db = openDatabase(t.inCollectedFile ? collectedPath : databasePath);
+        qint64 sent = 0;
+        const bool ok = syncTable(central, line, db, t, batchRows, &sent, &error);
+        result.sent.append({latin(t.name), sent});
+        if (!ok)
+            return fail(latin(t.name), error);
+    }
+    return result;
+}
+
+} // namespace store

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace store {
+
+// The bookkeeping table each local file gets on its first sync: per table, the generation its ids
+// belong to and the highest id the central database holds of that generation.
+inline const QString SyncStateTable = QStringLiteral("SincCentral");
+
+// The keyword/value pairs of a libpq connection string ("host=h port=5432 dbname=d user=u"), or the
+// reason it cannot be used. A password is refused: it belongs in ~/.pgpass or PGPASSFILE, never in
+// the settings file.
+struct CentralConnection {
+    QList<std::pair<QString, QString>> options;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+CentralConnection parseCentralConnection(const QString &connectionString);
+
+// The line's name when the settings name none: this PC's host name.
+QString defaultLineName();
+
+// Opens the central database (Qt's QPSQL driver) under `connectionName`; an invalid database, with
+// the reason in `error`, when the driver is missing or the server refuses or cannot be reached.
+QSqlDatabase openCentral(const CentralConnection &connection, const QString &connectionName, QString *error);
+
+// Creates the central tables and indexes that are missing, in one transaction.
+bool initCentral(QSqlDatabase &central, QString *error);
+
+// Where the local rows are: the collected table's file, the file of every other table, and the
+// machine list (entry n is the device at address n).
+struct LocalData {
+    QString collectedPath;
+    QString databasePath;
+    QStringList machines;
+};
+
+struct SyncResult {
+    bool ok = true;
+    QString error;                          // the first failure; what was committed before it stays sent
+    QList<std::pair<QString, qint64>> sent; // rows sent per table, in sync order
+};
+
+// Copies what is new in the local tables to the central database, tagged with `line`. The collected
+// rows and fault records go by their ids above each table's watermark, in batches of `batchRows`,
+// one central transaction each; the watermark moves only after the central commit, so a sync
+// stopped anywhere sends the rest on the next run, nothing twice. The small tables (machines,
+// maintenance, overdue list) are sent whole and replace their central copy of the same generation.
+// A table emptied locally starts a new generation (a trigger in the local file), so its reused ids
+// never overwrite what the central database already holds; nothing is ever deleted centrally.
+SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const LocalData &local, int batchRows = 10000);
+
+} // namespace store
