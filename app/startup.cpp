@@ -37,6 +37,9 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
     if (!portIndex)
         return false;
     settings.portIndex = quint8(*portIndex);
+    // Optional: what a reply may take beyond the line time through a serial device server.
+    if (const auto networkMs = config->number(QStringLiteral("RedeMs")))
+        ctx.networkMs = int(*networkMs);
 
     const std::pair<const char *, bool *> options[] = {
         {"ContadorColeta", &ctx.options.atualizaContador}, {"LeHorimetros", &ctx.options.horimetros},

@@ -95,9 +95,66 @@ public:
     bool hasOutput() const override { return false; }
 };
 
+// The lines of a device command, or with --json one object printed at the end, and with --stats the
+// link health of every device asked.
+class DeviceOutput {
+public:
+    DeviceOutput(const Report &report, const devlink::Context &ctx, const QList<int> &addresses)
+        : m_report(report), m_ctx(ctx), m_addresses(addresses)
+    {
+    }
+
+    void device(const QString &line, const QJsonObject &fields)
+    {
+        if (m_report.json)
+            m_devices.append(fields);
+        else
+            printLine(stdout, line);
+    }
+
+    void finish()
+    {
+        QJsonArray stats;
+        for (const int address : m_addresses) {
+            if (!m_report.stats)
+                break;
+            const devlink::DeviceHealth h = m_ctx.health.value(quint8(address));
+            if (!m_report.json) {
+                printLine(stdout, QStringLiteral("%1\t%2\t%3")
+                                      .arg(address)
+                                      .arg(m_ctx.machines.value(address), devlink::healthText(h)));
+                continue;
+            }
+            stats.append(QJsonObject{{"address", address},
+                                     {"requests", h.requests},
+                                     {"replies", h.replies},
+                                     {"timeouts", h.timeouts},
+                                     {"crcErrors", h.crcErrors},
+                                     {"foreign", h.foreign},
+                                     {"exceptions", h.exceptions},
+                                     {"lateBytes", h.lateBytes},
+                                     {"lastGood", h.lastGood.isValid() ? h.lastGood.toString(Qt::ISODate) : QString()},
+                                     {"meanReplyMs", h.meanReplyMs()},
+                                     {"worstReplyMs", h.worstReplyMs()}});
+        }
+        if (!m_report.json)
+            return;
+        QJsonObject object{{"devices", m_devices}};
+        if (m_report.stats)
+            object.insert(QStringLiteral("stats"), stats);
+        printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    }
+
+private:
+    const Report &m_report;
+    const devlink::Context &m_ctx;
+    QList<int> m_addresses;
+    QJsonArray m_devices;
+};
+
 } // namespace
 
-int collect(Session &session, const QList<int> &addresses)
+int collect(Session &session, const QList<int> &addresses, const Report &output)
 {
     devlink::Context &ctx = session.ctx;
     QSqlDatabase db = session.collected.db();
@@ -115,6 +172,7 @@ int collect(Session &session, const QList<int> &addresses)
     // ends by an exception: what was stored before must be told.
     const auto report = [&] {
         echoLogSince(ctx.logPath, logOffset);
+        DeviceOutput lines(output, ctx, addresses);
         const store::RunResult &run = session.collector.lastRun();
         QHash<int, qint64> rows;
         QSqlQuery added(db);
@@ -134,12 +192,17 @@ int collect(Session &session, const QList<int> &addresses)
             if (!released)
                 status = DeviceFailed;
             if (!outcome.isEmpty())
-                printLine(stdout, QStringLiteral("%1\t%2\t%3\t%4")
-                                      .arg(address)
-                                      .arg(ctx.machines.value(address))
-                                      .arg(rows.value(address))
-                                      .arg(outcome));
+                lines.device(QStringLiteral("%1\t%2\t%3\t%4")
+                                 .arg(address)
+                                 .arg(ctx.machines.value(address))
+                                 .arg(rows.value(address))
+                                 .arg(outcome),
+                             QJsonObject{{"address", address},
+                                         {"name", ctx.machines.value(address)},
+                                         {"rows", rows.value(address)},
+                                         {"outcome", outcome}});
         }
+        lines.finish();
         return status;
     };
     try {
@@ -151,12 +214,12 @@ int collect(Session &session, const QList<int> &addresses)
     }
     const int status = report();
     // A port that never opened asked nothing of any device: the setting is at fault, not a device.
-    if (session.collector.lastRun().stored().isEmpty() && !session.line.isOpen())
+    if (session.collector.lastRun().stored().isEmpty() && !session.line.isOpen() && !ctx.portLost)
         return Refused;
     return status;
 }
 
-int faults(Session &session, const QList<int> &addresses)
+int faults(Session &session, const QList<int> &addresses, const Report &output)
 {
     devlink::Context &ctx = session.ctx;
     NoSound sound;
@@ -179,15 +242,18 @@ int faults(Session &session, const QList<int> &addresses)
     }
     int status = Done;
     int written = 0;
+    DeviceOutput lines(output, ctx, addresses);
     while (rows.next()) {
         ++written;
         const QString state = rows.value(2).toString();
-        printLine(stdout, QStringLiteral("%1\t%2\t%3").arg(rows.value(0).toString(), rows.value(1).toString(), state));
+        lines.device(QStringLiteral("%1\t%2\t%3").arg(rows.value(0).toString(), rows.value(1).toString(), state),
+                     QJsonObject{{"address", rows.value(0).toInt()}, {"name", rows.value(1).toString()}, {"state", state}});
         if (state != QLatin1String("ok"))
             status = DeviceFailed;
     }
+    lines.finish();
     // No row, or a port that never opened: the settings are at fault, not a device.
-    if (written < addresses.size() || !session.line.isOpen())
+    if (written < addresses.size() || (!session.line.isOpen() && !ctx.portLost))
         return Refused;
     return status;
 }

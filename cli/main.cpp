@@ -24,11 +24,12 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"collect", "collect [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS...",
-     "Collect the data loggers of the devices at ADDRESS... into the database, as \"Coletar Dados\" does."},
+    {"collect", "collect [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] [--stats] [--json] ADDRESS...",
+     "Collect the data loggers of the devices at ADDRESS... into the database, as \"Coletar Dados\" does. PATH "
+     "tcp://HOST:PORT: a serial device server. --stats: each device's link health after; --json: one object."},
     {"clock", "clock (read|set) [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS",
      "Read a device's clock back, or set it from this computer's clock (ADDRESS 0: every device)."},
-    {"faults", "faults [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] ADDRESS...",
+    {"faults", "faults [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] [--stats] [--json] ADDRESS...",
      "Poll the fault state of the devices at ADDRESS... into tbFalhas, as \"Verificar Falhas\" does; one line per "
      "device with its state."},
     {"figures", "figures ADDRESS FROM TO [--json]",
@@ -234,11 +235,17 @@ int runOnDevices(Invocation &invocation, cli::CliPrompts::Rule rule,
     return work(session, *addresses);
 }
 
+cli::Report deviceReport(const Invocation &invocation)
+{
+    return {invocation.parser().isSet(QStringLiteral("stats")), invocation.parser().isSet(QStringLiteral("json"))};
+}
+
 int runCollect(Invocation &invocation)
 {
     // The only question: append to a table with rows.
-    return runOnDevices(invocation, cli::CliPrompts::Rule::Confirm, [](cli::Session &session, const QList<int> &a) {
-        return session.prepareCollection() ? cli::collect(session, a) : int(cli::Refused);
+    const cli::Report report = deviceReport(invocation);
+    return runOnDevices(invocation, cli::CliPrompts::Rule::Confirm, [&report](cli::Session &session, const QList<int> &a) {
+        return session.prepareCollection() ? cli::collect(session, a, report) : int(cli::Refused);
     });
 }
 
@@ -263,7 +270,10 @@ int runClock(Invocation &invocation)
 
 int runFaults(Invocation &invocation)
 {
-    return runOnDevices(invocation, cli::CliPrompts::Rule::Decline, cli::faults);
+    const cli::Report report = deviceReport(invocation);
+    return runOnDevices(invocation, cli::CliPrompts::Rule::Decline, [&report](cli::Session &session, const QList<int> &a) {
+        return cli::faults(session, a, report);
+    });
 }
 
 int runFigures(Invocation &invocation, const QCommandLineOption &json)
@@ -334,8 +344,12 @@ int run(const QStringList &arguments)
     if (name == QLatin1String("collect") || name == QLatin1String("clock") || name == QLatin1String("faults"))
         invocation.addLineOptions();
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object instead of lines."));
-    if (name == QLatin1String("figures"))
+    const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Each device's link health after the lines."));
+    const bool onDevices = name == QLatin1String("collect") || name == QLatin1String("faults");
+    if (name == QLatin1String("figures") || onDevices)
         invocation.addOption(json);
+    if (onDevices)
+        invocation.addOption(stats);
     if (const auto ended = invocation.parse())
         return *ended;
     QString error;

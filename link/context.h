@@ -3,6 +3,7 @@
 #include "link/busyguard.h"
 #include "link/clock.h"
 #include "link/infolines.h"
+#include "link/linkhealth.h"
 #include "link/panel.h"
 #include "link/pacer.h"
 #include "link/prompts.h"
@@ -36,6 +37,8 @@ struct TransactionState {
     quint8 crcError = 0;
     quint8 errorBits = 0;
     bool replyOutstanding = false; // an addressed request went out and nothing of its reply was read
+    quint8 askedAddress = 0;       // the address of the last request that went out
+    qint64 sentAtMicros = 0;       // and when
     QString lastLogLine;
 };
 
@@ -82,6 +85,8 @@ struct Context {
     Options options;
     QString portName = QStringLiteral("COM1");
     bool portLost = false; // the port failed mid-exchange and was closed: the next exchange reopens it
+    int networkMs = 100;   // what a reply may take beyond the line time when the line is carried over a network
+    LinkHealth health;
     LineSettings lineSettings;
 
     QStringList machines; // machine list entries; an entry's position is its device address

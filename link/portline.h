@@ -24,7 +24,7 @@ public:
     std::optional<QByteArray> peek(qint64 n) override { return m_current->peek(n); }
     QString errorString() const override { return m_current->errorString(); }
     LineSettings settings() const override { return m_current->settings(); }
-    int replyAllowanceMs() const override { return m_current->replyAllowanceMs(); }
+    bool overNetwork() const override { return m_current->overNetwork(); }
 
     TcpLine &tcp() { return m_tcp; }
 

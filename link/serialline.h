@@ -43,8 +43,8 @@ public:
     }
     virtual QString errorString() const = 0;
     virtual LineSettings settings() const = 0;
-    // Time a reply needs beyond the line's own, for a line carried over a network.
-    virtual int replyAllowanceMs() const { return 0; }
+    // True for a line carried over a network, whose replies need time beyond the line's own.
+    virtual bool overNetwork() const { return false; }
 };
 
 } // namespace devlink

@@ -26,9 +26,8 @@ public:
     std::optional<QByteArray> peek(qint64 n) override;
     QString errorString() const override { return m_error; }
     LineSettings settings() const override { return m_settings; }
-    int replyAllowanceMs() const override { return m_allowanceMs; }
+    bool overNetwork() const override { return true; }
 
-    void setReplyAllowanceMs(int ms) { m_allowanceMs = ms; }
     // Told of every connection that failed or dropped, with the socket's error.
     void setFailureReport(std::function<void(const QString &)> report) { m_report = std::move(report); }
 
@@ -42,7 +41,6 @@ private:
     LineSettings m_settings;
     QString m_error;
     bool m_open = false;
-    int m_allowanceMs = 100;
     std::function<void(const QString &)> m_report;
 };
 

@@ -168,6 +168,7 @@ void purgePort(Context &ctx)
     if (!ctx.line.purge())
         PortLost(ctx);
     if (late > 0) {
+        ctx.health[ctx.tx.askedAddress].lateBytes += late;
         ctx.tx.lastLogLine = QStringLiteral("Linha: %1 bytes atrasados descartados antes do pedido ao servo %2 ")
                                  .arg(late)
                                  .arg(ctx.machines.value(ctx.tx.frame[0])) +
@@ -182,6 +183,33 @@ void writeRequest(Context &ctx)
         PortLost(ctx);
     ctx.pacer.requestSent();
     ctx.tx.replyOutstanding = ctx.tx.frame[0] != 0;
+    ctx.tx.askedAddress = ctx.tx.frame[0];
+    ctx.tx.sentAtMicros = ctx.pacer.nowMicros();
+    if (ctx.tx.askedAddress != 0)
+        ++ctx.health[ctx.tx.askedAddress].requests;
+}
+
+void NoteReply(Context &ctx)
+{
+    const TransactionState &tx = ctx.tx;
+    if (tx.askedAddress == 0)
+        return;
+    DeviceHealth &h = ctx.health[tx.askedAddress];
+    if (tx.bytesReceived == 0) {
+        ++h.timeouts;
+    } else if (tx.bytesReceived < 4 || replyCrc(tx) != 0) {
+        ++h.crcErrors;
+    } else if (tx.frame[0] != tx.askedAddress) {
+        ++h.foreign;
+    } else if (tx.frame[1] & 0x80) {
+        ++h.exceptions;
+    } else {
+        ++h.replies;
+        h.lastGood = ctx.clock.now();
+        const qint64 took = ctx.pacer.nowMicros() - tx.sentAtMicros;
+        h.replyMicrosTotal += took;
+        h.replyMicrosWorst = std::max(h.replyMicrosWorst, took);
+    }
 }
 
 void waitForReply(Context &ctx, int ms)
@@ -189,7 +217,7 @@ void waitForReply(Context &ctx, int ms)
     // A read reply is as long as its byte count says (an exception reply is 5 bytes), which can be
     // more than the request expects: once its header has arrived, the wait goes on for the rest.
     const quint8 function = ctx.tx.frame[1];
-    const qint64 deadline = ctx.pacer.nowMicros() + qint64(ms + ctx.line.replyAllowanceMs()) * 1000;
+    const qint64 deadline = ctx.pacer.nowMicros() + qint64(ms + (ctx.line.overNetwork() ? ctx.networkMs : 0)) * 1000;
     int expected = ctx.tx.expectedReply;
     for (;;) {
         const qint64 left = deadline - ctx.pacer.nowMicros();
@@ -214,8 +242,10 @@ bool pollAndRead(Context &ctx)
         return false;
     }
     ctx.tx.bytesReceived = quint8(waiting);
-    if (ctx.tx.bytesReceived == 0)
+    if (ctx.tx.bytesReceived == 0) {
+        NoteReply(ctx);
         return true;
+    }
     ctx.tx.replyOutstanding = false;
     const auto bytes = ctx.line.read(ctx.tx.bytesReceived);
     if (!bytes) {
@@ -223,6 +253,7 @@ bool pollAndRead(Context &ctx)
         return false;
     }
     std::copy(bytes->begin(), bytes->end(), ctx.tx.frame.begin());
+    NoteReply(ctx);
     return true;
 }
 

@@ -62,6 +62,8 @@ void waitForReply(Context &ctx, int ms);
 bool pollAndRead(Context &ctx);
 // Same, throwing PortError on failure.
 void pollAndReadOrThrow(Context &ctx);
+// Counts the reply just read (or its absence) in the health of the device asked.
+void NoteReply(Context &ctx);
 // Purge; wait `preWriteMs`; write; wait at most `replyMs` for the reply; poll and read; wait `afterMs`.
 // Throws PortError when a step fails.
 void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs);

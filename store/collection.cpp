@@ -119,6 +119,7 @@ RunResult Collector::CollectionRun()
     // Each device's exchanges are judged on their own (its hour-meter stamp must not take an earlier
     // device's failure for its own), while the end-of-run report still sees every failure of the run.
     m_runErrorBits = ctx.tx.errorBits;
+    const devlink::LinkHealth healthBefore = ctx.health;
     for (int cursor = 1; cursor <= ctx.selection.count; ++cursor) {
         ctx.selection.cursor = cursor;
         ctx.panel.setProgress(0);
@@ -131,6 +132,16 @@ RunResult Collector::CollectionRun()
             << ctx.selection.current();
     }
     ctx.panel.advanceProgress(30);
+    // The link of every device that gave trouble in this run, as it stands since start-up.
+    for (int cursor = 1; cursor <= ctx.selection.count; ++cursor) {
+        const quint8 address = ctx.selection.addresses[size_t(cursor)];
+        const devlink::DeviceHealth now = ctx.health.value(address);
+        if (now.errors() == healthBefore.value(address).errors())
+            continue;
+        ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) + QStringLiteral(" Saude da linha: ") +
+                             devlink::healthText(now) + QLatin1Char(' ') + devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
+    }
     if (!result.kept.isEmpty() && ctx.options.mensagem)
         ctx.prompts.message(QStringLiteral("Dados mantidos no servo, colete novamente: ") + named(result.kept));
     if (!result.unconfirmed.isEmpty()) {

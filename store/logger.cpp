@@ -55,6 +55,7 @@ bool Collector::replyReader(int expectedLength)
     std::copy(bytes->begin(), bytes->end(), tx.frame.begin());
     if (!bytes->isEmpty())
         tx.replyOutstanding = false;
+    devlink::NoteReply(ctx);
 
     const bool status = tx.lastRegister == devlink::reg::LoggerStatus;
     const bool block = tx.lastRegister >= LoggerState::FirstBlockRegister && tx.lastRegister <= LoggerState::LastBlockRegister;

@@ -78,23 +78,28 @@ QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calend
 {
     auto *edit = panelEdit(objectName, QString());
     edit->setPlaceholderText(QLocale().dateFormat(QLocale::ShortFormat).toLower());
-    auto *calendar = named<QCalendarWidget>(calendarName);
     auto *menu = new QMenu(this);
-    auto *action = new QWidgetAction(menu);
-    action->setDefaultWidget(calendar);
-    menu->addAction(action);
     auto *pick = named<QToolButton>(calendarName + QStringLiteral("Button"));
     pick->setText(QStringLiteral("..."));
     pick->setMenu(menu);
     pick->setPopupMode(QToolButton::InstantPopup);
-    connect(menu, &QMenu::aboutToShow, this, [calendar, objectName, this] {
+    // The month calendar is built when it is first opened: the two of them were a fifth of the work
+    // before the main window could show.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, edit, objectName, calendarName] {
+        auto *calendar = menu->findChild<QCalendarWidget *>(calendarName);
+        if (!calendar) {
+            calendar = named<QCalendarWidget>(calendarName);
+            auto *action = new QWidgetAction(menu);
+            action->setDefaultWidget(calendar);
+            menu->addAction(action);
+            connect(calendar, &QCalendarWidget::clicked, this, [this, edit, menu, objectName](QDate date) {
+                edit->setText(devlink::shortDate(date));
+                m_ctx.panel.setText(objectName, edit->text());
+                menu->close();
+            });
+        }
         if (const auto date = devlink::readDate(m_ctx.panel.text(objectName), m_ctx.clock.now().date()))
             calendar->setSelectedDate(*date);
-    });
-    connect(calendar, &QCalendarWidget::clicked, this, [this, edit, menu, objectName](QDate date) {
-        edit->setText(devlink::shortDate(date));
-        m_ctx.panel.setText(objectName, edit->text());
-        menu->close();
     });
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);

@@ -65,6 +65,12 @@ class TestResultData : public QObject {
         {
             return form->findChild<T *>(QLatin1String(name));
         }
+        // The month calendar of a date picker, which is there once the picker has been opened.
+        QCalendarWidget *calendar(const char *name) const
+        {
+            emit find<QToolButton>((QByteArray(name) + "Button").constData())->menu()->aboutToShow();
+            return find<QCalendarWidget>(name);
+        }
     };
 
 private slots:
@@ -86,7 +92,8 @@ private slots:
         QCOMPARE(start->text(), "");
         QTest::keyClicks(start, "14/12/2026");
         // Picked from the calendar: the short date appears in the box.
-        emit form.findChild<QCalendarWidget *>("CalendarFim")->clicked(QDate(2026, 12, 14));
+        QVERIFY(!form.findChild<QCalendarWidget *>()); // built when a picker first opens
+        emit w.calendar("CalendarFim")->clicked(QDate(2026, 12, 14));
         QCOMPARE(end->text(), "14/12/2026");
 
         ateAgora->click();
@@ -143,7 +150,7 @@ private slots:
         QVERIFY(w.ready);
         const QDate day(2026, 12, 14);
         for (const char *calendar : {"CalendarIni", "CalendarFim"})
-            emit w.find<QCalendarWidget>(calendar)->clicked(day);
+            emit w.calendar(calendar)->clicked(day);
         QCOMPARE(w.find<QLineEdit>("DtEditIni")->text(), shownDate);
         QCOMPARE(w.find<QLineEdit>("DtEditFim")->text(), shownDate);
 

@@ -414,6 +414,32 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 5"), 2);
     }
 
+    // Through a serial device server: the rows of each device and its link health in one object.
+    void collectsThroughASerialDeviceServer()
+    {
+        QTemporaryDir other;
+        QVERIFY(layOut(other.path(), true));
+        QProcess box;
+        const QString port = startSimulator(box, MX427X_SIM, {"--scenario", dir() + "/scenario.txt", "--tcp", "0"});
+        QVERIFY2(port.startsWith("tcp://127.0.0.1:"), qPrintable(port));
+        const Run run = runIn(other.path(), {"collect", "--port", port, "1", "2", "3", "--stats", "--json"});
+        box.terminate();
+        box.waitForFinished(5000);
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QStringList devices;
+        for (const QJsonValue &d : object.value("devices").toArray())
+            devices << QStringLiteral("%1 %2 %3").arg(d["address"].toInt()).arg(d["rows"].toInt()).arg(d["outcome"].toString());
+        QCOMPARE(devices, (QStringList{"1 6 released", "2 0 kept", "3 2 released"}));
+        const QJsonArray stats = object.value("stats").toArray();
+        QCOMPARE(stats.size(), 3);
+        QCOMPARE(stats[0]["requests"].toInt(), 4);
+        QCOMPARE(stats[0]["replies"].toInt(), 4);
+        QCOMPARE(stats[1]["timeouts"].toInt(), 1);
+        QCOMPARE(stats[1]["replies"].toInt(), 0);
+        QVERIFY(!stats[0]["lastGood"].toString().isEmpty());
+    }
+
     void missingSettingsAreASettingsError()
     {
         QTemporaryDir bare;

@@ -94,6 +94,34 @@ private slots:
                                             "Servo Prensa 1 Dados mantidos no servo 14/12/2026 09:05:30"}));
     }
 
+    // Every exchange counts in the health of the device asked, and a run that met trouble ends with
+    // one log line per troubled device.
+    void healthCountsWhatTheLineDid()
+    {
+        CollectBench b;
+        for (int a = 1; a <= 4; ++a)
+            b.net.addDevice(quint8(a)).setLogger(TwoWorkOffs);
+        b.net.device(2)->misbehaviour().switchedOff = true;
+        only(*b.net.device(3), 3, 50).badCrc = true;
+        only(*b.net.device(4), 3, 8).otherAddress = 9;
+        b.select({1, 2, 3, 4});
+        b.collector.CollectionRun();
+        const auto counts = [&b](quint8 a) {
+            const devlink::DeviceHealth h = b.ctx.health.value(a);
+            return QList<qint64>{h.requests, h.replies, h.timeouts, h.crcErrors, h.foreign, h.exceptions};
+        };
+        QCOMPARE(counts(1), (QList<qint64>{4, 4, 0, 0, 0, 0})); // status, block, counter, release
+        QCOMPARE(counts(2), (QList<qint64>{1, 0, 1, 0, 0, 0}));
+        QCOMPARE(counts(3), (QList<qint64>{2, 1, 0, 1, 0, 0}));
+        QCOMPARE(counts(4), (QList<qint64>{4, 3, 0, 0, 1, 0}));
+        QVERIFY(b.ctx.health.value(1).lastGood.isValid());
+        QVERIFY(!b.ctx.health.value(2).lastGood.isValid());
+        const QStringList health = b.logLines(true).filter(" Saude da linha: ");
+        QCOMPARE(health.size(), 3);
+        QVERIFY2(health[0].startsWith("Servo Torno 2 Saude da linha: pedidos 1, respostas 0, sem resposta 1,"),
+                 qPrintable(health[0]));
+    }
+
     // A release the device never heard, collected three times, stores each event once; once the
     // device hears it, nothing is stored again.
     void releaseNeverHeardStoresEachEventOnce()

@@ -40,12 +40,15 @@ struct SimBench {
         ctx.focusedEntry = positions.isEmpty() ? -1 : positions.first();
     }
 
-    QStringList logLines() const
+    // The log's lines; the link health a collection run ends with only when asked for.
+    QStringList logLines(bool withHealth = false) const
     {
         QFile f(ctx.logPath);
         f.open(QIODevice::ReadOnly);
         QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
         lines.removeLast();
+        if (!withHealth)
+            lines.removeIf([](const QString &line) { return line.contains(QLatin1String(" Saude da linha: ")); });
         return lines;
     }
 

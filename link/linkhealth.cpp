@@ -1,0 +1,20 @@
+#include "link/linkhealth.h"
+
+namespace devlink {
+
+QString healthText(const DeviceHealth &h)
+{
+    return QStringLiteral("pedidos %1, respostas %2, sem resposta %3, erros de CRC %4, de outro endereco %5, "
+                          "excecoes %6, bytes atrasados %7, resposta media %8 ms, pior %9 ms")
+        .arg(h.requests)
+        .arg(h.replies)
+        .arg(h.timeouts)
+        .arg(h.crcErrors)
+        .arg(h.foreign)
+        .arg(h.exceptions)
+        .arg(h.lateBytes)
+        .arg(h.meanReplyMs(), 0, 'f', 1)
+        .arg(h.worstReplyMs(), 0, 'f', 1);
+}
+
+} // namespace devlink
