@@ -96,13 +96,13 @@ int main(int argc, char *argv[])
         if (!QFile::link(server.slavePath(), link))
             return fail("cannot make the link " + link);
     }
-    std::printf("%s\n", qPrintable(server.slavePath()));
-    std::fflush(stdout);
-
+    // Stopping is handled before the path is announced: a client may ask it at once.
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    std::printf("%s\n", qPrintable(server.slavePath()));
+    std::fflush(stdout);
     server.run(stopRequested);
 
     // A simulator started since may have taken the link over: only our own goes with us.
