@@ -1,6 +1,6 @@
 #include "app/machinelist.h"
 
-#include "app/textfile.h"
+#include "settings/textfile.h"
 #include "store/geral.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/startup.h"
+#include "settings/startup.h"
 #include "link/context.h"
 
 namespace store {

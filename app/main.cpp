@@ -1,6 +1,6 @@
 #include "app/program.h"
 #include "app/tform1.h"
-#include "app/workfolder.h"
+#include "settings/workfolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "app/presswriter.h"
 
-#include "app/configfile.h"
+#include "settings/configfile.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "analysis/maintenance.h"
 #include "app/qtprompts.h"
 #include "app/qtsound.h"
-#include "app/startup.h"
+#include "settings/startup.h"
 #include "link/clock.h"
 #include "link/context.h"
 #include "link/infolines.h"

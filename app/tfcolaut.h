@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/colautconfig.h"
+#include "settings/colautconfig.h"
 #include "link/context.h"
 
 #include <QDateTime>

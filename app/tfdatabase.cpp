@@ -1,6 +1,6 @@
 #include "app/tfdatabase.h"
 
-#include "app/collectedtable.h"
+#include "settings/collectedtable.h"
 #include "app/delegates.h"
 #include "app/presswriter.h"
 #include "app/tabs/tabpage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/startup.h"
+#include "settings/startup.h"
 #include "app/tabs/tabpage.h"
 #include "link/context.h"
 #include "store/database.h"

@@ -1,6 +1,6 @@
 #include "cli/central.h"
 
-#include "app/configfile.h"
+#include "settings/configfile.h"
 #include "link/errorlog.h"
 #include "link/localtext.h"
 #include "store/central.h"

@@ -1,7 +1,7 @@
 #include "cli/session.h"
 
 #include "analysis/hourmeters.h"
-#include "app/collectedtable.h"
+#include "settings/collectedtable.h"
 #include "link/errorlog.h"
 
 #include <QCoreApplication>

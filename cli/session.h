@@ -1,8 +1,8 @@
 #pragma once
 
 #include "analysis/maintenance.h"
-#include "app/startup.h"
-#include "app/workfolder.h"
+#include "settings/startup.h"
+#include "settings/workfolder.h"
 #include "cli/cliprompts.h"
 #include "link/clock.h"
 #include "link/context.h"

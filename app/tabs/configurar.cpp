@@ -1,6 +1,6 @@
 #include "app/tabs/configurar.h"
 
-#include "app/collectedtable.h"
+#include "settings/collectedtable.h"
 #include "link/clockops.h"
 #include "link/devicecommands.h"
 #include "link/remotereset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/linestore.h"
+#include "settings/linestore.h"
 #include "app/tabs/tabpage.h"
 
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "app/configfile.h"
+#include "settings/configfile.h"
 #include "app/program.h"
 #include "app/tfcolaut.h"
 #include "app/tform1.h"

@@ -1,5 +1,5 @@
-#include "app/collectedtable.h"
-#include "app/configfile.h"
+#include "settings/collectedtable.h"
+#include "settings/configfile.h"
 #include "store/database.h"
 #include "support/offlinebench.h"
 

@@ -1,4 +1,4 @@
-#include "app/configfile.h"
+#include "settings/configfile.h"
 #include "support/scriptedprompts.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "app/configfile.h"
-#include "app/startup.h"
+#include "settings/configfile.h"
+#include "settings/startup.h"
 #include "app/tform1.h"
 #include "analysis/faults.h"
 #include "analysis/maintenance.h"

@@ -1,6 +1,6 @@
 #include "analysis/faults.h"
 #include "analysis/maintenance.h"
-#include "app/configfile.h"
+#include "settings/configfile.h"
 #include "app/logviewer.h"
 #include "app/tfdatabase.h"
 #include "app/tform1.h"

@@ -1,5 +1,5 @@
-#include "app/startup.h"
-#include "app/workfolder.h"
+#include "settings/startup.h"
+#include "settings/workfolder.h"
 #include "store/database.h"
 #include "support/offlinebench.h"
 

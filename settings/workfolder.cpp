@@ -1,4 +1,4 @@
-#include "app/workfolder.h"
+#include "settings/workfolder.h"
 
 #include "link/localtext.h"
 

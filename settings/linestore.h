@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/configfile.h"
+#include "settings/configfile.h"
 #include "link/linesettings.h"
 
 namespace app {

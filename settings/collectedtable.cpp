@@ -1,6 +1,6 @@
-#include "app/collectedtable.h"
+#include "settings/collectedtable.h"
 
-#include "app/configfile.h"
+#include "settings/configfile.h"
 #include "store/database.h"
 
 #include <QFileInfo>

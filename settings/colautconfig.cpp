@@ -1,4 +1,4 @@
-#include "app/colautconfig.h"
+#include "settings/colautconfig.h"
 
 #include "link/prompts.h"
 

@@ -1,4 +1,4 @@
-#include "app/linestore.h"
+#include "settings/linestore.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
-#include "app/startup.h"
+#include "settings/startup.h"
 
-#include "app/configfile.h"
-#include "app/textfile.h"
+#include "settings/configfile.h"
+#include "settings/textfile.h"
 #include "store/database.h"
 
 #include <QDir>
