@@ -2,7 +2,7 @@
 // the seconds per device against the time the bytes themselves need on the wire; then times the
 // decoding and durable commit of one full logger. With `--pty PATH-TO-mx427x-sim` it also collects
 // one full logger through QSerialPort from the simulator program, in real time.
-#include "link/qserialline.h"
+#include "link/portline.h"
 #include "link/selection.h"
 #include "sim/network.h"
 #include "sim/simline.h"
@@ -93,7 +93,8 @@ QString fullLoggerScenario(int baud)
     return text;
 }
 
-void collectThroughPty(const QString &simulator, int baud, const QString &dir)
+// A full logger through mx427x-sim on a pseudo-terminal, or as a serial device server over TCP.
+void collectThroughSimulator(const QString &simulator, int baud, const QString &dir, bool tcp)
 {
     const QString scenario = dir + QStringLiteral("/full%1.txt").arg(baud);
     QFile file(scenario);
@@ -101,14 +102,15 @@ void collectThroughPty(const QString &simulator, int baud, const QString &dir)
     file.write(fullLoggerScenario(baud).toUtf8());
     file.close();
     QProcess sim;
-    sim.start(simulator, {QStringLiteral("--scenario"), scenario});
+    sim.start(simulator, QStringList{QStringLiteral("--scenario"), scenario} +
+                             (tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList()));
     if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
         std::printf("  %5d bit/s: mx427x-sim did not start\n", baud);
         return;
     }
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    devlink::QSerialLine serial;
+    devlink::PortLine serial;
     CountingLine line(serial);
     devlink::EventLoopPacer pacer;
     SilentPrompts prompts;
@@ -122,14 +124,15 @@ void collectThroughPty(const QString &simulator, int baud, const QString &dir)
     devlink::RebuildSelection(ctx, {1});
     ctx.focusedEntry = 1;
     store::Table table(QStringLiteral("tbHorimetro"));
-    table.open(dir + QStringLiteral("/pty%1.sqlite").arg(baud));
+    table.open(dir + QStringLiteral("/%1%2.sqlite").arg(tcp ? "tcp" : "pty").arg(baud));
     store::Collector collector(ctx, table);
     QElapsedTimer timer;
     timer.start();
     collector.CollectionRun();
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double lineSeconds = line.bytesOnWire * ctx.lineSettings.charMicros() / 1e6;
-    std::printf("  %5d bit/s: %.2f s for %u logger bytes, line time %.2f s, ratio %.3f\n", baud, seconds,
+    std::printf("  %s %5d bit/s: %.2f s for %u logger bytes, line time %.2f s, ratio %.3f\n", tcp ? "tcp" : "pty", baud,
+                seconds,
                 collector.logger.byteCount, lineSeconds, seconds / lineSeconds);
     serial.close();
     sim.terminate();
@@ -230,9 +233,11 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     const qsizetype pty = arguments.indexOf(QStringLiteral("--pty"));
     if (pty > 0 && pty + 1 < arguments.size()) {
-        std::printf("Full logger through QSerialPort from mx427x-sim on a pseudo-terminal, 8N2, real time:\n");
-        for (const int baud : {9600, 19200})
-            collectThroughPty(arguments.at(pty + 1), baud, dir.path());
+        std::printf("Full logger from mx427x-sim on a pseudo-terminal and as a serial device server on the loopback, "
+                    "8N2, real time:\n");
+        for (const bool tcp : {false, true})
+            for (const int baud : {9600, 19200})
+                collectThroughSimulator(arguments.at(pty + 1), baud, dir.path(), tcp);
     }
     return 0;
 }

@@ -119,6 +119,7 @@ public:
             if (!m_report.stats)
                 break;
             const devlink::DeviceHealth h = m_ctx.health.value(quint8(address));
+            const QDateTime lastGood = devlink::lastGoodAt(h, m_ctx.clock.now(), m_ctx.pacer.nowMicros());
             if (!m_report.json) {
                 printLine(stdout, QStringLiteral("%1\t%2\t%3")
                                       .arg(address)
@@ -133,7 +134,7 @@ public:
                                      {"foreign", h.foreign},
                                      {"exceptions", h.exceptions},
                                      {"lateBytes", h.lateBytes},
-                                     {"lastGood", h.lastGood.isValid() ? h.lastGood.toString(Qt::ISODate) : QString()},
+                                     {"lastGood", lastGood.isValid() ? lastGood.toString(Qt::ISODate) : QString()},
                                      {"meanReplyMs", h.meanReplyMs()},
                                      {"worstReplyMs", h.worstReplyMs()}});
         }

@@ -17,4 +17,9 @@ QString healthText(const DeviceHealth &h)
         .arg(h.worstReplyMs(), 0, 'f', 1);
 }
 
+QDateTime lastGoodAt(const DeviceHealth &h, const QDateTime &now, qint64 nowMicros)
+{
+    return h.lastGoodMicros < 0 ? QDateTime() : now.addMSecs(-(nowMicros - h.lastGoodMicros) / 1000);
+}
+
 } // namespace devlink

@@ -15,7 +15,7 @@ struct DeviceHealth {
     qint64 foreign = 0;    // a frame carrying another address
     qint64 exceptions = 0; // the device refused the request
     qint64 lateBytes = 0;  // bytes of its replies that came after their wait and were thrown away
-    QDateTime lastGood;    // when the last intact reply came
+    qint64 lastGoodMicros = -1; // when the last intact reply came, on the pacer's clock
     qint64 replyMicrosTotal = 0;
     qint64 replyMicrosWorst = 0;
 
@@ -29,5 +29,8 @@ using LinkHealth = QMap<quint8, DeviceHealth>;
 
 // One line of figures for the log and the command line.
 QString healthText(const DeviceHealth &h);
+// When the last intact reply came, as a date and time: `now` and `nowMicros` are the same moment on
+// the clock and on the pacer. Invalid when none came.
+QDateTime lastGoodAt(const DeviceHealth &h, const QDateTime &now, qint64 nowMicros);
 
 } // namespace devlink

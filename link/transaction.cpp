@@ -205,8 +205,8 @@ void NoteReply(Context &ctx)
         ++h.exceptions;
     } else {
         ++h.replies;
-        h.lastGood = ctx.clock.now();
-        const qint64 took = ctx.pacer.nowMicros() - tx.sentAtMicros;
+        h.lastGoodMicros = ctx.pacer.nowMicros();
+        const qint64 took = h.lastGoodMicros - tx.sentAtMicros;
         h.replyMicrosTotal += took;
         h.replyMicrosWorst = std::max(h.replyMicrosWorst, took);
     }

@@ -114,8 +114,8 @@ private slots:
         QCOMPARE(counts(2), (QList<qint64>{1, 0, 1, 0, 0, 0}));
         QCOMPARE(counts(3), (QList<qint64>{2, 1, 0, 1, 0, 0}));
         QCOMPARE(counts(4), (QList<qint64>{4, 3, 0, 0, 1, 0}));
-        QVERIFY(b.ctx.health.value(1).lastGood.isValid());
-        QVERIFY(!b.ctx.health.value(2).lastGood.isValid());
+        QVERIFY(b.ctx.health.value(1).lastGoodMicros >= 0);
+        QVERIFY(b.ctx.health.value(2).lastGoodMicros < 0);
         const QStringList health = b.logLines(true).filter(" Saude da linha: ");
         QCOMPARE(health.size(), 3);
         QVERIFY2(health[0].startsWith("Servo Torno 2 Saude da linha: pedidos 1, respostas 0, sem resposta 1,"),
