@@ -1,5 +1,6 @@
 #include "analysis/faults.h"
 
+#include "analysis/timeline.h"
 #include "link/localtext.h"
 #include "link/registers.h"
 #include "link/selection.h"
@@ -38,6 +39,31 @@ std::optional<QString> timeText(const QVariant &v)
 }
 
 } // namespace
+
+QList<FaultMark> faultMarks(const QSqlDatabase &db, int address, QDate start, QDate end, int limit)
+{
+    QList<FaultMark> marks;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT Data_Tx, Hora_Tx, Estado_Servo, Motivo_Falha FROM tbFalhas WHERE Endereco = ? "
+                             "AND Data_Tx >= ? AND Data_Tx < ? AND Estado_Servo IS NOT 'ok' ORDER BY Data_Tx, Hora_Tx, id "
+                             "LIMIT ?"));
+    q.addBindValue(address);
+    q.addBindValue(start.toString(Qt::ISODate));
+    q.addBindValue(end.addDays(1).toString(Qt::ISODate));
+    q.addBindValue(limit);
+    if (!q.exec())
+        return marks;
+    while (q.next()) {
+        const QDate date = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
+        const QTime time = QTime::fromString(q.value(1).toString(), Qt::ISODate);
+        if (!date.isValid() || !time.isValid())
+            continue;
+        marks << FaultMark{momentOf(date, time.msecsSinceStartOfDay() / 1000), q.value(2).toString(),
+                           q.value(3).toString()};
+    }
+    return marks;
+}
 
 QString faultStateText(quint8 state)
 {

@@ -5,6 +5,8 @@
 #include "store/database.h"
 #include "store/keysetmodel.h"
 
+#include <QDate>
+#include <QList>
 #include <QSqlDatabase>
 #include <functional>
 #include <optional>
@@ -38,6 +40,17 @@ std::optional<FaultRow> firstFaultAbove(const QSqlDatabase &db, qint64 id);
 bool nextFaultFrom(const QSqlDatabase &db, qint64 id, std::optional<FaultRow> &found);
 // The grid row of the row `id` (or of the first row after it): how many rows come before it.
 std::optional<qint64> faultRowNumber(const QSqlDatabase &db, qint64 id);
+
+// A fault record of one machine as the timeline chart marks it: when it was recorded, its state and
+// the operator's note.
+struct FaultMark {
+    qint64 moment = 0; // as momentOf() counts it
+    QString state;
+    QString reason;
+};
+// The machine's records of tbFalhas from `start` to `end` (both days included) whose state is not "ok",
+// in time order; at most `limit` of them. Records without a readable date and time are left out.
+QList<FaultMark> faultMarks(const QSqlDatabase &db, int address, QDate start, QDate end, int limit = 10000);
 
 // The fault poll and its alarm.
 class Faults {

@@ -522,6 +522,7 @@ public:
                 return;
             }
             total = *t;
+            periods = {Period{MachineState::Trabalhando, secondsOf(row.date, 0), secondsOf(row.date, *t)}};
         }
         m_onDate = row.date;
         onTime = timeOf(row.hon);
@@ -548,11 +549,15 @@ public:
         m_done = true;
     }
 
+    // The date of the last row that passed.
+    QDate onDate() const { return m_onDate; }
+
     Notes notes;
     qint64 total = 0;
     bool open = false; // the last work period runs on past its day
     std::optional<int> onTime; // of the last row that passed
     std::optional<QString> failure; // a step the toolkit would end with its own error box
+    QList<Period> periods; // what was added to the total, period by period
 
 private:
     // What a work period's end needs of its row.
@@ -590,14 +595,20 @@ private:
             // Still working: up to now, never past the range's last midnight, and no rest of day.
             const qint64 until = std::min(secondsOf(m_now.date(), m_now.time().msecsSinceStartOfDay() / 1000),
                                           secondsOf(m_range.end.addDays(1), 0));
-            if (onTime)
-                total += std::max<qint64>(0, until - secondsOf(m_onDate, *onTime));
-            else
+            if (onTime) {
+                const qint64 from = secondsOf(m_onDate, *onTime);
+                total += std::max<qint64>(0, until - from);
+                if (until > from)
+                    periods << Period{MachineState::Trabalhando, from, until};
+            } else {
                 notes.tell(E065);
+            }
             open = false;
             return;
         }
         total += eventDelta(end.date, offTime, m_onDate, onTime, notes);
+        if (offTime && onTime)
+            periods << Period{MachineState::Trabalhando, secondsOf(m_onDate, *onTime), secondsOf(end.date, *offTime)};
     }
 
     const Range m_range;
@@ -657,12 +668,13 @@ public:
                     return;
                 }
                 total += *on.time;
+                periods << Period{MachineState::Parado, secondsOf(on.date, 0), secondsOf(on.date, *on.time)};
             }
             if (!lineOn.isEmpty()) {
-                total += eventDelta(on.date, on.time, lineOn.date, lineOn.time, notes);
+                add(MachineState::Energizado, lineOn, on);
                 lineOn.text.clear();
             } else if (!off.isEmpty()) {
-                total += eventDelta(on.date, on.time, off.date, off.time, notes);
+                add(MachineState::Parado, off, on);
             }
             // Work ends the stopped period: a power cut during work must not count it again.
             off.text.clear();
@@ -675,7 +687,7 @@ public:
             lineOff.keep(row);
             state = State::SwitchedOff;
             if (!off.isEmpty()) {
-                total += eventDelta(lineOff.date, lineOff.time, off.date, off.time, notes);
+                add(MachineState::Parado, off, lineOff);
                 off.text.clear();
             }
             break;
@@ -691,14 +703,35 @@ public:
         failed = true;
         m_done = true;
     }
+    // After the walk: stopped at the last event, the machine stays stopped up to its midnight. False
+    // when that work-off's time cannot be read.
+    bool restOfDay()
+    {
+        if (state != State::Stopped)
+            return true;
+        if (!off.time)
+            return false;
+        total += Day - *off.time;
+        periods << Period{MachineState::Parado, secondsOf(off.date, *off.time), secondsOf(off.date.addDays(1), 0)};
+        return true;
+    }
 
     Notes notes;
     State state = State::None;
     Event lineOn, on, off, lineOff;
     qint64 total = 0; // stopped time
     bool failed = false;
+    QList<Period> periods; // what was added to the total, period by period
 
 private:
+    // The stopped time from one event to the next.
+    void add(MachineState kind, const Event &from, const Event &to)
+    {
+        total += eventDelta(to.date, to.time, from.date, from.time, notes);
+        if (from.time && to.time)
+            periods << Period{kind, secondsOf(from.date, *from.time), secondsOf(to.date, *to.time)};
+    }
+
     const Range m_range;
     bool m_done = false;
     qint64 m_passing = 0;
@@ -712,6 +745,8 @@ void DateRangeFigures::begin()
         QStringLiteral("teEnergizado"), QStringLiteral("teEnergizadoSexa"), QStringLiteral("teTDesligado"),
         QStringLiteral("teTDesligadoSexa"), QStringLiteral("tePecas"),      QStringLiteral("Label20")};
     m_result = {};
+    if (m_quiet) // the boxes of another machine's run start empty
+        return;
     for (const QString &box : panelBoxes)
         m_result.boxes[box] = m_ctx.panel.text(box);
     for (int line = 1; line <= 3; ++line) {
@@ -724,31 +759,37 @@ void DateRangeFigures::begin()
 void DateRangeFigures::setBox(const QString &name, const QString &text)
 {
     m_result.boxes[name] = text;
-    m_ctx.panel.setText(name, text);
+    if (!m_quiet)
+        m_ctx.panel.setText(name, text);
 }
 
 void DateRangeFigures::setLabel(int line, const QString &text)
 {
     m_result.boxes[QStringLiteral("Label%1").arg(line)] = text;
-    m_ctx.info.setLabel(line, text);
+    if (!m_quiet)
+        m_ctx.info.setLabel(line, text);
 }
 
 void DateRangeFigures::setEdit(int line, const QString &text)
 {
     m_result.boxes[QStringLiteral("Edit%1").arg(line)] = text;
-    m_ctx.info.setEdit(line, text);
+    if (!m_quiet)
+        m_ctx.info.setEdit(line, text);
 }
 
 void DateRangeFigures::tell(const QString &text)
 {
     m_result.messages << text;
-    m_ctx.prompts.message(text);
+    if (!m_quiet)
+        m_ctx.prompts.message(text);
 }
 
 // The selected text names one machine only when exactly one is selected: several addresses run
 // together ("35" for 3 and 5) would name another machine.
 std::optional<int> DateRangeFigures::device() const
 {
+    if (m_quiet)
+        return m_quiet->address;
     if (m_ctx.selection.count != 1)
         return std::nullopt;
     return m_ctx.selection.addresses[1];
@@ -763,6 +804,8 @@ void DateRangeFigures::tell(const QStringList &texts)
 std::optional<DateRangeFigures::Range> DateRangeFigures::dateEntry(const QString &noStart, const QString &noEnd,
                                                                    const QString &invalid)
 {
+    if (m_quiet)
+        return m_quiet->range;
     // The whole text the calendar writes is read, whatever the form's length.
     const QString start = m_ctx.panel.text(QStringLiteral("DtEditIni")).trimmed().left(FieldChars);
     if (start.isEmpty()) {
@@ -814,6 +857,23 @@ void DateRangeFigures::Resultado(bool &ateAgora)
         setBox(QStringLiteral("Label20"), QStringLiteral("Ate agora"));
         WorkedTime(false);
     }
+    resultado();
+}
+
+void DateRangeFigures::ResultadoOf(int address, QDate start, QDate end)
+{
+    m_quiet = Quiet{address, Range{start, end}};
+    begin();
+    try {
+        resultado();
+    } catch (const std::exception &e) { // the text the window's error box would show
+        m_result.messages << QString::fromLocal8Bit(e.what());
+    }
+    m_quiet.reset();
+}
+
+void DateRangeFigures::resultado()
+{
     // One pass over the device's rows feeds the worked time and the timeline, and the pieces total
     // reads back from the end with the same statements; each routine still tells and shows its own,
     // in their order.
@@ -830,8 +890,11 @@ void DateRangeFigures::Resultado(bool &ateAgora)
     TimelineWalk timeline(*range);
     walkRows(rows, &worked, &timeline);
     endWorkedTime(worked, false);
-    if (const auto timelineRange = startTimeline())
+    if (const auto timelineRange = startTimeline()) {
         endTimeline(timeline, *timelineRange);
+        if (m_result.stopped)
+            setTimeline(worked, timeline, *range);
+    }
     PiecesTotal(&rows);
 }
 
@@ -927,8 +990,23 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
     if (device() && !rows.open(m_collected, *device(), *range))
         fail(rows.error());
     WorkedWalk walk(*range, ateAgora, m_ctx.clock.now());
-    walkRows(rows, &walk, nullptr);
+    // The timeline's walk tells and shows nothing here: it only lets the picture follow the worked time.
+    TimelineWalk timeline(*range);
+    walkRows(rows, &walk, device() ? &timeline : nullptr);
     endWorkedTime(walk, ateAgora);
+    if (device() && !timeline.failed && timeline.restOfDay())
+        setTimeline(walk, timeline, *range);
+}
+
+void DateRangeFigures::setTimeline(const WorkedWalk &worked, const TimelineWalk &timeline, const Range &range)
+{
+    if (!m_workedShown)
+        return;
+    QList<Period> working = worked.periods;
+    if (m_workedRest)
+        working << *m_workedRest;
+    m_result.timeline = Timeline(secondsOf(range.start, 0), secondsOf(range.end.addDays(1), 0), working,
+                                 timeline.periods);
 }
 
 void DateRangeFigures::endWorkedTime(WorkedWalk &walk, bool ateAgora)
@@ -937,6 +1015,7 @@ void DateRangeFigures::endWorkedTime(WorkedWalk &walk, bool ateAgora)
     if (walk.failure)
         fail(*walk.failure);
     qint64 total = walk.total;
+    m_workedRest.reset();
     if (walk.open) {
         // The rest of the last work period's day, up to midnight.
         if (!walk.onTime) {
@@ -944,9 +1023,12 @@ void DateRangeFigures::endWorkedTime(WorkedWalk &walk, bool ateAgora)
             return;
         }
         total += Day - *walk.onTime;
+        m_workedRest = Period{MachineState::Trabalhando, secondsOf(walk.onDate(), *walk.onTime),
+                              secondsOf(walk.onDate().addDays(1), 0)};
     }
     m_energized = total;
     m_workedShown = true;
+    m_result.worked = total;
     setBox(QStringLiteral("teTrabalhoSexa"), hoursMinutesText(total));
     setBox(QStringLiteral("teTrabalhado"), thousandthsText(total));
     setEdit(2, thousandthsText(total) + QStringLiteral("horas"));
@@ -973,16 +1055,14 @@ void DateRangeFigures::endTimeline(TimelineWalk &walk, const Range &range)
         tell(E062);
         return;
     }
-    qint64 total = walk.total;
-    if (walk.state == TimelineWalk::State::Stopped) {
-        // Stopped up to midnight.
-        if (!walk.off.time) {
-            tell(E062);
-            return;
-        }
-        total += Day - *walk.off.time;
+    // Stopped up to midnight.
+    if (!walk.restOfDay()) {
+        tell(E062);
+        return;
     }
+    const qint64 total = walk.total;
     m_energized += total;
+    m_result.stopped = total;
 
     setLabel(2, QStringLiteral("Tempo Parado 1/1000h"));
     setBox(QStringLiteral("teParadoSexa"), hoursMinutesText(total));
@@ -994,7 +1074,8 @@ void DateRangeFigures::endTimeline(TimelineWalk &walk, const Range &range)
     auto showState = [this](const TimelineWalk::Event &e, const QString &word, quint32 colour) {
         setEdit(1, devlink::shortDate(e.date) + QStringLiteral("  ") + e.timeText() + QLatin1Char(' ') + word);
         m_result.edit1Colour = colour;
-        m_ctx.info.setEdit1Colour(colour);
+        if (!m_quiet)
+            m_ctx.info.setEdit1Colour(colour);
     };
     switch (walk.state) {
     case TimelineWalk::State::Energized:
@@ -1018,6 +1099,8 @@ void DateRangeFigures::endTimeline(TimelineWalk &walk, const Range &range)
     // Days of the range, both ends counted; a start after the end holds none.
     const qint64 days = std::max<qint64>(0, range.start.daysTo(range.end) + 1);
     m_switchedOff = days * Day - m_energized + m_switchedOff;
+    m_result.energized = m_energized;
+    m_result.switchedOff = m_switchedOff;
     setBox(QStringLiteral("teEnergizadoSexa"), hoursMinutesText(m_energized));
     setBox(QStringLiteral("teEnergizado"), thousandthsText(m_energized));
     setEdit(2, thousandthsText(m_energized) + QStringLiteral("horas"));

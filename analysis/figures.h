@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/timeline.h"
 #include "link/context.h"
 #include "store/database.h"
 
@@ -23,7 +24,7 @@ QString momentText(const QDateTime &t);
 // A time of day in the system time form ("08:00:00", also "8:00"), as seconds since midnight.
 std::optional<int> parseTimeOfDay(const QString &text);
 
-// Background of Edit1 for the device's last state.
+// Background of Edit1 for the device's last state (stateColour() of its MachineState).
 namespace StateColour {
 inline constexpr quint32 Energizado = 0xFFFF00;
 inline constexpr quint32 Trabalhando = 0x00FF00;
@@ -37,6 +38,13 @@ struct ResultFigures {
     QMap<QString, QString> boxes;
     std::optional<quint32> edit1Colour;
     QStringList messages;
+
+    // The seconds behind the figure boxes; nothing where the command left the box empty.
+    std::optional<qint64> worked, stopped, energized, switchedOff;
+    // The range's time period by period, from the same walks: the sum of its working periods is
+    // `worked`, of its stopped and energized ones `stopped`, of the rest `switchedOff`. Empty unless the
+    // command showed both the worked and the stopped time.
+    Timeline timeline;
 };
 
 // The date-range figures of the selected device: pieces total, worked, stopped, energized and
@@ -54,6 +62,11 @@ public:
     // "Resultado": worked time, timeline and pieces total. `ateAgora` is the "Ate agora" box; it ends
     // unchecked unless the command is refused.
     void Resultado(bool &ateAgora);
+    // "Resultado" of the machine at `address` from `start` to `end`, as the command computes it with
+    // that machine alone selected and those dates in the boxes, "Ate agora" unchecked; nothing is
+    // shown or told. The figures, texts and messages are in result(); a step that would end the
+    // command with the toolkit's error box leaves its text as the last message.
+    void ResultadoOf(int address, QDate start, QDate end);
 
     const ResultFigures &result() const { return m_result; }
 
@@ -67,6 +80,8 @@ private:
     class WorkedWalk;
     class TimelineWalk;
 
+    // The boxes and messages of "Resultado" after its date entries.
+    void resultado();
     void begin();
     std::optional<Range> dateEntry(const QString &noStart, const QString &noEnd, const QString &invalid);
     std::optional<int> device() const;
@@ -78,6 +93,7 @@ private:
     void endWorkedTime(WorkedWalk &walk, bool ateAgora);
     std::optional<Range> startTimeline();
     void endTimeline(TimelineWalk &walk, const Range &range);
+    void setTimeline(const WorkedWalk &worked, const TimelineWalk &timeline, const Range &range);
     // Reads the rows through `opened` when given (already opened for the same dates).
     void PiecesTotal(DeviceRows *opened);
     void setBox(const QString &name, const QString &text);
@@ -94,6 +110,14 @@ private:
     qint64 m_energized = 0;
     qint64 m_switchedOff = 0;
     bool m_workedShown = false;
+    // The machine and dates of ResultadoOf, which shows nothing.
+    struct Quiet {
+        int address;
+        Range range;
+    };
+    std::optional<Quiet> m_quiet;
+    // The periods of the worked time's last step (the rest of its day), when it added one.
+    std::optional<Period> m_workedRest;
 };
 
 } // namespace analysis

@@ -1,5 +1,7 @@
 #include "app/tabs/resultdata.h"
 
+#include "analysis/faults.h"
+#include "app/timelinechart.h"
 #include "link/localtext.h"
 
 #include <QCalendarWidget>
@@ -71,6 +73,9 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     commands->addStretch(1);
     grid->addLayout(commands, 0, 1);
     grid->addLayout(figures, 1, 0, 1, 2);
+    m_chart = named<TimelineChart>(QStringLiteral("chartLinhaTempo"));
+    m_chart->clear(QStringLiteral("Selecione uma maquina e clique em Resultado"));
+    grid->addWidget(m_chart, 2, 0, 1, 2);
     grid->setRowStretch(2, 1);
 }
 
@@ -112,10 +117,33 @@ QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calend
 void ResultDataTab::btResultFaixaClick()
 {
     bool ateAgora = CheckBox3->isChecked();
-    m_figures.Resultado(ateAgora);
+    try {
+        m_figures.Resultado(ateAgora);
+    } catch (...) {
+        showTimeline();
+        throw;
+    }
+    showTimeline();
     // The figures ran the box's change already.
     const QSignalBlocker quiet(CheckBox3);
     CheckBox3->setChecked(ateAgora);
+}
+
+void ResultDataTab::showTimeline()
+{
+    const analysis::ResultFigures &result = m_figures.result();
+    if (result.timeline.isEmpty() || m_ctx.selection.count != 1) {
+        m_chart->clear(QStringLiteral("Sem linha do tempo: os tempos desta faixa de datas nao foram calculados"));
+        return;
+    }
+    const int address = m_ctx.selection.addresses[1];
+    const QDate start = analysis::dateTimeOf(result.timeline.start()).date();
+    const QDate end = analysis::dateTimeOf(result.timeline.end()).date().addDays(-1);
+    const QList<analysis::FaultMark> faults =
+        m_parts.faults.open() ? analysis::faultMarks(m_parts.faults.table().db(), address, start, end)
+                              : QList<analysis::FaultMark>();
+    m_chart->setTimeline(result.timeline, faults,
+                         QStringLiteral("%1 - %2").arg(address).arg(m_ctx.machines.value(address)));
 }
 
 void ResultDataTab::Button19Click()
@@ -125,7 +153,13 @@ void ResultDataTab::Button19Click()
 
 void ResultDataTab::CheckBox3Change(bool checked)
 {
-    m_figures.AteAgoraChanged(checked);
+    try {
+        m_figures.AteAgoraChanged(checked);
+    } catch (...) {
+        showTimeline();
+        throw;
+    }
+    showTimeline();
 }
 
 } // namespace app

@@ -8,6 +8,8 @@ class QLineEdit;
 
 namespace app {
 
+class TimelineChart;
+
 // "ResultData": the figures of one machine over a range of dates.
 class ResultDataTab : public TabPage {
     Q_OBJECT
@@ -20,9 +22,12 @@ private:
     void btResultFaixaClick();
     void Button19Click();
     void CheckBox3Change(bool checked);
+    // The chart of the periods the last figures' walks handed out, with the machine's fault records.
+    void showTimeline();
 
     analysis::DateRangeFigures m_figures;
     QCheckBox *CheckBox3;
+    TimelineChart *m_chart;
 };
 
 } // namespace app

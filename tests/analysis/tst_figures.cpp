@@ -252,6 +252,131 @@ private slots:
         QCOMPARE(f.bench.ctx.panel.text("teTDesligado"), f.box("teTDesligado"));
     }
 
+    // The chart's periods of the one-day example: every second of the day in one state, each state's
+    // seconds the figure's own.
+    void oneDayTimeline()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "Hon 13:00:00",
+                                   "Hoff 17:00:00", "HLinOff 18:00:00"});
+        f.resultado();
+        const analysis::Timeline &t = f.figures.result().timeline;
+        using S = analysis::MachineState;
+        const QDate day(2026, 12, 14);
+        auto at = [&day](int hour) { return analysis::momentOf(day, hour * 3600); };
+        const QList<analysis::Period> expected = {{S::Desligado, at(0), at(7)},    {S::Energizado, at(7), at(8)},
+                                                  {S::Trabalhando, at(8), at(12)}, {S::Parado, at(12), at(13)},
+                                                  {S::Trabalhando, at(13), at(17)}, {S::Parado, at(17), at(18)},
+                                                  {S::Desligado, at(18), at(24)}};
+        QCOMPARE(t.periods(), expected);
+        QCOMPARE(t.total(S::Trabalhando), 8 * 3600);
+        QCOMPARE(t.total(S::Trabalhando), f.figures.result().worked.value_or(-1));
+        QCOMPARE(f.box("teTrabalhado"), "8,000");
+        QCOMPARE(t.indexAt(at(12)), 3);
+        QCOMPARE(t.indexAt(at(12) - 1), 2);
+        QCOMPARE(t.indexAt(at(24)), -1);
+        QCOMPARE(analysis::dateTimeOf(at(13)), QDateTime(day, QTime(13, 0)));
+    }
+
+    // A power cut during work ends the working period at the cut; the machine is off from there.
+    void powerCutEndsTheWorkingPeriod()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "Hon 13:00:00",
+                                   "HLinOff 15:00:00", "HLinOn 16:00:00", "HLinOff 16:30:00"});
+        f.resultado();
+        using S = analysis::MachineState;
+        const QDate day(2026, 12, 14);
+        auto at = [&day](int hour, int minute = 0) { return analysis::momentOf(day, hour * 3600 + minute * 60); };
+        const QList<analysis::Period> expected = {{S::Desligado, at(0), at(7)},    {S::Energizado, at(7), at(8)},
+                                                  {S::Trabalhando, at(8), at(12)}, {S::Parado, at(12), at(13)},
+                                                  {S::Trabalhando, at(13), at(15)}, {S::Desligado, at(15), at(24)}};
+        QCOMPARE(f.figures.result().timeline.periods(), expected);
+        QCOMPARE(f.box("teTrabalhado"), "6,000");
+        QCOMPARE(f.figures.result().timeline.total(S::Trabalhando), *f.figures.result().worked);
+    }
+
+    // Whatever the day, the periods add up to the figures to the second: working to the worked time,
+    // stopped and energized to the stopped time, the rest to the switched-off time.
+    void timelineAddsUpToTheFigures_data() { oneDay_data(); }
+    void timelineAddsUpToTheFigures()
+    {
+        QFETCH(QStringList, events);
+        Fixture f;
+        f.add(3, "2026-12-13", "Hoff 23:00:00");
+        f.addDay(3, "2026-12-14", events);
+        f.add(3, "2026-12-15", "HLinOn 07:00:00");
+        f.resultado();
+        const analysis::ResultFigures &r = f.figures.result();
+        using S = analysis::MachineState;
+        QVERIFY(!r.timeline.isEmpty());
+        QCOMPARE(r.timeline.total(S::Trabalhando), r.worked.value_or(-1));
+        QCOMPARE(r.timeline.total(S::Parado) + r.timeline.total(S::Energizado), r.stopped.value_or(-1));
+        QCOMPARE(r.timeline.total(S::Desligado), r.switchedOff.value_or(-1));
+        QCOMPARE(r.timeline.start(), analysis::momentOf(QDate(2026, 12, 14)));
+        QCOMPARE(r.timeline.end(), analysis::momentOf(QDate(2026, 12, 15)));
+        QTEST(analysis::thousandthsText(r.timeline.total(S::Trabalhando)), "worked");
+    }
+
+    // Across days, across collections that found nothing, and with "Ate agora".
+    void timelineOverDays()
+    {
+        Fixture f;
+        f.dates("13/12/2026", "14/12/2026");
+        f.addDay(3, "2026-12-13", {"HLinOn 21:00:00", "Hon 21:49:38"});
+        f.add(3, QVariant(), "-", 140);
+        f.addDay(3, "2026-12-14", {"Hoff 07:42:23", "HLinOff 08:00:00"});
+        f.resultado();
+        using S = analysis::MachineState;
+        const analysis::ResultFigures &r = f.figures.result();
+        auto at = [](int day, int h, int m, int s) { return analysis::momentOf(QDate(2026, 12, day), h * 3600 + m * 60 + s); };
+        const QList<analysis::Period> expected = {
+            {S::Desligado, at(13, 0, 0, 0), at(13, 21, 0, 0)},      {S::Energizado, at(13, 21, 0, 0), at(13, 21, 49, 38)},
+            {S::Trabalhando, at(13, 21, 49, 38), at(14, 7, 42, 23)}, {S::Parado, at(14, 7, 42, 23), at(14, 8, 0, 0)},
+            {S::Desligado, at(14, 8, 0, 0), at(15, 0, 0, 0)}};
+        QCOMPARE(r.timeline.periods(), expected);
+        QCOMPARE(r.timeline.total(S::Trabalhando), *r.worked);
+
+        // "Ate agora" at 02:00 on the 14th: work up to now, and nothing of the night drawn as work.
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(2, 0));
+        f.figures.AteAgoraChanged(true);
+        QCOMPARE(f.figures.result().timeline.total(S::Trabalhando), *f.figures.result().worked);
+        QCOMPARE(f.box("teTrabalhado"), "9,879"); // the work-off follows: the period is not open
+    }
+
+    // A day whose worked time cannot be finished (E060A) has no picture: it would disagree with the boxes.
+    void noTimelineWithoutTheFigures()
+    {
+        Fixture f;
+        f.addDay(3, "2026-12-14", {"Hon 08:00:00", "HLinOn 09:00:00", "Hoff 10:00:00"});
+        f.resultado();
+        QCOMPARE(f.messages(), QStringList{"Erro desconhecido. E060A"});
+        QVERIFY(f.figures.result().timeline.isEmpty());
+    }
+
+    // Drawing a range on columns: a column of several periods shows the one holding most of it.
+    void timelineRuns()
+    {
+        using S = analysis::MachineState;
+        const qint64 day = analysis::momentOf(QDate(2026, 12, 14));
+        const analysis::Timeline t(day, day + 86400,
+                                   {{S::Trabalhando, day + 8 * 3600, day + 12 * 3600},
+                                    {S::Trabalhando, day + 12 * 3600 + 600, day + 13 * 3600}},
+                                   {{S::Parado, day + 12 * 3600, day + 12 * 3600 + 600}});
+        using Run = analysis::Timeline::Run;
+        // 24 columns of an hour: the ten minutes stopped at noon do not hold their column.
+        QCOMPARE(t.runs(day, day + 86400, 24), (QList<Run>{{0, 7, S::Desligado}, {8, 12, S::Trabalhando},
+                                                          {13, 23, S::Desligado}}));
+        // Six columns of ten minutes from noon: the stop has its own.
+        QCOMPARE(t.runs(day + 12 * 3600, day + 13 * 3600, 6),
+                 (QList<Run>{{0, 0, S::Parado}, {1, 5, S::Trabalhando}}));
+        // Columns of ten minutes across the stop: 4 minutes of work and 6 stopped, then 4 stopped and 6 of work.
+        QCOMPARE(t.runs(day + 12 * 3600 - 240, day + 12 * 3600 + 960, 2),
+                 (QList<Run>{{0, 0, S::Parado}, {1, 1, S::Trabalhando}}));
+        QCOMPARE(t.runs(day, day + 86400, 0), QList<Run>());
+        QCOMPARE(t.total(S::Desligado), 86400 - 5 * 3600);
+    }
+
     void workAcrossMidnight()
     {
         Fixture f;

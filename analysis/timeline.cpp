@@ -1,0 +1,228 @@
+#include "analysis/timeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace analysis {
+
+namespace {
+
+constexpr qint64 Day = 86400;
+
+// Where a state begins or ends; states drawn over others rank higher.
+struct Boundary {
+    qint64 at;
+    int rank;  // 0 stopped-like, 1 working
+    int delta; // +1 begins, -1 ends
+    MachineState state;
+};
+
+int rankOf(MachineState state)
+{
+    return state == MachineState::Trabalhando ? 1 : 0;
+}
+
+// The boundaries of the periods that can be drawn, clipped to [start, end), in time order.
+std::vector<Boundary> boundariesOf(const QList<Period> &periods, qint64 start, qint64 end)
+{
+    std::vector<Boundary> b;
+    b.reserve(size_t(periods.size()) * 2);
+    for (const Period &p : periods) {
+        const qint64 from = std::max(p.start, start), to = std::min(p.end, end);
+        if (from >= to)
+            continue;
+        b.push_back({from, rankOf(p.state), +1, p.state});
+        b.push_back({to, rankOf(p.state), -1, p.state});
+    }
+    // A walk hands out its periods in time order when the events are; only out-of-order events need
+    // the sort.
+    auto before = [](const Boundary &x, const Boundary &y) { return x.at < y.at; };
+    if (!std::is_sorted(b.begin(), b.end(), before))
+        std::stable_sort(b.begin(), b.end(), before);
+    return b;
+}
+
+} // namespace
+
+qint64 momentOf(QDate date, int secondsOfDay)
+{
+    return date.toJulianDay() * Day + secondsOfDay;
+}
+
+QDateTime dateTimeOf(qint64 moment)
+{
+    qint64 day = moment / Day, second = moment % Day;
+    if (second < 0) {
+        second += Day;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime(0, 0).addSecs(int(second)));
+}
+
+QString stateWord(MachineState state)
+{
+    switch (state) {
+    case MachineState::Energizado:
+        return QStringLiteral("Energizado");
+    case MachineState::Trabalhando:
+        return QStringLiteral("Trabalhando");
+    case MachineState::Parado:
+        return QStringLiteral("Parado");
+    case MachineState::Desligado:
+        break;
+    }
+    return QStringLiteral("Desligado");
+}
+
+quint32 stateColour(MachineState state)
+{
+    switch (state) {
+    case MachineState::Energizado:
+        return 0xFFFF00;
+    case MachineState::Trabalhando:
+        return 0x00FF00;
+    case MachineState::Parado:
+        return 0xFF0000;
+    case MachineState::Desligado:
+        break;
+    }
+    return 0x808080;
+}
+
+Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const QList<Period> &stopped)
+    : m_start(start), m_end(std::max(start, end))
+{
+    if (m_start == m_end)
+        return;
+    const std::vector<Boundary> w = boundariesOf(working, m_start, m_end);
+    const std::vector<Boundary> s = boundariesOf(stopped, m_start, m_end);
+    std::vector<Boundary> all(w.size() + s.size());
+    std::merge(w.begin(), w.end(), s.begin(), s.end(), all.begin(),
+               [](const Boundary &x, const Boundary &y) { return x.at < y.at; });
+
+    // A sweep: at every boundary the state on top is the highest-ranked one that holds there, the
+    // latest begun of its rank; with none, the machine is switched off.
+    std::array<int, MachineStates> open{};
+    int openWorking = 0;
+    MachineState latestStopped = MachineState::Parado;
+    auto top = [&] {
+        if (openWorking > 0)
+            return MachineState::Trabalhando;
+        if (open[size_t(latestStopped)] > 0)
+            return latestStopped;
+        for (MachineState s : {MachineState::Parado, MachineState::Energizado})
+            if (open[size_t(s)] > 0)
+                return s;
+        return MachineState::Desligado;
+    };
+    auto change = [this](qint64 at, MachineState state) {
+        if (!m_changes.isEmpty() && m_changes.last().at == at) // the range's first moment
+            m_changes.removeLast();
+        if (m_changes.isEmpty() || m_changes.last().state != state)
+            m_changes.append({at, state});
+    };
+    m_changes.reserve(qsizetype(all.size()) + 1);
+    change(m_start, MachineState::Desligado);
+    for (size_t i = 0; i < all.size();) {
+        const qint64 at = all[i].at;
+        for (; i < all.size() && all[i].at == at; ++i) {
+            const Boundary &b = all[i];
+            if (b.rank == 1)
+                openWorking += b.delta;
+            else {
+                open[size_t(b.state)] += b.delta;
+                if (b.delta > 0)
+                    latestStopped = b.state;
+            }
+        }
+        if (at < m_end)
+            change(at, top());
+    }
+    for (qsizetype i = 0; i < m_changes.size(); ++i) {
+        const Period p = period(i);
+        m_totals[size_t(p.state)] += p.seconds();
+    }
+}
+
+Period Timeline::period(qsizetype i) const
+{
+    const Change &c = m_changes.at(i);
+    return Period{c.state, c.at, i + 1 < m_changes.size() ? m_changes.at(i + 1).at : m_end};
+}
+
+QList<Period> Timeline::periods() const
+{
+    QList<Period> all;
+    all.reserve(m_changes.size());
+    for (qsizetype i = 0; i < m_changes.size(); ++i)
+        all << period(i);
+    return all;
+}
+
+qsizetype Timeline::indexAt(qint64 moment) const
+{
+    if (m_changes.isEmpty() || moment < m_start || moment >= m_end)
+        return -1;
+    const auto after = std::upper_bound(m_changes.begin(), m_changes.end(), moment,
+                                        [](qint64 m, const Change &c) { return m < c.at; });
+    return qsizetype(after - m_changes.begin()) - 1;
+}
+
+QList<Timeline::Run> Timeline::runs(qint64 from, qint64 to, int columns) const
+{
+    QList<Run> result;
+    if (m_changes.isEmpty() || columns <= 0 || to <= from)
+        return result;
+    const double width = double(to - from) / columns; // seconds per column
+    auto put = [&result](int first, int last, MachineState state) {
+        if (!result.isEmpty() && result.last().state == state && result.last().last + 1 == first)
+            result.last().last = last;
+        else
+            result.append({first, last, state});
+    };
+    // The column being filled by several periods, and the seconds of each state in it.
+    int partial = -1;
+    std::array<double, MachineStates> seconds{};
+    auto flush = [&] {
+        if (partial < 0)
+            return;
+        const auto most = std::max_element(seconds.begin(), seconds.end());
+        put(partial, partial, MachineState(most - seconds.begin()));
+        partial = -1;
+        seconds.fill(0);
+    };
+    qsizetype i = std::max<qsizetype>(0, indexAt(std::max(from, m_start)));
+    for (; i < m_changes.size(); ++i) {
+        const Period p = period(i);
+        if (p.start >= to)
+            break;
+        const qint64 start = std::max(p.start, from), end = std::min(p.end, to);
+        if (start >= end)
+            continue;
+        double a = double(start - from) / width;
+        const double b = std::min<double>(columns, double(end - from) / width);
+        while (a < b) {
+            const int column = int(std::floor(a));
+            const double columnEnd = column + 1.0;
+            if (a <= column && b >= columnEnd) { // whole columns in this one state
+                flush();
+                const int last = std::min(columns - 1, int(std::floor(b)) - 1);
+                put(column, last, p.state);
+                a = last + 1.0;
+                continue;
+            }
+            if (column != partial) {
+                flush();
+                partial = column;
+            }
+            const double piece = std::min(b, columnEnd) - a;
+            seconds[size_t(p.state)] += piece;
+            a += piece;
+        }
+    }
+    flush();
+    return result;
+}
+
+} // namespace analysis
