@@ -7,9 +7,12 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
+#include <future>
 
 int main(int argc, char *argv[])
 {
+    // The system's serial ports take a walk over every terminal device: it runs while the toolkit starts.
+    std::future<QStringList> systemPorts = std::async(std::launch::async, &app::systemPortNames);
     QApplication application(argc, argv);
     // The name titles the message boxes. No display name is set: the platform would append it to every
     // window's title, which is the window's caption alone.
@@ -45,7 +48,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    app::Program program(app::serialPortNames(parser.values(port)), folder->databaseFolder);
+    app::Program program(app::serialPortNames(parser.values(port), systemPorts.get()), folder->databaseFolder);
     program.mainWindow().show();
     return QApplication::exec();
 }

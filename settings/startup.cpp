@@ -10,11 +10,17 @@
 
 namespace app {
 
-QStringList serialPortNames(const QStringList &extra)
+QStringList systemPortNames()
 {
-    QStringList names = extra;
+    QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.portName();
+    return names;
+}
+
+QStringList serialPortNames(const QStringList &extra, QStringList system)
+{
+    QStringList names = extra + system;
     names.removeDuplicates();
     std::sort(names.begin(), names.end());
     return names;

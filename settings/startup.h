@@ -54,7 +54,11 @@ StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &
                        const QStringList &ports, const QString &databaseFolder,
                        const std::optional<QString> &port = std::nullopt);
 
+// Serial ports the system reports: a walk over every terminal device, slow enough for the program to
+// run it while it starts.
+QStringList systemPortNames();
+
 // Serial ports to offer: the ones the system reports plus those named on the command line, by name.
-QStringList serialPortNames(const QStringList &extra);
+QStringList serialPortNames(const QStringList &extra, QStringList system = systemPortNames());
 
 } // namespace app
