@@ -1,0 +1,434 @@
+#include "store/database.h"
+#include "support/pgcluster.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The command-line sync run as a process against a real PostgreSQL server, started for these tests.
+class TestCentral : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twoLinesMeetOnce();
+    void killedSyncResumes();
+    void serverStoppedDuringSync();
+    void passwordRefused_data();
+    void passwordRefused();
+    void emptiedTableCollectedAgain_data();
+    void emptiedTableCollectedAgain();
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QString out, err;
+    };
+    // A folder laid out as installed, its settings naming the central database `database` and the line.
+    bool layOut(const QString &dir, const QString &database, const QString &line);
+    bool setCentralDb(const QString &dir, const QString &value);
+    Run run(const QString &dir, const QStringList &arguments);
+    // A fresh central database with the tables, by central-init in `dir`.
+    QSqlDatabase freshCentral(const QString &name, const QString &dir);
+    QSqlDatabase local(const QString &dir);
+    // `count` collected rows spread over devices 1-3, a fault record per 100 rows, and the small tables.
+    bool collect(const QString &dir, int count, const QString &day);
+    qint64 centralCount(QSqlDatabase &central, const QString &sql);
+    qint64 watermark(const QString &dir, const QString &table);
+
+    testsupport::PgCluster m_server;
+    QTemporaryDir m_root;
+    int m_databases = 0;
+};
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every collected row of one line as text, in id order, to compare a local file with the central copy.
+QStringList rowsText(QSqlQuery &&q)
+{
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+const char *CollectedColumns = "id, Endereco, NomeServo, Contador, ContHor, DataLin, Hon, Hoff, HLinOn, HLinOff";
+
+} // namespace
+
+void TestCentral::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable(error));
+    QVERIFY(m_root.isValid());
+}
+
+bool TestCentral::layOut(const QString &dir, const QString &database, const QString &line)
+{
+    if (!QDir().mkpath(dir + "/dados") || !QFile::copy(QStringLiteral(MORVANE_CLI), dir + "/scada-morvane-cli"))
+        return false;
+    QByteArray config = readFile(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt"));
+    config += "Linha=" + line.toUtf8() + "\r\n";
+    return writeFile(dir + "/dados/MX4270Konfg.txt", config) && setCentralDb(dir, m_server.connectionString(database)) &&
+           writeFile(dir + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\n") &&
+           writeFile(dir + "/dados/MX_4270Log.txt", "");
+}
+
+bool TestCentral::setCentralDb(const QString &dir, const QString &value)
+{
+    QList<QByteArray> lines = readFile(dir + "/dados/MX4270Konfg.txt").split('\n');
+    lines.removeIf([](const QByteArray &l) { return l.startsWith("CentralDB="); });
+    QByteArray text = lines.join('\n');
+    if (!text.endsWith('\n'))
+        text += "\r\n";
+    return writeFile(dir + "/dados/MX4270Konfg.txt", text + "CentralDB=" + value.toUtf8() + "\r\n");
+}
+
+TestCentral::Run TestCentral::run(const QString &dir, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.start(dir + "/scada-morvane-cli", arguments);
+    Run result;
+    if (!process.waitForFinished(120000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QSqlDatabase TestCentral::freshCentral(const QString &name, const QString &dir)
+{
+    {
+        // A connection of its own each time: an earlier test stops and starts the server.
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        admin.setConnectOptions(m_server.connectionString(QStringLiteral("postgres")).replace(' ', ';'));
+        if (!admin.open())
+            qWarning() << admin.lastError().text();
+        QSqlQuery create(admin);
+        if (!create.exec(QStringLiteral("CREATE DATABASE ") + name))
+            qWarning() << create.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const Run init = run(dir, {QStringLiteral("central-init")});
+    if (init.exitCode != 0)
+        qWarning() << init.err;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setConnectOptions(m_server.connectionString(name).replace(' ', ';'));
+    if (!db.open())
+        qWarning() << db.lastError().text();
+    return db;
+}
+
+QSqlDatabase TestCentral::local(const QString &dir)
+{
+    return store::openDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+bool TestCentral::collect(const QString &dir, int count, const QString &day)
+{
+    QSqlDatabase db = local(dir);
+    if (!db.isValid() || !db.transaction())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, ContHor, DataLin, Hon, Hoff, "
+                             "HLinOn, HLinOff) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    static const char *names[] = {"Prensa 1", "Torno 2", "Injetora 3"};
+    for (int i = 0; i < count; ++i) {
+        const int device = i % 3 + 1;
+        const QString time = QStringLiteral("%1:%2:00").arg(i / 60 % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        const int kind = i / 3 % 4;
+        q.addBindValue(device);
+        q.addBindValue(QLatin1String(names[device - 1]));
+        q.addBindValue(qint64(4000000000LL + i));
+        q.addBindValue(kind == 1 ? QVariant(i) : QVariant());
+        q.addBindValue(day);
+        for (int k = 0; k < 4; ++k)
+            q.addBindValue(k == kind ? QVariant(time) : QVariant());
+        if (!q.exec())
+            return false;
+        if (i % 100 == 0) {
+            QSqlQuery fault(db);
+            fault.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo, "
+                                         "Motivo_Falha) VALUES (?, ?, ?, ?, ?, ?)"));
+            for (const QVariant &v : {QVariant(device), QVariant(QLatin1String(names[device - 1])), QVariant(day),
+                                      QVariant(time), QVariant(QStringLiteral("falha %1").arg(i)),
+                                      QVariant(QStringLiteral("nota 'com aspas' \"duplas\" \\ e ; ponto"))})
+                fault.addBindValue(v);
+            if (!fault.exec())
+                return false;
+        }
+    }
+    QSqlQuery small(db);
+    for (int device = 1; device <= 3; ++device)
+        if (!small.exec(QStringLiteral("INSERT OR REPLACE INTO Geral (Endereco, NomeServo) VALUES (%1, '%2')")
+                            .arg(device)
+                            .arg(QLatin1String(names[device - 1]))) ||
+            !small.exec(QStringLiteral("INSERT OR REPLACE INTO Manutencao VALUES (%1, 'm', 1.5, 2.25, 3, 0, 0, 0)").arg(device)) ||
+            !small.exec(QStringLiteral("INSERT INTO ManTempo (Endereco, Manutencao, Periodo, TempoIni, TempoRes) "
+                                       "VALUES (%1, 'Oleo', 100, 0, -4.5)")
+                            .arg(device)))
+            return false;
+    return db.commit();
+}
+
+qint64 TestCentral::centralCount(QSqlDatabase &central, const QString &sql)
+{
+    QSqlQuery q(central);
+    if (!q.exec(sql) || !q.next()) {
+        qWarning() << q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+qint64 TestCentral::watermark(const QString &dir, const QString &table)
+{
+    QSqlQuery q(local(dir));
+    q.prepare(QStringLiteral("SELECT Enviado FROM SincCentral WHERE Tabela = ?"));
+    q.addBindValue(table);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+void TestCentral::twoLinesMeetOnce()
+{
+    const QString one = m_root.path() + "/meet1", two = m_root.path() + "/meet2";
+    QVERIFY(layOut(one, "meet", "Linha 1") && layOut(two, "meet", "Linha 2"));
+    QSqlDatabase central = freshCentral("meet", one);
+    QVERIFY(central.isOpen());
+    QCOMPARE(run(one, {"central-init"}).exitCode, 0); // again: nothing changes, no complaint
+    QVERIFY(collect(one, 3000, "2026-03-01") && collect(two, 2000, "2026-03-02"));
+
+    for (const QString &dir : {one, two}) {
+        const Run sync = run(dir, {"sync"});
+        QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+        QVERIFY(sync.out.contains("tbHorimetro:"));
+    }
+    // A second sync sends nothing new and changes nothing.
+    const Run again = run(one, {"sync"});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains("tbHorimetro: 0 linhas enviadas"), qPrintable(again.out));
+
+    for (const auto &[dir, line] : {std::pair{one, QStringLiteral("Linha 1")}, std::pair{two, QStringLiteral("Linha 2")}}) {
+        const QString columns = QLatin1String(CollectedColumns);
+        const QStringList localRows = rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM tbHorimetro ORDER BY id").arg(columns), local(dir)));
+        QSqlQuery centralRows(central);
+        centralRows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? ORDER BY id").arg(columns));
+        centralRows.addBindValue(line);
+        QVERIFY(centralRows.exec());
+        QCOMPARE(rowsText(std::move(centralRows)), localRows);
+
+        const QString faults = QStringLiteral("id, Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo, Motivo_Falha");
+        QSqlQuery centralFaults(central);
+        centralFaults.prepare(QStringLiteral("SELECT %1 FROM tbFalhas WHERE Linha = ? ORDER BY id").arg(faults));
+        centralFaults.addBindValue(line);
+        QVERIFY(centralFaults.exec());
+        QCOMPARE(rowsText(std::move(centralFaults)),
+                 rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM tbFalhas ORDER BY id").arg(faults), local(dir))));
+        store::closeDatabase(dir + "/dados/MX4270.sqlite");
+    }
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 5000);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Geral WHERE Endereco BETWEEN 1 AND 3"), 6);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao WHERE TotOff = 2.25"), 6);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM ManTempo WHERE TempoRes = -4.5"), 6);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Maquinas WHERE NomeServo = 'Torno 2'"), 2);
+}
+
+void TestCentral::killedSyncResumes()
+{
+    const QString dir = m_root.path() + "/killed";
+    QVERIFY(layOut(dir, "killed", "Linha K"));
+    QSqlDatabase central = freshCentral("killed", dir);
+    QVERIFY(central.isOpen());
+    const int rows = 300000;
+    QVERIFY(collect(dir, rows, "2026-04-01"));
+
+    QProcess sync;
+    sync.setWorkingDirectory(dir);
+    sync.start(dir + "/scada-morvane-cli", {"sync"});
+    QVERIFY(sync.waitForStarted());
+    qint64 sent = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((sent = centralCount(central, "SELECT count(*) FROM tbHorimetro")) > 0, 60000);
+    sync.kill(); // SIGKILL: no handler, no cleanup
+    QVERIFY(sync.waitForFinished());
+    sent = centralCount(central, "SELECT count(*) FROM tbHorimetro");
+    QVERIFY2(sent < rows, "the sync ended before it could be killed half-way");
+    // Nothing is marked as sent that the central database does not hold.
+    QVERIFY(watermark(dir, "tbHorimetro") <= centralCount(central, "SELECT coalesce(max(id), 0) FROM tbHorimetro"));
+
+    const Run again = run(dir, {"sync"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), rows);
+    QCOMPARE(centralCount(central, "SELECT count(DISTINCT (Geracao, id)) FROM tbHorimetro"), rows);
+    QCOMPARE(centralCount(central, "SELECT max(id) FROM tbHorimetro"), rows);
+    QCOMPARE(watermark(dir, "tbHorimetro"), rows);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+void TestCentral::serverStoppedDuringSync()
+{
+    const QString dir = m_root.path() + "/stopped";
+    QVERIFY(layOut(dir, "stopped", "Linha S"));
+    QSqlDatabase central = freshCentral("stopped", dir);
+    QVERIFY(central.isOpen());
+    const int rows = 300000;
+    QVERIFY(collect(dir, rows, "2026-05-01"));
+
+    QProcess sync;
+    sync.setWorkingDirectory(dir);
+    sync.start(dir + "/scada-morvane-cli", {"sync"});
+    QVERIFY(sync.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(centralCount(central, "SELECT count(*) FROM tbHorimetro") > 0, 60000);
+    QVERIFY(m_server.stopServer());
+    QVERIFY(sync.waitForFinished(60000));
+    QCOMPARE(sync.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sync.exitCode(), 1);
+    const QString err = QString::fromUtf8(sync.readAllStandardError());
+    QVERIFY2(err.contains("banco central", Qt::CaseInsensitive), qPrintable(err));
+    QVERIFY(readFile(dir + "/dados/MX_4270Log.txt").contains("banco central"));
+    const qint64 mark = watermark(dir, "tbHorimetro");
+    QVERIFY(mark < rows);
+
+    // With the server still down: exit 1, the watermark stays where it is, the local rows stay.
+    const Run down = run(dir, {"sync"});
+    QCOMPARE(down.exitCode, 1);
+    QVERIFY2(down.err.contains("Banco central inacessivel"), qPrintable(down.err));
+    QCOMPARE(watermark(dir, "tbHorimetro"), mark);
+    QCOMPARE(rowsText(QSqlQuery("SELECT count(*) FROM tbHorimetro", local(dir))), QStringList{QString::number(rows)});
+
+    QVERIFY(m_server.startServer());
+    central.close();
+    QVERIFY(central.open());
+    // What the watermark counts as sent is on the server.
+    QCOMPARE(centralCount(central, QStringLiteral("SELECT count(*) FROM tbHorimetro WHERE id <= %1").arg(mark)), mark);
+    const Run again = run(dir, {"sync"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), rows);
+    QCOMPARE(watermark(dir, "tbHorimetro"), rows);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+void TestCentral::passwordRefused_data()
+{
+    QTest::addColumn<QString>("centralDb");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString socket = m_server.connectionString("refused");
+    QTest::newRow("password") << socket + " password=segredo" << 2 << "senha";
+    QTest::newRow("quoted, blanks around =") << "password = 'se gredo' " + socket << 2 << "senha";
+    QTest::newRow("upper case") << socket + " PASSWORD=segredo" << 2 << "senha";
+    QTest::newRow("uri") << "postgresql://u:segredo@localhost/morvane" << 2 << "URI";
+    QTest::newRow("unclosed quote") << socket + " sslmode='prefer" << 2 << "aspas";
+    QTest::newRow("none") << "" << 1 << "CentralDB nao configurado";
+}
+
+void TestCentral::passwordRefused()
+{
+    QFETCH(QString, centralDb);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QString name = QStringLiteral("refused%1").arg(++m_databases);
+    const QString dir = m_root.path() + "/" + name;
+    QVERIFY(layOut(dir, name, "Linha R"));
+    QSqlDatabase central = freshCentral(name, dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 10, "2026-06-01"));
+    QVERIFY(setCentralDb(dir, centralDb));
+    for (const char *command : {"sync", "central-init"}) {
+        const Run refused = run(dir, {QLatin1String(command)});
+        QCOMPARE(refused.exitCode, exitCode);
+        QVERIFY2(refused.err.contains(message), qPrintable(refused.err));
+        QVERIFY(!refused.err.contains("segredo") && !refused.out.contains("segredo"));
+    }
+    QVERIFY(!readFile(dir + "/dados/MX_4270Log.txt").contains("segredo"));
+    // Nothing was sent, and the local file was not touched.
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Maquinas"), 0);
+    QCOMPARE(watermark(dir, "tbHorimetro"), -1);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+void TestCentral::emptiedTableCollectedAgain_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("clear");
+    // The statements of the window's clears, and a grid deletion of the last rows.
+    QTest::newRow("tbHorimetro emptied") << "tbHorimetro" << "DELETE  FROM tbHorimetro";
+    QTest::newRow("tbHorimetro last rows deleted") << "tbHorimetro" << "DELETE FROM tbHorimetro WHERE id > 200";
+    QTest::newRow("tbFalhas emptied") << "tbFalhas" << "DELETE  FROM tbFalhas";
+    QTest::newRow("all tables emptied") << "tbHorimetro"
+                                        << "DELETE FROM tbHorimetro; DELETE FROM Manutencao; DELETE FROM ManTempo; "
+                                           "DELETE FROM ManSinal; DELETE FROM tbFalhas";
+}
+
+void TestCentral::emptiedTableCollectedAgain()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, clear);
+    const QString name = QStringLiteral("again%1").arg(++m_databases);
+    const QString dir = m_root.path() + "/" + name;
+    QVERIFY(layOut(dir, name, "Linha A"));
+    QSqlDatabase central = freshCentral(name, dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 300, "2026-07-01"));
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    const QString columns = table == "tbFalhas" ? QStringLiteral("id, Data_Tx, Hora_Tx, Estado_Servo")
+                                                : QString::fromLatin1(CollectedColumns);
+    const QStringList before =
+        rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY Geracao, id").arg(columns, table), central));
+
+    QSqlQuery q(local(dir));
+    for (const QString &statement : clear.split(';'))
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    QVERIFY(collect(dir, 300, "2026-07-02"));
+    const QStringList reused = rowsText(QSqlQuery(QStringLiteral("SELECT min(id) FROM %1 WHERE %2 LIKE '2026-07-02'")
+                                                      .arg(table, table == "tbFalhas" ? "Data_Tx" : "DataLin"),
+                                                  local(dir)));
+    QVERIFY2(reused.value(0).toLongLong() <= before.size(), "the new rows must reuse sent ids");
+
+    const Run sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+    // The history is as it was: every row sent before is still there, unchanged, in its generation.
+    const QString oldGeneration = QStringLiteral("SELECT min(Geracao) FROM %1").arg(table);
+    QCOMPARE(rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM %2 WHERE Geracao = (%3) ORDER BY id")
+                                    .arg(columns, table, oldGeneration),
+                                central)),
+             before);
+    // And every local row is there too, once, with the line.
+    const QString dateColumn = table == "tbFalhas" ? "Data_Tx" : "DataLin";
+    QCOMPARE(rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '2026-07-02' AND Linha = 'Linha A' "
+                                               "ORDER BY id")
+                                    .arg(columns, table, dateColumn),
+                                central)),
+             rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '2026-07-02' ORDER BY id")
+                                    .arg(columns, table, dateColumn),
+                                local(dir))));
+    const QStringList added = rowsText(
+        QSqlQuery(QStringLiteral("SELECT id FROM %1 WHERE %2 = '2026-07-02'").arg(table, dateColumn), local(dir)));
+    QVERIFY(!added.isEmpty());
+    QCOMPARE(centralCount(central, QStringLiteral("SELECT count(*) FROM %1").arg(table)), before.size() + added.size());
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+QTEST_GUILESS_MAIN(TestCentral)
+#include "tst_central.moc"
