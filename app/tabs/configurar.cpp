@@ -1,5 +1,6 @@
 #include "app/tabs/configurar.h"
 
+#include "app/tfrmsaude.h"
 #include "settings/collectedtable.h"
 #include "link/clockops.h"
 #include "link/devicecommands.h"
@@ -40,6 +41,14 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
     auto *Button14 = named<QPushButton>(QStringLiteral("Button14"), QStringLiteral("Selecionar Porta"));
     Button14->setToolTip(QStringLiteral("Atualiza para mostrar as portas COM disponiveis."));
     connect(Button14, &QPushButton::clicked, this, &ConfigurarTab::Button14Click);
+    auto *btSaudeLinha = named<QPushButton>(QStringLiteral("btSaudeLinha"), QStringLiteral("Saude da Linha"));
+    btSaudeLinha->setToolTip(QStringLiteral("Pedidos, respostas e erros de cada servo desde o inicio do programa."));
+    connect(btSaudeLinha, &QPushButton::clicked, this, [this] {
+        if (!m_saude)
+            m_saude = new TfrmSaude(m_ctx, this);
+        m_saude->show();
+        m_saude->raise();
+    });
     ComComboBox1 = named<QComboBox>(QStringLiteral("ComComboBox1"));
     ComComboBox1->setEnabled(false);
     ComComboBox1->setToolTip(QStringLiteral(
@@ -91,6 +100,7 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
     grid->addWidget(Button10, 7, 1);
     grid->addWidget(Button13, 8, 0);
     grid->addWidget(Button12, 8, 1);
+    grid->addWidget(btSaudeLinha, 9, 0);
     grid->setRowStretch(6, 1);
     grid->setColumnStretch(3, 1);
 }

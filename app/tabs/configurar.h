@@ -10,6 +10,8 @@ class QRadioButton;
 
 namespace app {
 
+class TfrmSaude;
+
 // "Configurar": device clocks, addresses, the database path and the serial line.
 class ConfigurarTab : public TabPage {
     Q_OBJECT
@@ -45,6 +47,7 @@ private:
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     QStringList m_offeredPorts;
     FileLineStore m_lineStore;
+    TfrmSaude *m_saude = nullptr; // made on its first opening
     // "Reset Remoto", in the order its value is looked for: 0, 1, 2, 4.
     QRadioButton *RbtRstDesabilitado, *RbtRstHorimParc, *RbtRstContador, *RBtRstHorCont;
 };

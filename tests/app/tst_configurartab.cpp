@@ -1,6 +1,7 @@
 #include "analysis/faults.h"
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
+#include "link/clockops.h"
 #include "link/crc.h"
 #include "link/transaction.h"
 #include "store/collector.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QtTest>
 
 using Answer = devlink::Prompts::Answer;
@@ -293,6 +295,34 @@ private slots:
         QCOMPARE(baud->currentIndex(), 7);
         QVERIFY(!w.control<QCheckBox>("CheckBox1")->isChecked());
         QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
+    }
+
+    // "Saude da Linha" shows what each device's exchanges gave, and starts again from zero.
+    void lineHealthWindow()
+    {
+        Window w(0x00);
+        w.b.net.device(2)->misbehaviour().switchedOff = true;
+        for (const int address : {1, 2, 1}) {
+            w.b.select({address});
+            devlink::ReadDeviceClock(w.b.ctx);
+        }
+        w.control<QPushButton>("btSaudeLinha")->click();
+        auto *window = w.form->findChild<QWidget *>("TfrmSaude");
+        QVERIFY(window && window->isVisible());
+        auto *table = window->findChild<QTableWidget *>("dbgSaude");
+        const auto row = [table](int r) {
+            QStringList cells;
+            for (int c = 0; c < 9; ++c)
+                cells << table->item(r, c)->text();
+            return cells.join(' ');
+        };
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(row(0), QStringLiteral("1 Prensa 1 2 2 0 0 0 0 0"));
+        QCOMPARE(row(1), QStringLiteral("2 Torno 2 1 0 1 0 0 0 0"));
+        QVERIFY(!table->item(0, 9)->text().isEmpty());
+        QVERIFY(table->item(1, 9)->text().isEmpty());
+        window->findChild<QPushButton *>("btZerarSaude")->click();
+        QCOMPARE(table->rowCount(), 0);
     }
 
     void selecionarPorta()

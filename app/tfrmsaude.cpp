@@ -1,0 +1,90 @@
+#include "app/tfrmsaude.h"
+
+#include "link/localtext.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+const QStringList Headings = {QStringLiteral("Endereco"),     QStringLiteral("Maquina"),
+                              QStringLiteral("Pedidos"),      QStringLiteral("Respostas"),
+                              QStringLiteral("Sem resposta"), QStringLiteral("Erro CRC"),
+                              QStringLiteral("Outro endereco"), QStringLiteral("Excecao"),
+                              QStringLiteral("Bytes atrasados"), QStringLiteral("Ultima resposta boa"),
+                              QStringLiteral("Media ms"),     QStringLiteral("Pior ms")};
+} // namespace
+
+TfrmSaude::TfrmSaude(devlink::Context &ctx, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_table(new QTableWidget(this)), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("TfrmSaude"));
+    setWindowTitle(QStringLiteral("Saude da Linha"));
+    m_table->setObjectName(QStringLiteral("dbgSaude"));
+    m_table->setColumnCount(int(Headings.size()));
+    m_table->setHorizontalHeaderLabels(Headings);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    auto *reset = new QPushButton(QStringLiteral("Zerar Contadores"), this);
+    reset->setObjectName(QStringLiteral("btZerarSaude"));
+    connect(reset, &QPushButton::clicked, this, [this] {
+        m_ctx.health.clear();
+        refresh();
+    });
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_table);
+    layout->addWidget(reset, 0, Qt::AlignLeft);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &TfrmSaude::refresh);
+    resize(900, 300);
+}
+
+void TfrmSaude::refresh()
+{
+    const QDateTime now = m_ctx.clock.now();
+    const qint64 nowMicros = m_ctx.pacer.nowMicros();
+    m_table->setRowCount(int(m_ctx.health.size()));
+    int row = 0;
+    for (auto it = m_ctx.health.cbegin(); it != m_ctx.health.cend(); ++it, ++row) {
+        const devlink::DeviceHealth &h = it.value();
+        const QDateTime lastGood = devlink::lastGoodAt(h, now, nowMicros);
+        const QStringList cells = {QString::number(it.key()),
+                                   m_ctx.machines.value(it.key()),
+                                   QString::number(h.requests),
+                                   QString::number(h.replies),
+                                   QString::number(h.timeouts),
+                                   QString::number(h.crcErrors),
+                                   QString::number(h.foreign),
+                                   QString::number(h.exceptions),
+                                   QString::number(h.lateBytes),
+                                   lastGood.isValid() ? devlink::dateTimeText(lastGood) : QString(),
+                                   devlink::numberText(double(qRound(h.meanReplyMs() * 10)) / 10),
+                                   devlink::numberText(double(qRound(h.worstReplyMs() * 10)) / 10)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *item = m_table->item(row, column);
+            if (!item)
+                m_table->setItem(row, column, item = new QTableWidgetItem);
+            item->setText(cells[column]);
+        }
+    }
+    m_table->resizeColumnsToContents();
+}
+
+void TfrmSaude::showEvent(QShowEvent *event)
+{
+    refresh();
+    m_timer->start();
+    QWidget::showEvent(event);
+}
+
+void TfrmSaude::hideEvent(QHideEvent *event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace app
