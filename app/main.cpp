@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "settings/configfile.h"
 #include "app/tform1.h"
 #include "settings/workfolder.h"
 
@@ -48,7 +49,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    app::Program program(app::serialPortNames(parser.values(port), systemPorts.get()), folder->databaseFolder);
+    // The serial device servers the operator added join the ports named here.
+    app::Program program(app::serialPortNames(parser.values(port) + app::networkPorts(), systemPorts.get()),
+                         folder->databaseFolder);
     program.mainWindow().show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "analysis/hourmeters.h"
 #include "settings/collectedtable.h"
 #include "link/errorlog.h"
+#include "settings/configfile.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +29,8 @@ bool Session::start(const std::optional<LineChoice> &choice)
     const qsizetype before = prompts.shown().size();
     // A command that needs no line names no port, so an unplugged converter does not stop it.
     std::optional<QString> port = choice ? choice->port : QString();
-    const QStringList ports = app::serialPortNames(port && !port->isEmpty() ? QStringList{*port} : QStringList());
+    const QStringList ports =
+        app::serialPortNames((port && !port->isEmpty() ? QStringList{*port} : QStringList()) + app::networkPorts());
     app::formCreate(ctx, settings, geral, ports, databaseFolder, port);
     if (choice && choice->baud)
         ctx.lineSettings.baud = *choice->baud;

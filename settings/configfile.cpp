@@ -2,6 +2,8 @@
 
 #include "link/prompts.h"
 
+#include <QRegularExpression>
+
 namespace app {
 
 std::optional<ConfigFile> ConfigFile::load(const QString &path)
@@ -58,6 +60,26 @@ bool saveConfigValue(const QString &name, const QString &value, const QString &p
         return false;
     config->setValue(name, value);
     return config->save(path);
+}
+
+QStringList networkPorts(const QString &path)
+{
+    const auto config = ConfigFile::load(path);
+    QStringList ports;
+    if (config)
+        for (const QString &name : config->value(QStringLiteral("PortasRede")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (networkPortName(name.trimmed().mid(6)) == name.trimmed())
+                ports << name.trimmed();
+    return ports;
+}
+
+std::optional<QString> networkPortName(const QString &typed)
+{
+    static const QRegularExpression form(QStringLiteral("^([A-Za-z0-9][A-Za-z0-9.-]*):([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = form.match(typed.trimmed());
+    if (!match.hasMatch() || match.captured(2).toInt() < 1 || match.captured(2).toInt() > 65535)
+        return std::nullopt;
+    return QStringLiteral("tcp://") + match.captured(1) + QLatin1Char(':') + QString::number(match.captured(2).toInt());
 }
 
 void showConfigWriteError(devlink::Prompts &prompts)

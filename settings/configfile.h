@@ -40,4 +40,10 @@ void showConfigWriteError(devlink::Prompts &prompts);
 void writeConfigValue(devlink::Prompts &prompts, const QString &name, const QString &value,
                       const QString &path = ConfigPath);
 
+// The serial device servers the operator added to the port picker (`PortasRede`, tcp://HOST:PORT
+// names, comma-separated); none when the file or the key is missing.
+QStringList networkPorts(const QString &path = ConfigPath);
+// `host:port` as typed (a name or an IPv4 address, a port of 1 to 65535) as a port name, or nothing.
+std::optional<QString> networkPortName(const QString &typed);
+
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/tfrmsaude.h"
 #include "settings/collectedtable.h"
+#include "settings/configfile.h"
 #include "link/clockops.h"
 #include "link/devicecommands.h"
 #include "link/remotereset.h"
@@ -49,6 +50,10 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
         m_saude->show();
         m_saude->raise();
     });
+    auto *btPortaRede = named<QPushButton>(QStringLiteral("btPortaRede"), QStringLiteral("Adicionar porta de rede..."));
+    btPortaRede->setToolTip(QStringLiteral("Um servidor serial na rede (RS485 / Ethernet, modo servidor TCP\r\n"
+                                           "transparente) como porta: host e porta TCP."));
+    connect(btPortaRede, &QPushButton::clicked, this, &ConfigurarTab::btPortaRedeClick);
     ComComboBox1 = named<QComboBox>(QStringLiteral("ComComboBox1"));
     ComComboBox1->setEnabled(false);
     ComComboBox1->setToolTip(QStringLiteral(
@@ -101,6 +106,7 @@ ConfigurarTab::ConfigurarTab(FormParts &parts) : TabPage(parts, QStringLiteral("
     grid->addWidget(Button13, 8, 0);
     grid->addWidget(Button12, 8, 1);
     grid->addWidget(btSaudeLinha, 9, 0);
+    grid->addWidget(btPortaRede, 9, 1);
     grid->setRowStretch(6, 1);
     grid->setColumnStretch(3, 1);
 }
@@ -129,6 +135,39 @@ void ConfigurarTab::Button14Click()
             ports << ComComboBox1->itemText(i);
         const auto index = devlink::RefreshPortList(m_ctx, m_parts.settings, m_lineStore, ports);
         ComComboBox1->setCurrentIndex(index.value_or(int(ports.indexOf(m_ctx.portName))));
+    });
+}
+
+void ConfigurarTab::btPortaRedeClick()
+{
+    command([this] {
+        const auto typed = m_ctx.prompts.query(QStringLiteral("Adicionar porta de rede..."),
+                                               QStringLiteral("Servidor serial na rede (host:porta)"), QString());
+        if (!typed)
+            return;
+        const auto name = networkPortName(*typed);
+        if (!name) {
+            m_ctx.prompts.message(QStringLiteral("Entre com host:porta, por exemplo 192.168.0.50:4001"));
+            return;
+        }
+        // Stored next to PSerial, so the port list of the next start holds it too.
+        QStringList stored = networkPorts();
+        if (!stored.contains(*name)) {
+            if (!saveConfigValue(QStringLiteral("PortasRede"), (stored << *name).join(QLatin1Char(',')))) {
+                showConfigWriteError(m_ctx.prompts);
+                return;
+            }
+        }
+        if (!m_offeredPorts.contains(*name))
+            m_offeredPorts << *name;
+        ComComboBox1->setEnabled(true);
+        ComComboBox1->clear();
+        ComComboBox1->addItems(serialPortNames(m_offeredPorts));
+        QStringList ports;
+        for (int i = 0; i < ComComboBox1->count(); ++i)
+            ports << ComComboBox1->itemText(i);
+        ComComboBox1->setCurrentIndex(int(ports.indexOf(*name)));
+        devlink::ChoosePort(m_ctx, m_parts.settings, m_lineStore, ports, int(ports.indexOf(*name)));
     });
 }
 

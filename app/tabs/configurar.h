@@ -32,6 +32,8 @@ protected:
 private:
     void Button13Click();
     void Button14Click();
+    // "Adicionar porta de rede...": a serial device server joins the port picker and is chosen.
+    void btPortaRedeClick();
     void ComComboBox1Change(int index);
     void ComComboBaudChange(int entry);
     // The framing buttons and CheckBox1 run their command on the mouse press, as on a key.

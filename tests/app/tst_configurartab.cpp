@@ -4,6 +4,7 @@
 #include "link/clockops.h"
 #include "link/crc.h"
 #include "link/transaction.h"
+#include "settings/configfile.h"
 #include "store/collector.h"
 #include "store/database.h"
 #include "support/hex.h"
@@ -295,6 +296,24 @@ private slots:
         QCOMPARE(baud->currentIndex(), 7);
         QVERIFY(!w.control<QCheckBox>("CheckBox1")->isChecked());
         QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
+    }
+
+    // A serial device server joins the port picker, is chosen, and is stored for the next start.
+    void networkPortJoinsThePicker()
+    {
+        Window w(0x00);
+        w.b.prompts.type(QStringLiteral("box 1:4001"));
+        w.control<QPushButton>("btPortaRede")->click();
+        QCOMPARE(w.b.prompts.shown.last(), QStringLiteral("Entre com host:porta, por exemplo 192.168.0.50:4001"));
+        w.b.prompts.type(QStringLiteral(" 127.0.0.1:04001 "));
+        w.control<QPushButton>("btPortaRede")->click();
+        QCOMPARE(w.b.ctx.portName, QStringLiteral("tcp://127.0.0.1:4001"));
+        auto *picker = w.control<QComboBox>("ComComboBox1");
+        QCOMPARE(picker->currentText(), QStringLiteral("tcp://127.0.0.1:4001"));
+        QCOMPARE(app::networkPorts(), QStringList{"tcp://127.0.0.1:4001"});
+        const QByteArray config = OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt"));
+        QVERIFY2(config.contains(QStringLiteral("PSerial=%1\r\n").arg(picker->currentIndex()).toLatin1()), config);
+        QVERIFY(w.b.prompts.scriptUsedUp());
     }
 
     // "Saude da Linha" shows what each device's exchanges gave, and starts again from zero.
