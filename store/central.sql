@@ -1,40 +1,41 @@
 -- The plant's central database: every line's rows, tagged with the line they came from. A row is
 -- keyed by (line, generation, local id): a local table emptied and filled again gives its ids anew
 -- under a new generation, so nothing collected later overwrites the history. Rows are never deleted
--- here when they are deleted on a line. Applying this file again changes nothing.
+-- here when they are deleted on a line. Applying this file again changes nothing. Line names and
+-- ISO dates compare byte by byte (COLLATE "C"): the keys and indexes need no language rules, and a
+-- first sync of a million rows spends its time on rows, not on collation.
 CREATE TABLE IF NOT EXISTS tbHorimetro (
-  Linha TEXT NOT NULL, Geracao BIGINT NOT NULL, id BIGINT NOT NULL,
-  Endereco INTEGER, NomeServo TEXT, Contador BIGINT, TotPulso BIGINT, ContHor INTEGER, DataLin TEXT,
+  Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, id BIGINT NOT NULL,
+  Endereco INTEGER, NomeServo TEXT, Contador BIGINT, TotPulso BIGINT, ContHor INTEGER, DataLin TEXT COLLATE "C",
   Hon TEXT, Hoff TEXT, HLinOn TEXT, HLinOff TEXT, TrabOn TEXT, TOff TEXT, TEnerg TEXT, HTotal TEXT,
   DataTx TEXT, HoraTx TEXT,
   PRIMARY KEY (Linha, Geracao, id));
--- The figures read one device of one line over a date range, in collection order.
+-- The figures read one device of one line over a date range.
 CREATE INDEX IF NOT EXISTS ixHorimetroLinhaEnderecoData ON tbHorimetro (Linha, Endereco, DataLin);
-CREATE INDEX IF NOT EXISTS ixHorimetroLinhaEndereco ON tbHorimetro (Linha, Endereco, Geracao, id);
 CREATE TABLE IF NOT EXISTS tbFalhas (
-  Linha TEXT NOT NULL, Geracao BIGINT NOT NULL, id BIGINT NOT NULL,
-  Endereco INTEGER, NomeServo TEXT, Data_Tx TEXT, Hora_Tx TEXT, Estado_Servo TEXT, Motivo_Falha VARCHAR(255),
+  Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, id BIGINT NOT NULL,
+  Endereco INTEGER, NomeServo TEXT, Data_Tx TEXT COLLATE "C", Hora_Tx TEXT, Estado_Servo TEXT, Motivo_Falha VARCHAR(255),
   PRIMARY KEY (Linha, Geracao, id));
 CREATE INDEX IF NOT EXISTS ixFalhasLinhaEnderecoData ON tbFalhas (Linha, Endereco, Data_Tx);
 CREATE TABLE IF NOT EXISTS Geral (
-  Linha TEXT NOT NULL, Geracao BIGINT NOT NULL, Endereco INTEGER NOT NULL,
+  Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, Endereco INTEGER NOT NULL,
   NomeServo TEXT, ParcReset TEXT,
   PRIMARY KEY (Linha, Geracao, Endereco));
 CREATE TABLE IF NOT EXISTS Manutencao (
-  Linha TEXT NOT NULL, Geracao BIGINT NOT NULL, Endereco INTEGER NOT NULL,
+  Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, Endereco INTEGER NOT NULL,
   NomeServo TEXT, TotOn DOUBLE PRECISION, TotOff DOUBLE PRECISION, TotLin DOUBLE PRECISION,
   PrevOn DOUBLE PRECISION, PrevOff DOUBLE PRECISION, PrevLin DOUBLE PRECISION,
   PRIMARY KEY (Linha, Geracao, Endereco));
 CREATE TABLE IF NOT EXISTS ManTempo (
-  Linha TEXT NOT NULL, Geracao BIGINT NOT NULL, id BIGINT NOT NULL,
+  Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, id BIGINT NOT NULL,
   Endereco INTEGER, Manutencao TEXT, Periodo DOUBLE PRECISION, TempoIni DOUBLE PRECISION,
   TempoRes DOUBLE PRECISION,
   PRIMARY KEY (Linha, Geracao, id));
 CREATE TABLE IF NOT EXISTS ManSinal (
-  Linha TEXT NOT NULL, Geracao BIGINT NOT NULL, ID BIGINT NOT NULL,
+  Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, ID BIGINT NOT NULL,
   Endereco INTEGER, NomeServo TEXT, Manutencao TEXT, Periodo DOUBLE PRECISION, TempoRes DOUBLE PRECISION,
   PRIMARY KEY (Linha, Geracao, ID));
 -- The machine list file of each line as last sent (line n is the device at address n).
 CREATE TABLE IF NOT EXISTS Maquinas (
-  Linha TEXT NOT NULL, Endereco INTEGER NOT NULL, NomeServo TEXT,
+  Linha TEXT COLLATE "C" NOT NULL, Endereco INTEGER NOT NULL, NomeServo TEXT,
   PRIMARY KEY (Linha, Endereco));

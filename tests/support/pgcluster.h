@@ -14,6 +14,8 @@ namespace testsupport {
 // the tests run as root (the server refuses to run as root).
 class PgCluster {
 public:
+    // A durable server syncs every commit to disk, as a real one does; the tests need no such wait.
+    explicit PgCluster(bool durable = false) : m_durable(durable) {}
     ~PgCluster()
     {
         if (m_started)
@@ -56,7 +58,10 @@ public:
         QString ignored;
         return pgCtl({QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-l"), m_dir.path() + "/server.log",
                       QStringLiteral("-o"),
-                      QStringLiteral("-k %1 -c listen_addresses='' -p %2 -c fsync=off").arg(m_dir.path()).arg(Port)},
+                      QStringLiteral("-k %1 -c listen_addresses='' -p %2 -c fsync=%3")
+                          .arg(m_dir.path())
+                          .arg(Port)
+                          .arg(m_durable ? "on" : "off")},
                      output ? output : &ignored);
     }
     // Stops at once, as a crash or a pulled cable looks to a client.
@@ -107,6 +112,7 @@ private:
         return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
+    bool m_durable;
     QTemporaryDir m_dir;
     QString m_bin;
     bool m_started = false;

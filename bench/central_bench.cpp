@@ -1,0 +1,117 @@
+// Sync to the central database: a first sync of 1,000,000 collected rows into an empty central
+// database, then the sync after one full-logger collection (2,750 rows). The server is a throwaway
+// PostgreSQL cluster in a temporary folder, durable (fsync on) like a real one.
+#include "store/central.h"
+#include "store/database.h"
+#include "support/pgcluster.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+bool fill(QSqlDatabase &db, int rows, int firstDay)
+{
+    if (!db.transaction())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, ContHor, DataLin, Hon, Hoff, "
+                             "HLinOn, HLinOff, DataTx, HoraTx) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (int i = 0; i < rows; ++i) {
+        const int device = i % 20 + 1;
+        const int kind = i / 20 % 4;
+        const QString time = QStringLiteral("%1:%2:%3")
+                                 .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
+        q.addBindValue(device);
+        q.addBindValue(QStringLiteral("Maquina %1").arg(device));
+        q.addBindValue(qint64(i) * 7);
+        q.addBindValue(kind == 1 ? QVariant(i / 80) : QVariant());
+        q.addBindValue(QDate(2026, 1, 1).addDays(firstDay + i / 2750).toString(Qt::ISODate));
+        for (int k = 0; k < 4; ++k)
+            q.addBindValue(k == kind ? QVariant(time) : QVariant());
+        q.addBindValue(QStringLiteral("15/12/2026"));
+        q.addBindValue(QStringLiteral("10:00:00"));
+        if (!q.exec())
+            return false;
+    }
+    return db.commit();
+}
+
+double timedSync(QSqlDatabase &central, const store::LocalData &local, qint64 *sent)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const store::SyncResult result = store::syncToCentral(central, QStringLiteral("Linha 1"), local);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!result.ok) {
+        std::fprintf(stderr, "sync failed: %s\n", qPrintable(result.error));
+        return -1;
+    }
+    *sent = 0;
+    for (const auto &[table, rows] : result.sent)
+        if (table == QLatin1String("tbHorimetro"))
+            *sent = rows;
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    testsupport::PgCluster server(true);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        admin.setConnectOptions(server.connectionString(QStringLiteral("postgres")).replace(QLatin1Char(' '), QLatin1Char(';')));
+        if (!admin.open() || !QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE bench"))) {
+            std::fprintf(stderr, "%s\n", qPrintable(admin.lastError().text()));
+            return 1;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    const store::CentralConnection connection = store::parseCentralConnection(server.connectionString(QStringLiteral("bench")));
+    QSqlDatabase central = store::openCentral(connection, QStringLiteral("bench"), &error);
+    if (!central.isValid() || !store::initCentral(central, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/MX4270.sqlite");
+    QSqlDatabase local = store::openDatabase(path);
+    const int full = 1000000, logger = 2750;
+    std::printf("filling the local table with %d rows...\n", full);
+    std::fflush(stdout);
+    if (!fill(local, full, 0))
+        return 1;
+    QStringList machines{QStringLiteral("Tx_Todas")};
+    for (int device = 1; device <= 20; ++device)
+        machines << QStringLiteral("Maquina %1").arg(device);
+    const store::LocalData data{path, path, machines};
+
+    qint64 sent = 0;
+    const double first = timedSync(central, data, &sent);
+    if (first < 0)
+        return 1;
+    std::printf("first sync into an empty central database: %lld rows in %.2f s (%.0f rows/s; target < 30 s)\n",
+                static_cast<long long>(sent), first, sent / first);
+    if (!fill(local, logger, 400))
+        return 1;
+    const double incremental = timedSync(central, data, &sent);
+    if (incremental < 0)
+        return 1;
+    std::printf("incremental sync after one full logger: %lld rows in %.0f ms (target < 300 ms)\n",
+                static_cast<long long>(sent), incremental * 1000);
+    return 0;
+}
