@@ -124,15 +124,21 @@ void ConfigurarTab::restore(const StartupView &view)
     ComComboBox1->setCurrentIndex(view.portPickerIndex);
 }
 
+QStringList ConfigurarTab::refillPortPicker()
+{
+    ComComboBox1->setEnabled(true);
+    ComComboBox1->clear();
+    ComComboBox1->addItems(serialPortNames(m_offeredPorts));
+    QStringList ports;
+    for (int i = 0; i < ComComboBox1->count(); ++i)
+        ports << ComComboBox1->itemText(i);
+    return ports;
+}
+
 void ConfigurarTab::Button14Click()
 {
     command([this] {
-        ComComboBox1->setEnabled(true);
-        ComComboBox1->clear();
-        ComComboBox1->addItems(serialPortNames(m_offeredPorts));
-        QStringList ports;
-        for (int i = 0; i < ComComboBox1->count(); ++i)
-            ports << ComComboBox1->itemText(i);
+        const QStringList ports = refillPortPicker();
         const auto index = devlink::RefreshPortList(m_ctx, m_parts.settings, m_lineStore, ports);
         ComComboBox1->setCurrentIndex(index.value_or(int(ports.indexOf(m_ctx.portName))));
     });
@@ -160,12 +166,7 @@ void ConfigurarTab::btPortaRedeClick()
         }
         if (!m_offeredPorts.contains(*name))
             m_offeredPorts << *name;
-        ComComboBox1->setEnabled(true);
-        ComComboBox1->clear();
-        ComComboBox1->addItems(serialPortNames(m_offeredPorts));
-        QStringList ports;
-        for (int i = 0; i < ComComboBox1->count(); ++i)
-            ports << ComComboBox1->itemText(i);
+        const QStringList ports = refillPortPicker();
         ComComboBox1->setCurrentIndex(int(ports.indexOf(*name)));
         devlink::ChoosePort(m_ctx, m_parts.settings, m_lineStore, ports, int(ports.indexOf(*name)));
     });

@@ -31,6 +31,8 @@ protected:
 
 private:
     void Button13Click();
+    // The picker filled anew with every port on offer; its entries.
+    QStringList refillPortPicker();
     void Button14Click();
     // "Adicionar porta de rede...": a serial device server joins the port picker and is chosen.
     void btPortaRedeClick();
