@@ -1,7 +1,9 @@
 #include "app/tabs/resultdata.h"
 
 #include "analysis/faults.h"
+#include "app/tfrmvisaogeral.h"
 #include "app/timelinechart.h"
+#include "app/windowtoggle.h"
 #include "link/localtext.h"
 
 #include <QCalendarWidget>
@@ -11,9 +13,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -69,6 +73,11 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     auto *commands = new QVBoxLayout;
     commands->addWidget(btResultFaixa);
     commands->addWidget(Button19);
+    m_overviewButton = named<QPushButton>(QStringLiteral("btVisaoGeral"), QStringLiteral("Visao Geral (abrir)"));
+    m_overviewButton->setToolTip(QStringLiteral("Todas as maquinas (ou as selecionadas) na faixa de datas:\r\n"
+                                                "tempos, pecas e linha do tempo de cada uma."));
+    connect(m_overviewButton, &QPushButton::clicked, this, &ResultDataTab::btVisaoGeralClick);
+    commands->addWidget(m_overviewButton);
     commands->addLayout(until);
     commands->addStretch(1);
     grid->addLayout(commands, 0, 1);
@@ -144,6 +153,46 @@ void ResultDataTab::showTimeline()
                               : QList<analysis::FaultMark>();
     m_chart->setTimeline(result.timeline, faults,
                          QStringLiteral("%1 - %2").arg(address).arg(m_ctx.machines.value(address)));
+}
+
+void ResultDataTab::btVisaoGeralClick()
+{
+    if (m_overview) // the toggle and the refresh below take the later clicks
+        return;
+    m_overview = new TfrmVisaoGeral(m_ctx, m_parts.collected, this);
+    m_overview->showMachine = [this](int address, QDate start, QDate end) { showMachine(address, start, end); };
+    auto *toggle = new WindowToggle(m_overviewButton, m_overview, QStringLiteral("Visao Geral (abrir)"),
+                                    QStringLiteral("Visao Geral (fechar)"));
+    connect(m_overviewButton, &QPushButton::clicked, toggle, &WindowToggle::toggle);
+    connect(m_overviewButton, &QPushButton::clicked, m_overview, [this] {
+        if (m_overview->isVisible())
+            m_overview->refresh();
+    });
+    toggle->toggle();
+    m_overview->refresh();
+}
+
+void ResultDataTab::showMachine(int address, QDate start, QDate end)
+{
+    QListWidget *list = m_parts.machineList;
+    if (address < 0 || address >= list->count())
+        return;
+    {
+        const QSignalBlocker quiet(list);
+        list->clearSelection();
+        list->setCurrentRow(address);
+        list->item(address)->setSelected(true);
+    }
+    m_ctx.focusedEntry = address;
+    m_parts.selectionRoutine();
+    m_ctx.panel.setText(QStringLiteral("DtEditIni"), devlink::shortDate(start));
+    m_ctx.panel.setText(QStringLiteral("DtEditFim"), devlink::shortDate(end));
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            tabs->setCurrentWidget(this);
+            break;
+        }
+    command([this] { btResultFaixaClick(); });
 }
 
 void ResultDataTab::Button19Click()

@@ -5,9 +5,11 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 namespace app {
 
+class TfrmVisaoGeral;
 class TimelineChart;
 
 // "ResultData": the figures of one machine over a range of dates.
@@ -24,10 +26,18 @@ private:
     void CheckBox3Change(bool checked);
     // The chart of the periods the last figures' walks handed out, with the machine's fault records.
     void showTimeline();
+    // "Visao Geral": shows or hides the overview window (made the first time), which computes afresh
+    // whenever it is shown.
+    void btVisaoGeralClick();
+    // A machine clicked in the overview: selected in the machine list, the overview's dates in the
+    // boxes, "Resultado".
+    void showMachine(int address, QDate start, QDate end);
 
     analysis::DateRangeFigures m_figures;
     QCheckBox *CheckBox3;
     TimelineChart *m_chart;
+    TfrmVisaoGeral *m_overview = nullptr;
+    QPushButton *m_overviewButton;
 };
 
 } // namespace app

@@ -1,0 +1,262 @@
+#include "app/tfrmvisaogeral.h"
+
+#include "analysis/productionreport.h"
+#include "app/tabs/tabpage.h"
+#include "link/localtext.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+using analysis::OverviewColumn;
+
+constexpr int SortRole = Qt::UserRole;
+
+bool isNumberColumn(OverviewColumn column)
+{
+    return column != OverviewColumn::Maquina && column != OverviewColumn::Faixa;
+}
+
+} // namespace
+
+// The run's rows as they come, one grid row each.
+class OverviewModel : public QAbstractTableModel {
+public:
+    explicit OverviewModel(const analysis::OverviewRun &run, QObject *parent) : QAbstractTableModel(parent), m_run(run) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : analysis::OverviewColumns;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows)
+            return {};
+        const analysis::OverviewRow &row = m_run.rows().at(index.row());
+        const auto column = OverviewColumn(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return analysis::overviewText(row, column);
+        case SortRole:
+            return analysis::overviewSortKey(row, column);
+        case Qt::TextAlignmentRole:
+            return int(isNumberColumn(column) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::ToolTipRole:
+            if (column == OverviewColumn::Faixa || column == OverviewColumn::Maquina)
+                return row.figures.boxes.value(QStringLiteral("Edit1"));
+            return {};
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return analysis::overviewHeading(OverviewColumn(section));
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    const analysis::OverviewRow &row(int i) const { return m_run.rows().at(i); }
+    void restart()
+    {
+        beginResetModel();
+        m_rows = 0;
+        endResetModel();
+    }
+    void add(int row)
+    {
+        beginInsertRows({}, row, row);
+        m_rows = row + 1;
+        endInsertRows();
+    }
+
+private:
+    const analysis::OverviewRun &m_run;
+    int m_rows = 0;
+};
+
+namespace {
+
+// The "Linha do tempo" column: the machine's band over the whole range.
+class BandDelegate : public QStyledItemDelegate {
+public:
+    BandDelegate(const OverviewModel &model, const QSortFilterProxyModel &sorted, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_sorted(sorted)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, QModelIndex());
+        const QModelIndex source = m_sorted.mapToSource(index);
+        if (!source.isValid())
+            return;
+        const analysis::Timeline &t = m_model.row(source.row()).figures.timeline;
+        const QRect band = option.rect.adjusted(3, 4, -3, -4);
+        analysis::paintBand(*painter, band, t, t.start(), t.end(), band.width());
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(220, 20); }
+
+private:
+    const OverviewModel &m_model;
+    const QSortFilterProxyModel &m_sorted;
+};
+
+} // namespace
+
+TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_run(ctx, collected)
+{
+    setObjectName(QStringLiteral("frmVisaoGeral"));
+    setWindowTitle(QStringLiteral("Visao Geral"));
+
+    m_model = new OverviewModel(m_run, this);
+    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(SortRole);
+    m_grid = named<QTableView>(QStringLiteral("gridVisaoGeral"));
+    m_grid->setModel(m_sorted);
+    m_grid->setSortingEnabled(true);
+    m_grid->sortByColumn(int(OverviewColumn::Endereco), Qt::AscendingOrder);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->setItemDelegateForColumn(int(OverviewColumn::Faixa), new BandDelegate(*m_model, *m_sorted, m_grid));
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_grid->horizontalHeader()->setSectionResizeMode(int(OverviewColumn::Faixa), QHeaderView::Stretch);
+    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        const int row = runRowOfGridRow(index.row());
+        if (row < 0 || !showMachine)
+            return;
+        const analysis::OverviewRow &r = m_run.rows().at(row);
+        showMachine(r.machine.address, r.start, r.end);
+    });
+
+    m_range = named<QLabel>(QStringLiteral("lbFaixa"));
+    m_messages = named<QLabel>(QStringLiteral("lbMensagens"));
+    m_messages->setWordWrap(true);
+    m_messages->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_progress = named<QProgressBar>(QStringLiteral("pbVisaoGeral"));
+    m_progress->setTextVisible(true);
+    m_selectedOnly = named<QCheckBox>(QStringLiteral("ckbSelecionadas"), QStringLiteral("So as selecionadas"));
+    m_refresh = named<QPushButton>(QStringLiteral("btAtualizar"), QStringLiteral("Atualizar"));
+    m_cancel = named<QPushButton>(QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+    connect(m_refresh, &QPushButton::clicked, this, &TfrmVisaoGeral::refresh);
+    connect(m_selectedOnly, &QCheckBox::toggled, this, &TfrmVisaoGeral::refresh);
+    connect(m_cancel, &QPushButton::clicked, &m_run, &analysis::OverviewRun::cancel);
+
+    connect(&m_run, &analysis::OverviewRun::rowReady, this, [this](int row) {
+        m_model->add(row);
+        m_progress->setValue(row + 1);
+    });
+    connect(&m_run, &analysis::OverviewRun::finished, this, &TfrmVisaoGeral::finished);
+    connect(&m_run, &analysis::OverviewRun::cancelled, this, [this] {
+        m_messages->setText(QStringLiteral("Calculo cancelado: %1 de %2 maquinas").arg(m_run.rows().size()).arg(m_run.total()));
+        showState();
+    });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_range, 1);
+    top->addWidget(m_selectedOnly);
+    top->addWidget(m_refresh);
+    top->addWidget(m_cancel);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_messages, 1);
+    bottom->addWidget(m_progress);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(bottom);
+    resize(900, 420);
+    showState();
+}
+
+TfrmVisaoGeral::~TfrmVisaoGeral() = default;
+
+void TfrmVisaoGeral::hideEvent(QHideEvent *event)
+{
+    m_run.cancel();
+    QWidget::hideEvent(event);
+}
+
+int TfrmVisaoGeral::runRowOfGridRow(int gridRow) const
+{
+    const QModelIndex source = m_sorted->mapToSource(m_sorted->index(gridRow, 0));
+    return source.isValid() ? source.row() : -1;
+}
+
+void TfrmVisaoGeral::refresh()
+{
+    const QDate today = m_ctx.clock.now().date();
+    const auto start = devlink::readDate(m_ctx.panel.text(QStringLiteral("DtEditIni")), today);
+    const auto end = devlink::readDate(m_ctx.panel.text(QStringLiteral("DtEditFim")), today);
+    m_run.cancel();
+    m_model->restart();
+    if (!start || !end) {
+        m_messages->setText(QStringLiteral("Entre com a data inicial e a data final na aba ResultData"));
+        m_range->clear();
+        m_cancel->setEnabled(false);
+        m_progress->hide();
+        return;
+    }
+    QList<int> only;
+    if (m_selectedOnly->isChecked())
+        for (int i = 1; i <= m_ctx.selection.count; ++i)
+            only << m_ctx.selection.addresses[size_t(i)];
+    const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(m_ctx.machines, only);
+    m_messages->clear();
+    m_run.start(machines, *start, *end);
+    m_progress->setRange(0, std::max(1, m_run.total()));
+    m_progress->setValue(0);
+    showState();
+}
+
+void TfrmVisaoGeral::finished()
+{
+    const QStringList gathered = analysis::gatheredMessages(m_run.rows());
+    showState();
+    if (gathered.isEmpty()) {
+        m_messages->setText(m_run.rows().isEmpty() ? QStringLiteral("Nenhuma maquina na lista") : QString());
+        return;
+    }
+    m_messages->setText(gathered.join(QLatin1Char('\n')));
+    // Once for the whole overview, without holding the program.
+    m_ctx.prompts.notice(QStringLiteral("Visao Geral de %1 a %2:\n")
+                                 .arg(devlink::shortDate(m_run.startDate()), devlink::shortDate(m_run.endDate())) +
+                             gathered.join(QLatin1Char('\n')),
+                         {});
+}
+
+void TfrmVisaoGeral::showState()
+{
+    const bool running = m_run.running();
+    m_cancel->setEnabled(running);
+    m_progress->setVisible(running);
+    if (!m_run.startDate().isValid()) {
+        m_range->clear();
+        return;
+    }
+    const QString range = QStringLiteral("De %1 a %2").arg(devlink::shortDate(m_run.startDate()), devlink::shortDate(m_run.endDate()));
+    if (running)
+        m_range->setText(range + QStringLiteral(" - calculando..."));
+    else if (m_run.rows().size() == m_run.total() && m_run.computedAt().isValid())
+        m_range->setText(range + QStringLiteral(" - calculado em ") + analysis::momentText(m_run.computedAt()));
+    else
+        m_range->setText(range);
+}
+
+} // namespace app

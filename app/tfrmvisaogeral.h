@@ -1,0 +1,59 @@
+#pragma once
+
+#include "analysis/overview.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace app {
+
+class OverviewModel;
+
+// "Visao Geral": every machine of the machine list (or the selected ones) over the dates of the
+// "ResultData" tab, one row each as "Resultado" finds it, with its timeline band; sortable by any
+// column. It computes in steps, so the program never waits for it; a new request cancels the one in
+// progress. A click on a row shows that machine on the "ResultData" tab.
+class TfrmVisaoGeral : public QWidget {
+    Q_OBJECT
+public:
+    TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, QWidget *parent = nullptr);
+    ~TfrmVisaoGeral() override;
+
+    // Computes again: the dates of the ResultData boxes, every machine or the selected ones.
+    void refresh();
+    analysis::OverviewRun &run() { return m_run; }
+    QTableView *grid() const { return m_grid; }
+    // The rows as the grid shows them (sorted), by the run's row numbers.
+    int runRowOfGridRow(int gridRow) const;
+
+    // What a click on a row does: the machine's address and the overview's dates.
+    std::function<void(int address, QDate start, QDate end)> showMachine;
+
+protected:
+    // Hidden, it computes nothing.
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void showState();
+    void finished();
+
+    devlink::Context &m_ctx;
+    analysis::OverviewRun m_run;
+    OverviewModel *m_model;
+    QSortFilterProxyModel *m_sorted;
+    QTableView *m_grid;
+    QLabel *m_range;
+    QLabel *m_messages;
+    QProgressBar *m_progress;
+    QCheckBox *m_selectedOnly;
+    QPushButton *m_refresh, *m_cancel;
+};
+
+} // namespace app

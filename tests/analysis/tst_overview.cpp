@@ -1,0 +1,243 @@
+#include "analysis/overview.h"
+#include "link/localtext.h"
+#include "link/selection.h"
+#include "support/offlinebench.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+using analysis::OverviewColumn;
+
+// The overview of all machines: each row is that machine's "Resultado", the walks' messages are
+// gathered once naming the machines, the steps let the events in and a new request cancels the old.
+class TestOverview : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        OfflineBench bench;
+        store::Table table{QStringLiteral("tbHorimetro")};
+
+        Fixture()
+        {
+            table.open(bench.dir.filePath(QStringLiteral("MX4270.sqlite")));
+            bench.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "", "Fresa 4", "Solda 5"};
+        }
+        ~Fixture()
+        {
+            const QString path = table.db().databaseName();
+            table.close();
+            store::closeDatabase(path);
+        }
+        void add(int address, const QVariant &date, const QString &event, const QVariant &contador = {})
+        {
+            const QStringList parts = event.split(QLatin1Char(' '));
+            QSqlQuery q(table.db());
+            q.prepare(QStringLiteral("INSERT INTO tbHorimetro (Endereco, DataLin, Contador, %1) VALUES (?, ?, ?, ?)")
+                          .arg(parts.value(0)));
+            q.addBindValue(address);
+            q.addBindValue(date);
+            q.addBindValue(contador);
+            q.addBindValue(parts.value(1));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        void addDay(int address, const QString &isoDate, const QStringList &events)
+        {
+            for (const QString &e : events)
+                add(address, isoDate, e, ++pieces);
+        }
+        int pieces = 100;
+        // "Resultado" of one machine through the tab's own path: selection and date boxes. The state line
+        // starts empty, as the overview's row does (a machine without rows leaves it as it was).
+        analysis::ResultFigures resultado(int address, const QString &start, const QString &end)
+        {
+            bench.info.setEdit(1, QString());
+            bench.info.setEdit1Colour(std::nullopt);
+            devlink::RebuildSelection(bench.ctx, {address});
+            bench.ctx.panel.setText(QStringLiteral("DtEditIni"), start);
+            bench.ctx.panel.setText(QStringLiteral("DtEditFim"), end);
+            analysis::DateRangeFigures figures(bench.ctx, table);
+            bool ateAgora = false;
+            figures.Resultado(ateAgora);
+            return figures.result();
+        }
+        // Interleaved downloads of four machines over two days, with the troubles the walks tell.
+        void fill()
+        {
+            addDay(1, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00"});
+            addDay(2, "2026-12-14", {"HLinOn 06:00:00", "Hon 06:30:00"});
+            addDay(1, "2026-12-14", {"Hon 13:00:00", "Hoff 17:00:00", "HLinOff 18:00:00"});
+            add(2, "14/12/2026", "Hoff 07:00:00"); // a date that cannot be read: E064
+            addDay(2, "2026-12-15", {"Hoff 02:00:00", "HLinOff 03:00:00"});
+            addDay(4, "2026-12-15", {"Hon 08:00:00", "HLinOn 09:00:00", "Hoff 10:00:00"}); // E060A
+            add(5, "2026-12-15", "Hoff 8h30"); // the worked time cannot read it: the command would stop
+            add(1, "2026-12-15", "HLinOn 07:00:00");
+            add(2, "2026-12-15", "HLinOn 07:00:00", 900);
+        }
+    };
+
+    static QStringList shownBoxes(const analysis::ResultFigures &r)
+    {
+        QStringList texts;
+        for (const char *box : {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa", "teEnergizado",
+                                "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa", "tePecas", "Edit1", "Edit2",
+                                "Label1", "Label2", "Label3"})
+            texts << QStringLiteral("%1=%2").arg(QLatin1String(box), r.boxes.value(QLatin1String(box)));
+        return texts;
+    }
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void machinesOfTheList()
+    {
+        const QStringList list{"Tx_Todas", "Prensa 1", "Torno 2", "", "Fresa 4"};
+        QList<int> addresses;
+        for (const auto &m : analysis::overviewMachines(list))
+            addresses << m.address;
+        QCOMPARE(addresses, (QList<int>{1, 2, 4}));
+        addresses.clear();
+        for (const auto &m : analysis::overviewMachines(list, {4, 2, 4, 9}))
+            addresses << m.address;
+        QCOMPARE(addresses, (QList<int>{2, 4}));
+        QCOMPARE(analysis::overviewMachines(list, {4}).first().name, "Fresa 4");
+    }
+
+    // Every row is that machine's "Resultado": the same boxes, the same messages, the same periods.
+    void eachRowIsTheMachinesResultado_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("first day") << "14/12/2026" << "14/12/2026";
+        QTest::newRow("both days") << "14/12/2026" << "15/12/2026";
+        QTest::newRow("second day") << "15/12/2026" << "15/12/2026";
+        QTest::newRow("a week without rows") << "01/12/2026" << "07/12/2026";
+        QTest::newRow("start after end") << "16/12/2026" << "14/12/2026";
+    }
+    void eachRowIsTheMachinesResultado()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        Fixture f;
+        f.fill();
+        const QDate from = *devlink::readDate(start, QDate(2026, 12, 14));
+        const QDate to = *devlink::readDate(end, QDate(2026, 12, 14));
+        const auto machines = analysis::overviewMachines(f.bench.ctx.machines);
+        const QList<analysis::OverviewRow> rows = analysis::computeOverview(f.bench.ctx, f.table, machines, from, to);
+        QCOMPARE(rows.size(), 4);
+        for (const analysis::OverviewRow &row : rows) {
+            f.bench.prompts.shown.clear();
+            std::optional<analysis::ResultFigures> own;
+            try {
+                own = f.resultado(row.machine.address, start, end);
+            } catch (const std::exception &e) {
+                // The window's error box; the overview keeps its text as the machine's last message.
+                QCOMPARE(row.figures.messages.last(), QString::fromLocal8Bit(e.what()));
+                QCOMPARE(row.figures.messages.mid(0, row.figures.messages.size() - 1), f.bench.prompts.shown);
+                QVERIFY(!row.figures.worked);
+                continue;
+            }
+            QCOMPARE(shownBoxes(row.figures), shownBoxes(*own));
+            QCOMPARE(row.figures.messages, own->messages);
+            QCOMPARE(row.figures.messages, f.bench.prompts.shown);
+            QCOMPARE(row.figures.worked, own->worked);
+            QCOMPARE(row.figures.stopped, own->stopped);
+            QCOMPARE(row.figures.energized, own->energized);
+            QCOMPARE(row.figures.switchedOff, own->switchedOff);
+            QCOMPARE(row.figures.edit1Colour, own->edit1Colour);
+            QCOMPARE(row.figures.timeline.periods(), own->timeline.periods());
+            QCOMPARE(analysis::overviewText(row, OverviewColumn::Trabalhado), own->boxes.value("teTrabalhado"));
+        }
+    }
+
+    // The cells of the one-day example, and of a machine without rows: switched off, zero figures.
+    void cells()
+    {
+        Fixture f;
+        f.fill();
+        const auto rows = analysis::computeOverview(f.bench.ctx, f.table, analysis::overviewMachines(f.bench.ctx.machines),
+                                                    QDate(2026, 12, 14), QDate(2026, 12, 14));
+        QStringList first;
+        for (int c = 0; c < analysis::OverviewColumns; ++c)
+            first << analysis::overviewText(rows[0], OverviewColumn(c));
+        QCOMPARE(first, (QStringList{"Prensa 1", "1", "", "8,000", "3,000", "11,000", "13,000", "33,3", "108"}));
+        QCOMPARE(rows[0].figures.timeline.total(analysis::MachineState::Trabalhando), 8 * 3600);
+
+        const analysis::OverviewRow &empty = rows[2]; // machine 4: nothing on the 14th
+        QCOMPARE(empty.machine.address, 4);
+        QStringList cells;
+        for (int c = 0; c < analysis::OverviewColumns; ++c)
+            cells << analysis::overviewText(empty, OverviewColumn(c));
+        QCOMPARE(cells, (QStringList{"Fresa 4", "4", "", "0,000", "0,000", "0,000", "24,000", "0,0", "0"}));
+        QCOMPARE(empty.figures.messages, QStringList());
+        QCOMPARE(empty.figures.timeline.periods(),
+                 (QList<analysis::Period>{{analysis::MachineState::Desligado, analysis::momentOf(QDate(2026, 12, 14)),
+                                           analysis::momentOf(QDate(2026, 12, 15))}}));
+        QCOMPARE(analysis::overviewSortKey(rows[0], OverviewColumn::Trabalhado), QVariant(qint64(8 * 3600)));
+        QCOMPARE(analysis::overviewSortKey(rows[0], OverviewColumn::Pecas), QVariant(108LL));
+    }
+
+    // The messages of the walks, once each, naming the machines that told them.
+    void messagesGatheredOnce()
+    {
+        Fixture f;
+        f.fill();
+        f.add(1, "15/12/2026", "Hoff 09:00:00"); // machine 1 has an unreadable date too
+        const auto rows = analysis::computeOverview(f.bench.ctx, f.table, analysis::overviewMachines(f.bench.ctx.machines),
+                                                    QDate(2026, 12, 14), QDate(2026, 12, 15));
+        QCOMPARE(f.bench.prompts.shown, QStringList()); // nothing told while computing
+        const QStringList gathered = analysis::gatheredMessages(rows);
+        QCOMPARE(gathered.size(), 3);
+        QCOMPARE(gathered[0], "Data no padrao errado ou nula. E064 (1 Prensa 1; 2 Torno 2)");
+        QCOMPARE(gathered[1], "Erro desconhecido. E060A (4 Fresa 4)");
+        QVERIFY2(gathered[2].startsWith("'8h30' nao e uma hora valida") && gathered[2].endsWith("(5 Solda 5)"),
+                 qPrintable(gathered[2]));
+    }
+
+    // In steps on the event loop: rows come one by one, a new start cancels the run in progress, and no
+    // step runs while a command holds the program.
+    void steps()
+    {
+        Fixture f;
+        f.fill();
+        analysis::OverviewRun run(f.bench.ctx, f.table);
+        run.stepMs = 0; // one machine a step
+        QSignalSpy rows(&run, &analysis::OverviewRun::rowReady);
+        QSignalSpy finished(&run, &analysis::OverviewRun::finished);
+        QSignalSpy cancelled(&run, &analysis::OverviewRun::cancelled);
+        const auto machines = analysis::overviewMachines(f.bench.ctx.machines);
+        run.start(machines, QDate(2026, 12, 14), QDate(2026, 12, 14));
+        QVERIFY(run.running());
+        QCOMPARE(run.rows().size(), 0); // nothing before the event loop runs
+        QCoreApplication::processEvents();
+        QCOMPARE(run.rows().size(), 1);
+        run.start(machines, QDate(2026, 12, 15), QDate(2026, 12, 15));
+        QCOMPARE(cancelled.size(), 1);
+        QCOMPARE(run.rows().size(), 0);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(run.rows().size(), 4);
+        for (const auto &row : run.rows())
+            QCOMPARE(row.start, QDate(2026, 12, 15));
+        QCOMPARE(run.computedAt(), f.bench.clock.now());
+
+        // A command holds the guard: the run waits for it.
+        finished.clear();
+        f.bench.ctx.guard.run([&] {
+            run.start(machines, QDate(2026, 12, 14), QDate(2026, 12, 14));
+            QTest::qWait(120);
+            QCOMPARE(run.rows().size(), 0);
+        });
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(run.rows().size(), 4);
+
+        run.start(machines, QDate(2026, 12, 14), QDate(2026, 12, 14));
+        run.cancel();
+        QVERIFY(!run.running());
+        QTest::qWait(20);
+        QCOMPARE(run.rows().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestOverview)
+#include "tst_overview.moc"

@@ -1,0 +1,213 @@
+#include "analysis/faults.h"
+#include "analysis/maintenance.h"
+#include "app/tform1.h"
+#include "app/tfrmvisaogeral.h"
+#include "app/timelinechart.h"
+#include "link/selection.h"
+#include "store/collector.h"
+#include "support/offlinebench.h"
+#include "support/recordingsound.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <optional>
+
+// The "Visao Geral" window, opened from the "ResultData" tab of the real main window, offscreen.
+class TestVisaoGeral : public QObject {
+    Q_OBJECT
+
+    // Machines 1 to 3 on the 14th: 1 works four hours, 2 has a row whose date cannot be read, 3 has the
+    // one-day example.
+    struct Window {
+        OfflineBench b;
+        app::Settings settings;
+        store::Table collected{QStringLiteral("tbHorimetro")};
+        std::optional<store::Collector> collector;
+        analysis::Maintenance maintenance;
+        RecordingSound sound;
+        std::optional<analysis::Faults> faults;
+        std::optional<app::TForm1> form;
+        bool ready = false;
+
+        Window()
+        {
+            b.clock.time = QDateTime(QDate(2026, 12, 15), QTime(9, 30));
+            if (!collected.open(b.dir.filePath(QStringLiteral("MX4270.sqlite"))))
+                return;
+            QSqlQuery q(collected.db());
+            int pieces = 100;
+            auto add = [&](int address, const char *date, const char *event) {
+                const QStringList parts = QString::fromLatin1(event).split(' ');
+                return q.exec(QStringLiteral("INSERT INTO tbHorimetro (Endereco, DataLin, Contador, %1) VALUES "
+                                             "(%2, '%3', %4, '%5')")
+                                  .arg(parts[0])
+                                  .arg(address)
+                                  .arg(QLatin1String(date))
+                                  .arg(++pieces)
+                                  .arg(parts[1]));
+            };
+            for (const char *event : {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "Hon 13:00:00",
+                                      "Hoff 17:00:00", "HLinOff 18:00:00"})
+                if (!add(3, "2026-12-14", event))
+                    return;
+            if (!add(1, "2026-12-14", "Hon 06:00:00") || !add(1, "2026-12-14", "Hoff 10:00:00") ||
+                !add(2, "2026-12-14", "Hon 09:00:00") || !add(2, "14/12/2026", "Hoff 10:00:00") ||
+                !add(2, "2026-12-14", "Hoff 11:00:00"))
+                return;
+            collector.emplace(b.ctx, collected);
+            faults.emplace(b.ctx, sound);
+            form.emplace(b.ctx, settings, collected, *collector, maintenance, *faults, QStringList{QStringLiteral("ttyS0")});
+            b.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
+            find<QListWidget>("ListBox1")->addItems(b.ctx.machines);
+            form->show();
+            b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("14/12/2026"));
+            b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("14/12/2026"));
+            ready = QTest::qWaitForWindowExposed(&*form);
+        }
+        ~Window()
+        {
+            form.reset();
+            const QString path = collected.db().databaseName();
+            collected.close();
+            store::closeDatabase(path);
+        }
+        template<typename T>
+        T *find(const char *name) const
+        {
+            return form->findChild<T *>(QLatin1String(name));
+        }
+        app::TfrmVisaoGeral *overview() const { return find<app::TfrmVisaoGeral>("frmVisaoGeral"); }
+        // Opens the window and waits for its rows.
+        app::TfrmVisaoGeral *open()
+        {
+            find<QPushButton>("btVisaoGeral")->click();
+            app::TfrmVisaoGeral *w = overview();
+            if (w && QTest::qWaitFor([w] { return !w->run().running(); }))
+                return w;
+            return nullptr;
+        }
+        // The grid's texts of a column, top to bottom.
+        static QStringList column(app::TfrmVisaoGeral *w, analysis::OverviewColumn c)
+        {
+            QStringList texts;
+            const QAbstractItemModel *m = w->grid()->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                texts << m->index(r, int(c)).data().toString();
+            return texts;
+        }
+    };
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void opensComputesAndCloses()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        auto *button = w.find<QPushButton>("btVisaoGeral");
+        QCOMPARE(button->text(), "Visao Geral (abrir)");
+        QVERIFY(!w.overview()); // made when first opened
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        QVERIFY(overview->isVisible());
+        QCOMPARE(button->text(), "Visao Geral (fechar)");
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Maquina), (QStringList{"Prensa 1", "Torno 2", "Prensa 3"}));
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Trabalhado), (QStringList{"4,000", "2,000", "8,000"}));
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Percentual), (QStringList{"16,7", "8,3", "33,3"}));
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Pecas), (QStringList{"108", "111", "106"}));
+        QCOMPARE(overview->findChild<QLabel *>("lbFaixa")->text(),
+                 "De 14/12/2026 a 14/12/2026 - calculado em 15/12/2026 09:30:00");
+        // The walks' messages: once, naming the machine.
+        QCOMPARE(w.b.prompts.shown,
+                 QStringList{"Visao Geral de 14/12/2026 a 14/12/2026:\nData no padrao errado ou nula. E064 (2 Torno 2)"});
+        QCOMPARE(overview->findChild<QLabel *>("lbMensagens")->text(), "Data no padrao errado ou nula. E064 (2 Torno 2)");
+
+        // Sorted by the worked time, most first.
+        const int worked = int(analysis::OverviewColumn::Trabalhado);
+        overview->grid()->horizontalHeader()->setSortIndicator(worked, Qt::DescendingOrder);
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Maquina), (QStringList{"Prensa 3", "Prensa 1", "Torno 2"}));
+
+        button->click();
+        QVERIFY(!overview->isVisible());
+        QCOMPARE(button->text(), "Visao Geral (abrir)");
+        // Opened again: computed again, over the boxes' dates of now.
+        w.b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("15/12/2026"));
+        button->click();
+        QVERIFY(QTest::qWaitFor([overview] { return !overview->run().running(); }));
+        QCOMPARE(overview->run().endDate(), QDate(2026, 12, 15));
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Desligado).size(), 3);
+    }
+
+    // A click on a row selects the machine in the main list and runs "Resultado" for it over the
+    // overview's dates.
+    void clickShowsTheMachine()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("01/12/2026")); // changed since
+        QTableView *grid = overview->grid();
+        const QRect cell = grid->visualRect(grid->model()->index(2, int(analysis::OverviewColumn::Maquina)));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto *list = w.find<QListWidget>("ListBox1");
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->row(list->selectedItems().first()), 3);
+        QCOMPARE(w.b.ctx.selection.count, 1);
+        QCOMPARE(int(w.b.ctx.selection.addresses[1]), 3);
+        QCOMPARE(w.find<QLineEdit>("DtEditIni")->text(), "14/12/2026");
+        QCOMPARE(w.find<QLineEdit>("teTrabalhado")->text(), "8,000");
+        QCOMPARE(w.find<QLineEdit>("teParado")->text(), "3,000");
+        QCOMPARE(w.find<QTabWidget>("PageControl1")->currentWidget()->objectName(), "TabResultData");
+        QCOMPARE(w.find<app::TimelineChart>("chartLinhaTempo")->timeline().total(analysis::MachineState::Trabalhando),
+                 8 * 3600);
+    }
+
+    // Only the machines selected in the main list, when asked; a new request cancels the one running.
+    void selectedOnlyAndCancel()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        devlink::RebuildSelection(w.b.ctx, {1, 3});
+        overview->findChild<QCheckBox *>("ckbSelecionadas")->click();
+        QVERIFY(QTest::qWaitFor([overview] { return !overview->run().running(); }));
+        QCOMPARE(Window::column(overview, analysis::OverviewColumn::Endereco), (QStringList{"1", "3"}));
+
+        overview->run().stepMs = 0; // a machine a step
+        overview->findChild<QPushButton *>("btAtualizar")->click();
+        QCoreApplication::processEvents();
+        overview->findChild<QPushButton *>("btCancelar")->click();
+        QVERIFY(!overview->run().running());
+        QCOMPARE(overview->grid()->model()->rowCount(), 1);
+        QCOMPARE(overview->findChild<QLabel *>("lbMensagens")->text(), "Calculo cancelado: 1 de 2 maquinas");
+    }
+
+    // No dates: nothing computed, and the window says what is missing.
+    void withoutDates()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QString());
+        w.find<QPushButton>("btVisaoGeral")->click();
+        app::TfrmVisaoGeral *overview = w.overview();
+        QVERIFY(!overview->run().running());
+        QCOMPARE(overview->grid()->model()->rowCount(), 0);
+        QCOMPARE(overview->findChild<QLabel *>("lbMensagens")->text(),
+                 "Entre com a data inicial e a data final na aba ResultData");
+        QCOMPARE(w.b.prompts.shown, QStringList());
+    }
+};
+
+QTEST_MAIN(TestVisaoGeral)
+#include "tst_visaogeral.moc"
