@@ -3,6 +3,7 @@
 #include "link/selection.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLocale>
 #include <algorithm>
 
@@ -140,6 +141,32 @@ QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collecte
     for (const OverviewMachine &m : machines)
         rows << overviewRow(figures, m, start, end);
     return rows;
+}
+
+QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end, const QDateTime &computedAt)
+{
+    QJsonArray machines;
+    for (const OverviewRow &row : rows) {
+        QJsonObject m;
+        m.insert(QStringLiteral("endereco"), row.machine.address);
+        m.insert(QStringLiteral("nome"), row.machine.name);
+        for (const char *box : {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa", "teEnergizado",
+                                "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa", "tePecas", "Edit1"})
+            m.insert(QLatin1String(box), row.figures.boxes.value(QLatin1String(box)));
+        m.insert(QStringLiteral("percentualTrabalhado"), overviewText(row, OverviewColumn::Percentual));
+        auto seconds = [](const std::optional<qint64> &s) { return s ? QJsonValue(double(*s)) : QJsonValue(); };
+        m.insert(QStringLiteral("segundos"), QJsonObject{{QStringLiteral("trabalhado"), seconds(row.figures.worked)},
+                                                          {QStringLiteral("parado"), seconds(row.figures.stopped)},
+                                                          {QStringLiteral("energizado"), seconds(row.figures.energized)},
+                                                          {QStringLiteral("desligado"), seconds(row.figures.switchedOff)}});
+        m.insert(QStringLiteral("mensagens"), QJsonArray::fromStringList(row.figures.messages));
+        machines.append(m);
+    }
+    return QJsonObject{{QStringLiteral("inicio"), start.toString(Qt::ISODate)},
+                       {QStringLiteral("fim"), end.toString(Qt::ISODate)},
+                       {QStringLiteral("calculadoEm"), computedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                       {QStringLiteral("maquinas"), machines},
+                       {QStringLiteral("mensagens"), QJsonArray::fromStringList(gatheredMessages(rows))}};
 }
 
 QStringList gatheredMessages(const QList<OverviewRow> &rows)

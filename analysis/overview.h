@@ -3,6 +3,7 @@
 #include "analysis/figures.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 
@@ -45,6 +46,12 @@ OverviewRow overviewRow(DateRangeFigures &figures, const OverviewMachine &machin
 // Every row at once (the command line, the benchmark).
 QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collected,
                                    const QList<OverviewMachine> &machines, QDate start, QDate end);
+
+// The rows as one JSON object: the range ("inicio", "fim", ISO dates), "calculadoEm", and per machine
+// "endereco", "nome", the figure boxes' texts by their names (teTrabalhado, ..., tePecas, Edit1),
+// "percentualTrabalhado", the seconds behind the figures ("segundos": trabalhado, parado, energizado,
+// desligado; null where not counted) and its "mensagens"; then the gathered "mensagens".
+QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end, const QDateTime &computedAt);
 
 // What the walks told, each text once with the machines that told it, in the order first told:
 // "Data no padrao errado ou nula. E064 (1 Prensa 01; 3 Torno CNC 03)".

@@ -4,6 +4,7 @@
 
 #include <QRectF>
 
+class QPagedPaintDevice;
 class QPainter;
 
 namespace analysis {
@@ -13,5 +14,20 @@ namespace analysis {
 // Every run is one rectangle: on a PDF, a year of periods is a few hundred shapes. A timeline that was
 // not counted is hatched.
 void paintBand(QPainter &painter, const QRectF &rect, const Timeline &timeline, qint64 from, qint64 to, int columns);
+
+// The production report: the overview of the machines over a range, as printed.
+struct ProductionReport {
+    QString title = QStringLiteral("Relatorio de Producao");
+    QDate start, end;
+    QDateTime computedAt;
+    QList<OverviewRow> rows;
+};
+ProductionReport productionReport(const QList<OverviewRow> &rows, QDate start, QDate end, const QDateTime &computedAt);
+
+// The report on the pages of a printer or a PDF writer: the title, the range and when it was computed,
+// the overview's table with a band per machine drawn as vector shapes, a line of totals, the legend of
+// the colours and the walks' messages; the table's heading is repeated on every page. Returns the
+// number of pages.
+int renderReport(const ProductionReport &report, QPagedPaintDevice &device);
 
 } // namespace analysis

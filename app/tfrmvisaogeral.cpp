@@ -9,7 +9,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -155,6 +159,11 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     m_selectedOnly = named<QCheckBox>(QStringLiteral("ckbSelecionadas"), QStringLiteral("So as selecionadas"));
     m_refresh = named<QPushButton>(QStringLiteral("btAtualizar"), QStringLiteral("Atualizar"));
     m_cancel = named<QPushButton>(QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+    m_print = named<QPushButton>(QStringLiteral("btImprimir"), QStringLiteral("Imprimir"));
+    m_print->setToolTip(QStringLiteral("Relatorio de producao das maquinas da tabela:\r\nvisualizar, imprimir ou "
+                                       "salvar em PDF."));
+    connect(m_print, &QPushButton::clicked, this, [this] { runCommand(m_ctx, [this] { btImprimirClick(); }); });
+    preview = [this](const analysis::ProductionReport &report) { previewReport(report); };
     connect(m_refresh, &QPushButton::clicked, this, &TfrmVisaoGeral::refresh);
     connect(m_selectedOnly, &QCheckBox::toggled, this, &TfrmVisaoGeral::refresh);
     connect(m_cancel, &QPushButton::clicked, &m_run, &analysis::OverviewRun::cancel);
@@ -174,6 +183,7 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     top->addWidget(m_selectedOnly);
     top->addWidget(m_refresh);
     top->addWidget(m_cancel);
+    top->addWidget(m_print);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_messages, 1);
     bottom->addWidget(m_progress);
@@ -210,6 +220,7 @@ void TfrmVisaoGeral::refresh()
         m_messages->setText(QStringLiteral("Entre com a data inicial e a data final na aba ResultData"));
         m_range->clear();
         m_cancel->setEnabled(false);
+        m_print->setEnabled(false);
         m_progress->hide();
         return;
     }
@@ -241,10 +252,40 @@ void TfrmVisaoGeral::finished()
                          {});
 }
 
+analysis::ProductionReport TfrmVisaoGeral::report() const
+{
+    // In the order the grid shows them.
+    QList<analysis::OverviewRow> rows;
+    for (int r = 0; r < m_sorted->rowCount(); ++r)
+        rows << m_run.rows().at(runRowOfGridRow(r));
+    return analysis::productionReport(rows, m_run.startDate(), m_run.endDate(), m_run.computedAt());
+}
+
+void TfrmVisaoGeral::btImprimirClick()
+{
+    if (m_run.running() || m_run.rows().size() != m_run.total() || !m_run.computedAt().isValid())
+        return;
+    preview(report());
+}
+
+void TfrmVisaoGeral::previewReport(const analysis::ProductionReport &report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
+                                      QPageLayout::Millimeter));
+    printer.setDocName(report.title);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(report.title);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [&report](QPrinter *target) { analysis::renderReport(report, *target); });
+    dialog.exec();
+}
+
 void TfrmVisaoGeral::showState()
 {
     const bool running = m_run.running();
     m_cancel->setEnabled(running);
+    m_print->setEnabled(!running && m_run.computedAt().isValid() && m_run.rows().size() == m_run.total());
     m_progress->setVisible(running);
     if (!m_run.startDate().isValid()) {
         m_range->clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/overview.h"
+#include "analysis/productionreport.h"
 
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,9 @@ public:
 
     // What a click on a row does: the machine's address and the overview's dates.
     std::function<void(int address, QDate start, QDate end)> showMachine;
+    // "Imprimir": the production report of the rows shown, in a print preview (tests look at it instead).
+    std::function<void(const analysis::ProductionReport &)> preview;
+    analysis::ProductionReport report() const;
 
 protected:
     // Hidden, it computes nothing.
@@ -43,6 +47,8 @@ protected:
 private:
     void showState();
     void finished();
+    void btImprimirClick();
+    void previewReport(const analysis::ProductionReport &report);
 
     devlink::Context &m_ctx;
     analysis::OverviewRun m_run;
@@ -53,7 +59,7 @@ private:
     QLabel *m_messages;
     QProgressBar *m_progress;
     QCheckBox *m_selectedOnly;
-    QPushButton *m_refresh, *m_cancel;
+    QPushButton *m_refresh, *m_cancel, *m_print;
 };
 
 } // namespace app

@@ -1,12 +1,15 @@
 #include "cli/central.h"
 #include "cli/commands.h"
 #include "cli/portlock.h"
+#include "cli/report.h"
 #include "cli/session.h"
+#include "link/localtext.h"
 #include "link/selection.h"
 #include "link/transaction.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
@@ -35,6 +38,10 @@ const Command Commands[] = {
     {"figures", "figures ADDRESS FROM TO [--json]",
      "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
      "shows it; --json: one object of the tab's box texts and its messages."},
+    {"report", "report FROM TO [ADDRESS...] [--pdf FILE] [--json]",
+     "The production report of the devices at ADDRESS... (every machine of the list when none) from FROM to TO, as "
+     "\"Visao Geral\" prints it: --pdf FILE writes it as a PDF, --json prints its table as one object; otherwise "
+     "one line per machine. The walks' messages go to standard error and make the exit status 1."},
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
     {"central-init", "central-init",
      "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat)."},
@@ -291,6 +298,29 @@ int runFigures(Invocation &invocation, const QCommandLineOption &json)
     return cli::figures(session, addresses->first(), positional[1], positional[2], invocation.parser().isSet(json));
 }
 
+int runReport(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &pdf,
+              const QString &launchDir)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.size() < 2)
+        return usageError(&invocation.command(), QStringLiteral("expected two dates and any device addresses"));
+    std::optional<QDate> dates[2];
+    for (int i = 0; i < 2; ++i)
+        if (!(dates[i] = devlink::readDate(positional[i], QDate::currentDate())))
+            return usageError(&invocation.command(), QStringLiteral("not a date: ") + positional[i]);
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(std::nullopt) || !session.prepareCollection())
+        return cli::Refused;
+    int status = cli::Done;
+    const auto addresses = parseAddresses(invocation, positional.mid(2), 1, session.ctx.machines, &status);
+    if (!addresses)
+        return status;
+    std::optional<QString> file;
+    if (invocation.parser().isSet(pdf)) // where the command was given, whatever the working folder
+        file = QDir(launchDir).absoluteFilePath(invocation.parser().value(pdf));
+    return cli::report(session, *dates[0], *dates[1], *addresses, file, invocation.parser().isSet(json));
+}
+
 int runExport(Invocation &invocation)
 {
     const QStringList positional = invocation.parser().positionalArguments();
@@ -324,6 +354,7 @@ int run(const QStringList &arguments)
     if (arguments.size() < 2)
         return usageError(nullptr, QStringLiteral("no command given"));
     const QString first = arguments[1];
+    const QString launchDir = QDir::currentPath();
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
         print(stdout, overview());
         return cli::Done;
@@ -346,8 +377,12 @@ int run(const QStringList &arguments)
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object instead of lines."));
     const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Each device's link health after the lines."));
     const bool onDevices = name == QLatin1String("collect") || name == QLatin1String("faults");
-    if (name == QLatin1String("figures") || onDevices)
+    if (name == QLatin1String("figures") || name == QLatin1String("report") || onDevices)
         invocation.addOption(json);
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the report as a PDF into FILE."),
+                                 QStringLiteral("FILE"));
+    if (name == QLatin1String("report"))
+        invocation.addOption(pdf);
     if (onDevices)
         invocation.addOption(stats);
     if (const auto ended = invocation.parse())
@@ -367,6 +402,8 @@ int run(const QStringList &arguments)
         return runFaults(invocation);
     if (name == QLatin1String("figures"))
         return runFigures(invocation, json);
+    if (name == QLatin1String("report"))
+        return runReport(invocation, json, pdf, launchDir);
     if (name == QLatin1String("central-init"))
         return runCentralInit(invocation);
     if (name == QLatin1String("sync"))
@@ -378,7 +415,7 @@ int run(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    const auto application = cli::makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("scada-morvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     try {

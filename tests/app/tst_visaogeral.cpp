@@ -6,6 +6,7 @@
 #include "link/selection.h"
 #include "store/collector.h"
 #include "support/offlinebench.h"
+#include "support/pdftext.h"
 #include "support/recordingsound.h"
 
 #include <QCheckBox>
@@ -14,6 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -191,6 +195,56 @@ private slots:
         QVERIFY(!overview->run().running());
         QCOMPARE(overview->grid()->model()->rowCount(), 1);
         QCOMPARE(overview->findChild<QLabel *>("lbMensagens")->text(), "Calculo cancelado: 1 de 2 maquinas");
+    }
+
+    // "Imprimir": the report of the rows as the grid shows them, rendered to PDF: its text holds the title,
+    // the range and every machine's row.
+    void printsTheReport()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        overview->grid()->horizontalHeader()->setSortIndicator(int(analysis::OverviewColumn::Trabalhado), Qt::DescendingOrder);
+        std::optional<analysis::ProductionReport> shown;
+        overview->preview = [&shown](const analysis::ProductionReport &report) { shown = report; };
+        auto *print = overview->findChild<QPushButton *>("btImprimir");
+        QVERIFY(print->isEnabled());
+        print->click();
+        QVERIFY(shown);
+        QCOMPARE(shown->rows.size(), 3);
+        QCOMPARE(shown->rows.first().machine.name, "Prensa 3"); // as sorted
+        QCOMPARE(shown->computedAt, QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+
+        const QString path = w.b.dir.filePath("relatorio.pdf");
+        {
+            QPdfWriter writer(path);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
+                                             QPageLayout::Millimeter));
+            QCOMPARE(analysis::renderReport(*shown, writer), 1);
+        }
+        const auto text = pdfText(path);
+        QVERIFY2(text, "pdftotext (poppler-utils, scripts/setup) could not read the report");
+        QVERIFY(text->contains("Relatorio de Producao"));
+        QVERIFY(text->contains("Periodo: 14/12/2026 a 14/12/2026 (1 dia)"));
+        QVERIFY(text->contains("Calculado em: 15/12/2026 09:30:00"));
+        const QStringList order{"Prensa 3", "Prensa 1", "Torno 2"};
+        QVERIFY(text->indexOf("Prensa 3") < text->indexOf("Prensa 1") && text->indexOf("Prensa 1") < text->indexOf("Torno 2"));
+        for (int r = 0; r < 3; ++r) {
+            QStringList cells;
+            for (int c = 0; c < analysis::OverviewColumns; ++c)
+                if (analysis::OverviewColumn(c) != analysis::OverviewColumn::Faixa)
+                    cells << overview->grid()->model()->index(r, c).data().toString();
+            QCOMPARE(cells.first(), order[r]);
+            QVERIFY2(!lineWith(*text, cells).isEmpty(), qPrintable(cells.join(" | ") + "\n" + *text));
+        }
+
+        // Not while computing.
+        overview->run().stepMs = 0;
+        overview->findChild<QPushButton *>("btAtualizar")->click();
+        QVERIFY(!print->isEnabled());
+        QVERIFY(QTest::qWaitFor([overview] { return !overview->run().running(); }));
+        QVERIFY(print->isEnabled());
     }
 
     // No dates: nothing computed, and the window says what is missing.

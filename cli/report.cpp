@@ -1,0 +1,106 @@
+#include "cli/report.h"
+
+#include "analysis/overview.h"
+#include "analysis/productionreport.h"
+#include "link/localtext.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+void printLine(FILE *out, const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), out);
+    std::fflush(out);
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt on no screen looks for the session's runtime folder, which a cron job has none of, and says it
+// takes one of its own: not a word for the operator.
+void withoutRuntimeFolderWord(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    previousHandler(type, context, message);
+}
+
+bool writePdf(const analysis::ProductionReport &report, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("SCADA-Morvane"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
+                                         QPageLayout::Millimeter));
+        if (analysis::renderReport(report, writer) == 0)
+            return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    if (argc < 2 || qstrcmp(argv[1], "report") != 0)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(withoutRuntimeFolderWord);
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int report(Session &session, QDate from, QDate to, const QList<int> &addresses, const std::optional<QString> &pdf,
+           bool json)
+{
+    const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(session.ctx.machines, addresses);
+    const QList<analysis::OverviewRow> rows =
+        analysis::computeOverview(session.ctx, session.collected, machines, from, to);
+    const QDateTime computedAt = session.clock.now();
+    const QStringList messages = analysis::gatheredMessages(rows);
+    for (const QString &message : messages)
+        printLine(stderr, message);
+
+    if (pdf) {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+            printLine(stderr, QStringLiteral("scada-morvane-cli report: no fonts to draw the PDF with"));
+            return Refused;
+        }
+        if (!writePdf(analysis::productionReport(rows, from, to, computedAt), *pdf)) {
+            printLine(stderr, QStringLiteral("scada-morvane-cli report: cannot write %1").arg(*pdf));
+            return Refused;
+        }
+    }
+    if (json) {
+        printLine(stdout, QString::fromUtf8(QJsonDocument(analysis::overviewJson(rows, from, to, computedAt))
+                                                .toJson(QJsonDocument::Compact)));
+    } else if (!pdf) {
+        QStringList headings;
+        for (int c = 0; c < analysis::OverviewColumns; ++c)
+            if (analysis::OverviewColumn(c) != analysis::OverviewColumn::Faixa)
+                headings << analysis::overviewHeading(analysis::OverviewColumn(c));
+        printLine(stdout, headings.join(QLatin1Char('\t')));
+        for (const analysis::OverviewRow &row : rows) {
+            QStringList cells;
+            for (int c = 0; c < analysis::OverviewColumns; ++c)
+                if (analysis::OverviewColumn(c) != analysis::OverviewColumn::Faixa)
+                    cells << analysis::overviewText(row, analysis::OverviewColumn(c));
+            printLine(stdout, cells.join(QLatin1Char('\t')));
+        }
+    }
+    return messages.isEmpty() ? Done : DeviceFailed;
+}
+
+} // namespace cli
