@@ -4,9 +4,11 @@
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace analysis {
 
@@ -29,6 +31,7 @@ const std::array<Column, OverviewColumns> Columns = {{{OverviewColumn::Maquina, 
                                                       {OverviewColumn::Pecas, 100}}};
 constexpr qreal FontPoints = 8.5;
 constexpr qreal MinimumBand = 120;
+constexpr qreal TitleHeight = 60;
 constexpr qreal RowHeight = 16;
 constexpr qreal Pad = 3;
 
@@ -53,7 +56,19 @@ QStringList totals(const QList<OverviewRow> &rows)
 
 class Pages {
 public:
-    Pages(const ProductionReport &report, QPagedPaintDevice &device) : m_report(report), m_device(device) {}
+    // On pages when `paged` is the device, otherwise on one picture with `margin` points around.
+    Pages(const ProductionReport &report, QPaintDevice &device, QPagedPaintDevice *paged, qreal margin = 0)
+        : m_report(report), m_device(device), m_paged(paged), m_margin(margin)
+    {
+    }
+
+    // The picture's height in points for the report's lines.
+    static qreal pictureHeight(const ProductionReport &report, qreal margin)
+    {
+        const qsizetype messages = gatheredMessages(report.rows).size();
+        return 2 * margin + TitleHeight + RowHeight * (report.rows.size() + 3) + 8 +
+               (messages ? 6 + RowHeight * (messages + 1) : 0);
+    }
 
     int render()
     {
@@ -61,7 +76,8 @@ public:
             return 0;
         m_k = m_device.logicalDpiX() / 72.0;
         m_painter.scale(m_k, m_k);
-        m_page = QRectF(0, 0, m_device.width() / m_k, m_device.height() / m_k);
+        m_page = QRectF(0, 0, m_device.width() / m_k, m_device.height() / m_k)
+                     .adjusted(m_margin, m_margin, -m_margin, -m_margin);
         m_title = sized(15, true);
         measureColumns(1.0);
         // A narrow page (portrait) takes smaller text, so the band keeps its room.
@@ -100,7 +116,8 @@ public:
                 line(message, false);
             }
         }
-        footer();
+        if (m_paged)
+            footer();
         m_painter.end();
         return m_pageNumber;
     }
@@ -165,8 +182,8 @@ private:
     {
         return column == OverviewColumn::Faixa ? m_band : m_widths[size_t(column)];
     }
-    qreal bottom() const { return m_page.bottom() - 2 * RowHeight; }
-    qreal titleHeight() const { return 60; }
+    qreal bottom() const { return m_paged ? m_page.bottom() - 2 * RowHeight : std::numeric_limits<qreal>::max(); }
+    qreal titleHeight() const { return TitleHeight; }
 
     // Rows on the first page and on each page after it, to count the pages.
     int pageCount() const
@@ -315,13 +332,15 @@ private:
     void newPage()
     {
         footer();
-        m_device.newPage();
+        m_paged->newPage();
         ++m_pageNumber;
         m_y = headings(m_page.top());
     }
 
     const ProductionReport &m_report;
-    QPagedPaintDevice &m_device;
+    QPaintDevice &m_device;
+    QPagedPaintDevice *m_paged;
+    qreal m_margin;
     QPainter m_painter;
     qreal m_k = 1;      // device units a point
     std::array<qreal, OverviewColumns> m_widths{};
@@ -368,7 +387,19 @@ ProductionReport productionReport(const QList<OverviewRow> &rows, QDate start, Q
 
 int renderReport(const ProductionReport &report, QPagedPaintDevice &device)
 {
-    return Pages(report, device).render();
+    return Pages(report, device, &device).render();
+}
+
+QImage reportImage(const ProductionReport &report, qreal width, int dpi)
+{
+    constexpr qreal Margin = 12;
+    const qreal k = dpi / 72.0;
+    QImage image(QSize(int(width * k), int(Pages::pictureHeight(report, Margin) * k)), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dpi / 0.0254));
+    image.setDotsPerMeterY(int(dpi / 0.0254));
+    image.fill(Qt::white);
+    Pages(report, image, nullptr, Margin).render();
+    return image;
 }
 
 } // namespace analysis

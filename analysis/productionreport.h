@@ -2,6 +2,7 @@
 
 #include "analysis/overview.h"
 
+#include <QImage>
 #include <QRectF>
 
 class QPagedPaintDevice;
@@ -29,5 +30,7 @@ ProductionReport productionReport(const QList<OverviewRow> &rows, QDate start, Q
 // the colours and the walks' messages; the table's heading is repeated on every page. Returns the
 // number of pages.
 int renderReport(const ProductionReport &report, QPagedPaintDevice &device);
+// The same as one picture, without pages: `width` points wide at `dpi`, as tall as its lines need.
+QImage reportImage(const ProductionReport &report, qreal width = 820, int dpi = 144);
 
 } // namespace analysis

@@ -1,6 +1,7 @@
 #include "app/tfrmvisaogeral.h"
 
 #include "analysis/productionreport.h"
+#include "app/imageexport.h"
 #include "app/tabs/tabpage.h"
 #include "link/localtext.h"
 
@@ -150,6 +151,15 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
         showMachine(r.machine.address, r.start, r.end);
     });
 
+    addSaveImageAction(
+        m_grid, m_ctx.prompts,
+        [this] {
+            analysis::ProductionReport overview = report();
+            overview.title = QStringLiteral("Visao Geral");
+            return analysis::reportImage(overview);
+        },
+        [this] { return QStringLiteral("visao-geral-%1.png").arg(m_run.startDate().toString(Qt::ISODate)); });
+
     m_range = named<QLabel>(QStringLiteral("lbFaixa"));
     m_messages = named<QLabel>(QStringLiteral("lbMensagens"));
     m_messages->setWordWrap(true);
@@ -191,7 +201,7 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
-    resize(900, 420);
+    resize(1080, 440);
     showState();
 }
 

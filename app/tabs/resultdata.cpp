@@ -1,6 +1,7 @@
 #include "app/tabs/resultdata.h"
 
 #include "analysis/faults.h"
+#include "app/imageexport.h"
 #include "app/tfrmvisaogeral.h"
 #include "app/timelinechart.h"
 #include "app/windowtoggle.h"
@@ -84,6 +85,14 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     grid->addLayout(figures, 1, 0, 1, 2);
     m_chart = named<TimelineChart>(QStringLiteral("chartLinhaTempo"));
     m_chart->clear(QStringLiteral("Selecione uma maquina e clique em Resultado"));
+    addSaveImageAction(m_chart, m_ctx.prompts, [this] { return widgetImage(m_chart); }, [this] {
+        const analysis::Timeline &t = m_chart->timeline();
+        if (t.isEmpty() || m_ctx.selection.count != 1)
+            return QStringLiteral("linha-do-tempo.png");
+        return QStringLiteral("linha-do-tempo-%1-%2.png")
+            .arg(m_ctx.selection.addresses[1])
+            .arg(analysis::dateTimeOf(t.start()).date().toString(Qt::ISODate));
+    });
     grid->addWidget(m_chart, 2, 0, 1, 2);
     grid->setRowStretch(2, 1);
 }

@@ -2,6 +2,7 @@
 #include "analysis/figures.h"
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
+#include "app/imageexport.h"
 #include "app/timelinechart.h"
 #include "link/selection.h"
 #include "store/collector.h"
@@ -237,6 +238,40 @@ private slots:
         QVERIFY(w.chart()->timeline().isEmpty());
         QCOMPARE(w.chart()->toolTipAt(QPoint(50, 50)), QString());
         w.chart()->grab(); // paints its text
+    }
+
+    // "Salvar imagem..." in the chart's context menu: a PNG of the chart as it shows, named by the operator.
+    void savesAnImage()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        w.resultado();
+        app::TimelineChart *chart = w.chart();
+        QCOMPARE(chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QAction *save = chart->findChild<QAction *>("acSalvarImagem");
+        QVERIFY(save && chart->actions().contains(save));
+        QCOMPARE(save->text(), "Salvar imagem...");
+        QString suggested;
+        const QString path = w.b.dir.filePath("linha");
+        app::askImageFile = [&](QWidget *, const QString &name) {
+            suggested = name;
+            return path;
+        };
+        save->trigger();
+        QCOMPARE(suggested, "linha-do-tempo-3-2026-12-14.png");
+        const QImage image(path + ".png");
+        QCOMPARE(image.size(), chart->size() * 2);
+        const int y = chart->bandRect().center().y() * 2;
+        QCOMPARE(image.pixelColor(chart->xOf(at(10)) * 2, y), QColor(0, 255, 0));
+        QCOMPARE(image.pixelColor(chart->xOf(at(20)) * 2, y), QColor(128, 128, 128));
+        QCOMPARE(w.b.prompts.shown, QStringList());
+
+        app::askImageFile = [](QWidget *, const QString &) { return QStringLiteral("/nonexistent/folder/x.png"); };
+        save->trigger();
+        QCOMPARE(w.b.prompts.shown, QStringList{"Nao foi possivel salvar a imagem em /nonexistent/folder/x.png"});
+        app::askImageFile = [](QWidget *, const QString &) { return QString(); }; // cancelled: nothing
+        save->trigger();
+        QCOMPARE(w.b.prompts.shown.size(), 1);
     }
 
     void durations()

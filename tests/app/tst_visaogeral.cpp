@@ -1,5 +1,6 @@
 #include "analysis/faults.h"
 #include "analysis/maintenance.h"
+#include "app/imageexport.h"
 #include "app/tform1.h"
 #include "app/tfrmvisaogeral.h"
 #include "app/timelinechart.h"
@@ -245,6 +246,39 @@ private slots:
         QVERIFY(!print->isEnabled());
         QVERIFY(QTest::qWaitFor([overview] { return !overview->run().running(); }));
         QVERIFY(print->isEnabled());
+    }
+
+    // "Salvar imagem..." in the grid's context menu: the whole table with its bands as one PNG.
+    void savesAnImage()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        QAction *save = overview->grid()->findChild<QAction *>("acSalvarImagem");
+        QVERIFY(save);
+        QCOMPARE(overview->grid()->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QString suggested;
+        const QString path = w.b.dir.filePath("visao.png");
+        app::askImageFile = [&](QWidget *, const QString &name) {
+            suggested = name;
+            return path;
+        };
+        save->trigger();
+        QCOMPARE(suggested, "visao-geral-2026-12-14.png");
+        const QImage image(path);
+        QCOMPARE(image.width(), 1640);
+        QVERIFY(image.height() > 200 && image.height() < 800);
+        int green = 0, yellow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                green += p == qRgb(0, 255, 0);
+                yellow += p == qRgb(255, 255, 0);
+            }
+        QVERIFY(green > 1000);   // the three machines' work and the legend
+        QVERIFY(yellow > 100);   // Prensa 3's hour energized before work
+        QCOMPARE(w.b.prompts.shown.size(), 1); // the overview's messages alone
     }
 
     // No dates: nothing computed, and the window says what is missing.
