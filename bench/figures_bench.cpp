@@ -7,6 +7,8 @@
 //   figures_bench --faults      only the fault records section
 #include "analysis/faults.h"
 #include "analysis/figures.h"
+#include "analysis/overview.h"
+#include "app/timelinechart.h"
 #include "app/tfdatabase.h"
 #include "store/collector.h"
 #include "link/selection.h"
@@ -16,6 +18,7 @@
 #include "store/collector.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTableView>
 #include <QDir>
@@ -255,6 +258,58 @@ void figuresSection(Program &p)
     measure("device 20, one day (15/03/2025)", 20, resultado(20, QDate(2025, 3, 15), QDate(2025, 3, 15)));
 }
 
+// ---- section: "Visao Geral" and the timeline chart -------------------------------------------------
+
+void overviewSection(Program &p)
+{
+    std::printf("Visao Geral (\"Resultado\" of every machine, with its periods):\n");
+    const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(p.ctx.machines);
+    QList<analysis::OverviewRow> rows;
+    auto overview = [&](QDate start, QDate end) {
+        return [&, start, end] { rows = analysis::computeOverview(p.ctx, p.collected, machines, start, end); };
+    };
+    auto summary = [&rows] {
+        qint64 worked = 0, periods = 0, messages = 0;
+        for (const auto &row : rows) {
+            worked += row.figures.worked.value_or(0);
+            periods += row.figures.timeline.size();
+            messages += row.figures.messages.size();
+        }
+        std::printf("    %lld machines, worked %s h in all, %lld periods, %lld messages\n",
+                    static_cast<long long>(rows.size()), qPrintable(analysis::thousandthsText(worked)),
+                    static_cast<long long>(periods), static_cast<long long>(messages));
+    };
+    measure("20 machines, one month (June 2025)", 10, overview(QDate(2025, 6, 1), QDate(2025, 6, 30)));
+    summary();
+    measure("20 machines, one year (2025)", 3, overview(QDate(2025, 1, 1), QDate(2025, 12, 31)));
+    summary();
+
+    // The chart of machine 7 over the year, as the ResultData tab draws it, 1000 pixels wide.
+    const analysis::Timeline year = rows.value(6).figures.timeline;
+    app::TimelineChart chart;
+    chart.resize(1000, 220);
+    chart.setTimeline(year);
+    QPixmap target(chart.size());
+    std::printf("Timeline chart, machine 7 over 2025 (%lld periods), 1000 x 220 pixels:\n",
+                static_cast<long long>(year.size()));
+    measure("repaint, whole year", 50, [&] { chart.render(&target); });
+    measure("zoom step and repaint", 50, [&] {
+        chart.zoomAt(0.8, 500);
+        if (chart.viewEnd() - chart.viewStart() <= app::TimelineChart::MinimumSpan)
+            chart.resetView();
+        chart.render(&target);
+    });
+    chart.resetView();
+    chart.zoomAt(0.1, 500); // about five weeks in sight
+    qint64 step = (chart.viewEnd() - chart.viewStart()) / 20;
+    measure("pan step (a twentieth) and repaint", 50, [&] {
+        if (chart.viewEnd() + step > year.end() || chart.viewStart() + step < year.start())
+            step = -step;
+        chart.setView(chart.viewStart() + step, chart.viewEnd() + step);
+        chart.render(&target);
+    });
+}
+
 // ---- section: the data-logger table window (Button7 of the Coletar tab) --------------------------
 
 constexpr qint64 WindowRows = 1000000;
@@ -396,6 +451,7 @@ int main(int argc, char **argv)
     }
     fillSection(p, path);
     figuresSection(p);
+    overviewSection(p);
     tableWindowSection(p, dir);
     faultsSection();
     return 0;
