@@ -205,7 +205,14 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     showState();
 }
 
-TfrmVisaoGeral::~TfrmVisaoGeral() = default;
+TfrmVisaoGeral::~TfrmVisaoGeral()
+{
+    // The grid and its models read the run's rows: they go before the run does.
+    m_run.disconnect(this);
+    delete m_grid;
+    delete m_sorted;
+    delete m_model;
+}
 
 void TfrmVisaoGeral::hideEvent(QHideEvent *event)
 {
