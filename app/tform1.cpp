@@ -221,7 +221,8 @@ void TForm1::FormCreate(const QString &executableDir)
     const auto &o = m_ctx.options;
     const std::pair<const char *, bool> boxes[] = {
         {"ckbAtualizaContador", o.atualizaContador}, {"ckbHorimetros", o.horimetros},
-        {"ckbColetaIndividual", o.coletaIndividual}, {"ckbMensagem", o.mensagem}, {"ckbHCentesimal", o.hCentesimal}};
+        {"ckbColetaIndividual", o.coletaIndividual}, {"ckbMensagem", o.mensagem}, {"ckbHCentesimal", o.hCentesimal},
+        {"ckbSincCentral", o.sincCentral}};
     for (const auto &[name, checked] : boxes)
         findChild<QCheckBox *>(QLatin1String(name))->setChecked(checked);
 

@@ -1,11 +1,16 @@
 #include "cli/central.h"
 
-#include "settings/configfile.h"
+#include "settings/centralsettings.h"
 #include "link/errorlog.h"
 #include "link/localtext.h"
 #include "store/central.h"
 
+#include "cli/commands.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace cli {
@@ -20,14 +25,9 @@ void printLine(FILE *out, const QString &text)
     std::fflush(out);
 }
 
-struct CentralSettings {
-    store::CentralConnection connection;
-    QString line;
-};
-
 // CentralDB and Linha from the settings file; nothing, with the reason on standard error, when the
 // file cannot be read or CentralDB cannot be used.
-std::optional<CentralSettings> readCentralSettings(int *status)
+std::optional<app::CentralSettings> readCentralSettings(int *status)
 {
     const auto config = app::ConfigFile::load();
     if (!config) {
@@ -35,16 +35,13 @@ std::optional<CentralSettings> readCentralSettings(int *status)
         *status = Refused;
         return std::nullopt;
     }
-    CentralSettings settings{store::parseCentralConnection(config->value(QStringLiteral("CentralDB"))),
-                             config->value(QStringLiteral("Linha")).trimmed()};
+    const app::CentralSettings settings = app::centralSettings(*config);
     if (!settings.connection.ok()) {
         printLine(stderr, settings.connection.error);
         // Nothing configured is a server the command cannot reach; a wrong setting is a settings error.
-        *status = config->value(QStringLiteral("CentralDB")).trimmed().isEmpty() ? DeviceFailed : Refused;
+        *status = settings.unset ? DeviceFailed : Refused;
         return std::nullopt;
     }
-    if (settings.line.isEmpty())
-        settings.line = store::defaultLineName();
     return settings;
 }
 
@@ -112,6 +109,71 @@ int sync(Session &session)
             printLine(stdout, QStringLiteral("Sincronizacao concluida, linha ") + settings->line);
     }
     QSqlDatabase::removeDatabase(CentralConnectionName);
+    return status;
+}
+
+int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json)
+{
+    int status = Done;
+    const auto settings = readCentralSettings(&status);
+    if (!settings)
+        return status;
+    const QString lineName = line.isEmpty() ? settings->line : line;
+    // The device's rows go into a file of their own: the figures read it as they read a line's file.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("central.sqlite"));
+    QStringList machines;
+    QString error;
+    {
+        QSqlDatabase central = store::openCentral(settings->connection, CentralConnectionName, &error);
+        if (!central.isValid()) {
+            printLine(stderr, unreachable(error));
+            return DeviceFailed;
+        }
+        {
+            QSqlQuery list(central);
+            list.prepare(QStringLiteral("SELECT Endereco, NomeServo FROM Maquinas WHERE Linha = ? ORDER BY Endereco"));
+            list.addBindValue(lineName);
+            if (list.exec())
+                while (list.next()) {
+                    const int at = list.value(0).toInt();
+                    if (at >= 0 && at <= 247) {
+                        while (machines.size() <= at)
+                            machines << QString();
+                        machines[at] = list.value(1).toString();
+                    }
+                }
+            else
+                error = list.lastError().text().simplified();
+        }
+        const bool copied = error.isEmpty() && address < machines.size() &&
+                            store::copyCentralDevice(central, lineName, address, path, &error);
+        central.close();
+        if (!copied) {
+            central = QSqlDatabase();
+            QSqlDatabase::removeDatabase(CentralConnectionName);
+            if (!error.isEmpty()) {
+                printLine(stderr, QStringLiteral("Banco central: ") + error);
+                return DeviceFailed;
+            }
+            printLine(stderr, QStringLiteral("scada-morvane-cli figures: no machine at address %1 of line %2 in the central "
+                                             "database")
+                                  .arg(address)
+                                  .arg(lineName));
+            return Refused;
+        }
+    }
+    QSqlDatabase::removeDatabase(CentralConnectionName);
+    session.ctx.machines = machines;
+    {
+        store::Table collected(QStringLiteral("tbHorimetro"));
+        if (!collected.open(path)) {
+            printLine(stderr, QStringLiteral("scada-morvane-cli figures: cannot open the copy of the central rows"));
+            return Refused;
+        }
+        status = figures(session, collected, address, from, to, json);
+    }
+    store::closeDatabase(path);
     return status;
 }
 

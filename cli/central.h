@@ -13,4 +13,8 @@ int centralInit();
 // error and one log line, and leaves every unsent row for the next sync.
 int sync(Session &session);
 
+// "Resultado" of the device at `address` of line `line` (the settings' Linha when empty) from FROM to
+// TO, computed as `figures` computes it over the rows the central database holds of that device.
+int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json);
+
 } // namespace cli

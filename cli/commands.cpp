@@ -287,14 +287,14 @@ int clock(Session &session, int address, bool set)
     return Done;
 }
 
-int figures(Session &session, int address, const QString &from, const QString &to, bool json)
+int figures(Session &session, store::Table &collected, int address, const QString &from, const QString &to, bool json)
 {
     devlink::Context &ctx = session.ctx;
     select(ctx, {address});
     // The date boxes read an ISO date as it is, and the system short date form too.
     ctx.panel.setText(QStringLiteral("DtEditIni"), from);
     ctx.panel.setText(QStringLiteral("DtEditFim"), to);
-    analysis::DateRangeFigures figures(ctx, session.collected);
+    analysis::DateRangeFigures figures(ctx, collected);
     bool ateAgora = false;
     figures.Resultado(ateAgora);
 

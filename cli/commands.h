@@ -27,9 +27,10 @@ int clock(Session &session, int address, bool set);
 // alarm of a fault is its text on standard error.
 int faults(Session &session, const QList<int> &addresses, const Report &report = {});
 
-// "Resultado" of one device over a date range (texts in the system short date form or ISO), as the
-// "ResultData" tab computes and shows it; with `json`, one object of the tab's box texts and messages.
-int figures(Session &session, int address, const QString &from, const QString &to, bool json);
+// "Resultado" of one device over a date range (texts in the system short date form or ISO) from the
+// collected rows of `collected`, as the "ResultData" tab computes and shows it; with `json`, one
+// object of the tab's box texts and messages.
+int figures(Session &session, store::Table &collected, int address, const QString &from, const QString &to, bool json);
 
 // The collected-data table as comma-separated text in `target`.
 int exportTable(Session &session, const QString &target);

@@ -35,9 +35,10 @@ const Command Commands[] = {
     {"faults", "faults [--port PATH] [--speed 9600|19200] [--framing 8N2|8N1|8E1|8O1] [--stats] [--json] ADDRESS...",
      "Poll the fault state of the devices at ADDRESS... into tbFalhas, as \"Verificar Falhas\" does; one line per "
      "device with its state."},
-    {"figures", "figures ADDRESS FROM TO [--json]",
+    {"figures", "figures [--central [--line NAME]] ADDRESS FROM TO [--json]",
      "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
-     "shows it; --json: one object of the tab's box texts and its messages."},
+     "shows it; --json: one object of the tab's box texts and its messages. --central: from the rows of line NAME "
+     "(this line's Linha when none) in the central database of CentralDB."},
     {"report", "report FROM TO [ADDRESS...] [--pdf FILE] [--json]",
      "The production report of the devices at ADDRESS... (every machine of the list when none) from FROM to TO, as "
      "\"Visao Geral\" prints it: --pdf FILE writes it as a PDF, --json prints its table as one object; otherwise "
@@ -283,19 +284,31 @@ int runFaults(Invocation &invocation)
     });
 }
 
-int runFigures(Invocation &invocation, const QCommandLineOption &json)
+int runFigures(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &central,
+               const QCommandLineOption &line)
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() != 3)
         return usageError(&invocation.command(), QStringLiteral("expected one device address and two dates"));
+    const QCommandLineParser &parser = invocation.parser();
+    if (parser.isSet(line) && !parser.isSet(central))
+        return usageError(&invocation.command(), QStringLiteral("--line names a line of the central database: add --central"));
     cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (parser.isSet(central)) {
+        const auto address = parseAddress(positional[0], 1);
+        if (!address)
+            return usageError(&invocation.command(), QStringLiteral("not a device address: ") + positional[0]);
+        if (!session.start(std::nullopt))
+            return cli::Refused;
+        return cli::centralFigures(session, parser.value(line), *address, positional[1], positional[2], parser.isSet(json));
+    }
     if (!session.start(std::nullopt) || !session.prepareCollection())
         return cli::Refused;
     int status = cli::Done;
     const auto addresses = parseAddresses(invocation, {positional[0]}, 1, session.ctx.machines, &status);
     if (!addresses)
         return status;
-    return cli::figures(session, addresses->first(), positional[1], positional[2], invocation.parser().isSet(json));
+    return cli::figures(session, session.collected, addresses->first(), positional[1], positional[2], parser.isSet(json));
 }
 
 int runReport(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &pdf,
@@ -385,6 +398,14 @@ int run(const QStringList &arguments)
         invocation.addOption(pdf);
     if (onDevices)
         invocation.addOption(stats);
+    const QCommandLineOption central(QStringLiteral("central"),
+                                     QStringLiteral("Read the rows of the central database instead of the local file."));
+    const QCommandLineOption line(QStringLiteral("line"), QStringLiteral("The line whose rows are read (with --central)."),
+                                  QStringLiteral("NAME"));
+    if (name == QLatin1String("figures")) {
+        invocation.addOption(central);
+        invocation.addOption(line);
+    }
     if (const auto ended = invocation.parse())
         return *ended;
     QString error;
@@ -401,7 +422,7 @@ int run(const QStringList &arguments)
     if (name == QLatin1String("faults"))
         return runFaults(invocation);
     if (name == QLatin1String("figures"))
-        return runFigures(invocation, json);
+        return runFigures(invocation, json, central, line);
     if (name == QLatin1String("report"))
         return runReport(invocation, json, pdf, launchDir);
     if (name == QLatin1String("central-init"))

@@ -49,6 +49,7 @@ struct Options {
     bool coletaIndividual = false; // one-by-one collection with a CSV copy
     bool mensagem = false;         // questions and file saving during a collection run
     bool hCentesimal = false;      // hour meters in hundredths of an hour
+    bool sincCentral = false;      // send the new rows to the central database after every collection run
 };
 
 // One partial hour meter as the device counts it.

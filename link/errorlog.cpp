@@ -49,13 +49,17 @@ void LogLineFailure(Context &ctx, const QString &error)
     AppendLogLine(ctx);
 }
 
+void NoteUnattended(Context &ctx, const QString &text)
+{
+    // A log that cannot be written must not hold the work either: the info line still tells.
+    append(ctx.logPath, text + QLatin1Char(' ') + dateTimeText(ctx.clock.now()));
+    ctx.info.setLabel(3, QStringLiteral("Info"));
+    ctx.info.setEdit(3, text);
+}
+
 TimerStartedWork::TimerStartedWork(Context &ctx)
     : m_unattended(ctx.prompts, [&ctx](const QString &answered) {
-          const QString text = QStringLiteral("Respondido sem esperar (tarefa automatica): ") + answered;
-          // A log that cannot be written must not hold the timer either: the info line still tells.
-          append(ctx.logPath, text + QLatin1Char(' ') + dateTimeText(ctx.clock.now()));
-          ctx.info.setLabel(3, QStringLiteral("Info"));
-          ctx.info.setEdit(3, text);
+          NoteUnattended(ctx, QStringLiteral("Respondido sem esperar (tarefa automatica): ") + answered);
       })
 {
 }

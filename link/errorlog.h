@@ -13,6 +13,8 @@ void LogDeviceError(Context &ctx, DeviceError kind);
 // replyFault gives it): another address, an exception, another function. Sets the no-reply bit, as
 // the device asked gave no reply that counts.
 void LogRejectedReply(Context &ctx, const QString &what, const QString &fault);
+// What work nobody waits for has to tell: one line in the log and info line 3, never a box.
+void NoteUnattended(Context &ctx, const QString &text);
 // Work a timer started (shift and period collections, the periodic fault check): nobody is there to
 // answer. For its span no box waits, every question gets the answer that loses nothing, and each such
 // answer goes to the log and the info lines. The same command pressed by the operator still asks.

@@ -47,6 +47,10 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
     if (const auto networkMs = config->number(QStringLiteral("RedeMs")))
         ctx.networkMs = int(*networkMs);
 
+    // Optional: files written before the central database existed do not have it.
+    if (const auto sync = config->number(QStringLiteral("SincCentral")))
+        ctx.options.sincCentral = *sync == 1;
+
     const std::pair<const char *, bool *> options[] = {
         {"ContadorColeta", &ctx.options.atualizaContador}, {"LeHorimetros", &ctx.options.horimetros},
         {"ColetarIndividual", &ctx.options.coletaIndividual}, {"NoSalvaFile", &ctx.options.mensagem},

@@ -9,7 +9,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QThread>
 #include <cstdio>
+#include <optional>
 
 static void initCentralResource()
 {
@@ -381,6 +383,14 @@ bool advanceWatermark(QSqlDatabase &db, const TableSpec &t, const Batch &batch, 
 bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, const TableSpec &t, int batchRows,
                qint64 *sent, QString *error)
 {
+    // A window closing asks its background sync to stop: it stops between batches, each one either
+    // committed with its watermark or not at all.
+    auto stopping = [error] {
+        if (!QThread::currentThread()->isInterruptionRequested())
+            return false;
+        *error = QStringLiteral("sincronizacao interrompida ao fechar o programa");
+        return true;
+    };
     QSqlQuery insert(central);
     if (!insert.prepare(upsertSql(t))) {
         *error = insert.lastError().text();
@@ -388,7 +398,7 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
     }
     for (;;) {
         Batch batch;
-        if (!readBatch(local, t, batchRows, &batch, error))
+        if (stopping() || !readBatch(local, t, batchRows, &batch, error))
             return false;
         if (batch.rows == 0)
             return true;
@@ -426,6 +436,49 @@ bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList 
     *sent = machines.size();
     return true;
 }
+
+// The sync reads and marks the local files through connections of its own: it may run on a thread
+// beside the window's, and a Qt connection belongs to the thread that made it. A missing file is
+// reported, not created empty.
+class LocalConnection {
+public:
+    explicit LocalConnection(const QString &path)
+        : m_name(QStringLiteral("morvane:sync:%1:%2").arg(quintptr(QThread::currentThreadId())).arg(path))
+    {
+        if (!QFileInfo::exists(path)) {
+            m_error = QStringLiteral("banco de dados local nao encontrado");
+            return;
+        }
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        // A collection writing the same file holds it only for one device's rows.
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!m_db.open() || !QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous=FULL")))
+            m_error = m_db.lastError().text().isEmpty() ? QStringLiteral("banco de dados local nao abre")
+                                                        : m_db.lastError().text();
+    }
+    ~LocalConnection()
+    {
+        if (!m_db.isValid())
+            return;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    LocalConnection(const LocalConnection &) = delete;
+    LocalConnection &operator=(const LocalConnection &) = delete;
+
+    QSqlDatabase &db() { return m_db; }
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+// The row of the bookkeeping table that holds when the last sync ended with everything sent.
+const QString SyncDoneRow = QStringLiteral("(sincronizacao concluida)");
 
 } // namespace
 
@@ -534,27 +587,95 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
     // table may live in the same file as the others).
     const QString databasePath = QFileInfo(local.databasePath).absoluteFilePath();
     const QString collectedPath = QFileInfo(local.collectedPath).absoluteFilePath();
-    const QString paths[] = {databasePath, collectedPath};
-    for (const QString &path : paths) {
-        QSqlDatabase db = openDatabase(path);
-        if (!db.isValid())
-            return fail(path, QStringLiteral("banco de dados local nao abre"));
+    LocalConnection database(databasePath);
+    std::optional<LocalConnection> ownCollected;
+    if (collectedPath != databasePath)
+        ownCollected.emplace(collectedPath);
+    LocalConnection &collected = ownCollected ? *ownCollected : database;
+    for (auto [connection, path] : {std::pair{&database, databasePath}, std::pair{&collected, collectedPath}}) {
+        if (!connection->error().isEmpty())
+            return fail(path, connection->error());
         QList<const TableSpec *> tables;
         for (const TableSpec &t : tableSpecs())
             if ((t.inCollectedFile ? collectedPath : databasePath) == path)
                 tables << &t;
-        if (!prepareLocal(db, tables, &error))
+        if (!prepareLocal(connection->db(), tables, &error))
             return fail(path, error);
     }
     for (const TableSpec &t : tableSpecs()) {
-        QSqlDatabase db = openDatabase(t.inCollectedFile ? collectedPath : databasePath);
         qint64 sent = 0;
-        const bool ok = syncTable(central, line, db, t, batchRows, &sent, &error);
+        const bool ok = syncTable(central, line, (t.inCollectedFile ? collected : database).db(), t, batchRows, &sent, &error);
         result.sent.append({latin(t.name), sent});
         if (!ok)
             return fail(latin(t.name), error);
     }
+    QSqlQuery done(database.db());
+    done.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (Tabela, Geracao, Enviado) VALUES (?, ?, 0)").arg(SyncStateTable));
+    done.addBindValue(SyncDoneRow);
+    done.addBindValue(nowMs());
+    if (!done.exec())
+        return fail(databasePath, done.lastError().text());
     return result;
+}
+
+QDateTime lastSyncTime(const QString &databasePath)
+{
+    LocalConnection database(QFileInfo(databasePath).absoluteFilePath());
+    if (!database.error().isEmpty())
+        return {};
+    QSqlQuery q(database.db());
+    q.prepare(QStringLiteral("SELECT Geracao FROM %1 WHERE Tabela = ?").arg(SyncStateTable));
+    q.addBindValue(SyncDoneRow);
+    // A file never synced has no bookkeeping table yet: the query fails and there is no time.
+    return q.exec() && q.next() ? QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong()) : QDateTime();
+}
+
+bool copyCentralDevice(QSqlDatabase &central, const QString &line, int address, const QString &path, QString *error)
+{
+    QSqlDatabase db = openDatabase(path);
+    if (!db.isValid()) {
+        *error = path + QStringLiteral(": banco de dados local nao abre");
+        return false;
+    }
+    static const char *columns = "Endereco, NomeServo, Contador, TotPulso, ContHor, DataLin, Hon, Hoff, HLinOn, "
+                                 "HLinOff, TrabOn, TOff, TEnerg, HTotal, DataTx, HoraTx";
+    QSqlQuery rows(central);
+    rows.setForwardOnly(true);
+    // Generations follow each other in time, and ids within one: this is the order they were collected in.
+    rows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? AND Endereco = ? ORDER BY Geracao, id")
+                     .arg(latin(columns)));
+    rows.addBindValue(line);
+    rows.addBindValue(address);
+    if (!rows.exec()) {
+        *error = rows.lastError().text().simplified();
+        return false;
+    }
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO tbHorimetro (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       .arg(latin(columns)));
+    while (rows.next()) {
+        for (int i = 0; i < 16; ++i)
+            insert.bindValue(i, rows.value(i));
+        if (!insert.exec()) {
+            *error = insert.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    if (rows.lastError().isValid()) {
+        *error = rows.lastError().text().simplified();
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 } // namespace store

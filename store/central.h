@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -53,6 +54,17 @@ struct SyncResult {
 // maintenance, overdue list) are sent whole and replace their central copy of the same generation.
 // A table emptied locally starts a new generation (a trigger in the local file), so its reused ids
 // never overwrite what the central database already holds; nothing is ever deleted centrally.
+// The local files are read through connections of the sync's own, so it may run on a thread of its
+// own; a thread asked to stop (QThread::requestInterruption) stops between batches. A sync that sent
+// everything marks the time in the bookkeeping table of `local.databasePath`.
 SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const LocalData &local, int batchRows = 10000);
+
+// When the last sync of the local files ended with everything sent; invalid when none did.
+QDateTime lastSyncTime(const QString &databasePath);
+
+// The collected rows of the device at `address` of `line` in the central database, in the order they
+// were collected, copied into the collected table of the SQLite file at `path` (created with the
+// local schema when missing): the figures read them there with the same code as a line's own file.
+bool copyCentralDevice(QSqlDatabase &central, const QString &line, int address, const QString &path, QString *error);
 
 } // namespace store

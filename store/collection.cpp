@@ -110,6 +110,14 @@ RunResult Collector::CollectionRun()
         return {};
     }
     RunResult &result = m_run;
+    struct RunEnd {
+        const std::function<void()> &call;
+        ~RunEnd()
+        {
+            if (call)
+                call();
+        }
+    } runEnd{runEnded};
     const auto named = [&ctx](const QList<quint8> &addresses) {
         QStringList names;
         for (const quint8 address : addresses)

@@ -72,6 +72,8 @@ public:
 
     // The hour-meter display command, run by the summary stamp exactly as its button does.
     std::function<void()> hourMeterCommand;
+    // Called after every collection run that went to the devices, also one a lost port ended.
+    std::function<void()> runEnded;
     // The "salvar, apagar e iniciar referencia" option of the data-logger table window.
     bool autoClear = false;
     // Where the export script and its output live, relative to the working directory.

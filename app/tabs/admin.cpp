@@ -6,8 +6,12 @@
 #include "link/errorlog.h"
 #include "app/machinelist.h"
 #include "link/devicecommands.h"
+#include "settings/centralsettings.h"
+#include "store/central.h"
+#include "store/centralforwarder.h"
 #include "store/collector.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,14 +117,64 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
     auto *Button17 = named<QPushButton>(QStringLiteral("Button17"), QStringLiteral("Abrir Coleta Turnos"));
     Button17->setToolTip(QStringLiteral("Programar horarios de coleta automatica\r\npor turno ou periodo."));
 
+    auto *ckbSincCentral = optionBox(QStringLiteral("ckbSincCentral"), QStringLiteral("Sincronizar apos cada coleta"),
+                                     QStringLiteral("SincCentral"), &m_ctx.options.sincCentral);
+    ckbSincCentral->setToolTip(QStringLiteral("Envia as linhas novas ao banco central (CentralDB) depois de cada "
+                                              "coleta,\r\nsem esperar. Uma falha fica no log e na linha Info."));
+    m_lastSync = named<QLabel>(QStringLiteral("lbUltimaSinc"));
+    auto *central = named<QGroupBox>(QStringLiteral("GroupBoxCentral"), QStringLiteral("Banco Central"));
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->addWidget(ckbSincCentral);
+    centralLayout->addWidget(m_lastSync);
+    m_forwarder = new store::CentralForwarder(m_ctx, this);
+    connect(m_forwarder, &store::CentralForwarder::finished, this, [this](bool ok) {
+        if (ok)
+            showLastSync();
+    });
+    m_parts.collector.runEnded = [this] { syncAfterRun(); };
+    showLastSync();
+
     auto *grid = new QGridLayout(this);
     grid->addWidget(servo, 0, 0);
     grid->addWidget(edicao, 0, 1);
     grid->addWidget(reinicializar, 1, 0);
     grid->addWidget(rele, 1, 1);
     grid->addWidget(wdt, 2, 0, 1, 2);
-    grid->addWidget(Button17, 3, 0);
-    grid->setRowStretch(4, 1);
+    grid->addWidget(central, 3, 0, 1, 2);
+    grid->addWidget(Button17, 4, 0);
+    grid->setRowStretch(5, 1);
+}
+
+AdminTab::~AdminTab()
+{
+    m_parts.collector.runEnded = nullptr;
+}
+
+void AdminTab::showLastSync()
+{
+    const QDateTime at = store::lastSyncTime(store::DatabasePath);
+    m_lastSync->setText(QStringLiteral("Ultima sincronizacao: ") +
+                        (at.isValid() ? at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QStringLiteral("nenhuma")));
+}
+
+void AdminTab::syncAfterRun()
+{
+    if (!m_ctx.options.sincCentral)
+        return;
+    const auto config = ConfigFile::load();
+    if (!config) {
+        devlink::NoteUnattended(m_ctx, QStringLiteral("Sincronizacao com o banco central nao iniciada: "
+                                                      "dados/MX4270Konfg.txt ilegivel"));
+        return;
+    }
+    const CentralSettings central = centralSettings(*config);
+    if (!central.connection.ok()) {
+        devlink::NoteUnattended(m_ctx, QStringLiteral("Sincronizacao com o banco central nao iniciada: ") +
+                                           central.connection.error);
+        return;
+    }
+    m_forwarder->request(central.connection, central.line,
+                         {m_parts.settings.caminho, store::DatabasePath, m_ctx.machines});
 }
 
 void AdminTab::showBroadcastSelected()

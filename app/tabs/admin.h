@@ -2,13 +2,24 @@
 
 #include "app/tabs/tabpage.h"
 
+class QLabel;
+
+namespace store {
+class CentralForwarder;
+}
+
 namespace app {
 
-// "Admin": the machine list, the data logger, resets, the relay and the watchdog times.
+// "Admin": the machine list, the data logger, resets, the relay, the watchdog times and the sync
+// with the central database.
 class AdminTab : public TabPage {
     Q_OBJECT
 public:
     explicit AdminTab(FormParts &parts);
+    ~AdminTab() override;
+
+    // The time of the last sync that sent everything, as the local file keeps it.
+    void showLastSync();
 
 private:
     void btAddMaqClick();
@@ -16,6 +27,11 @@ private:
     void btApagaMaqClick();
     // Shows the broadcast entry alone selected in the machine list.
     void showBroadcastSelected();
+    // After a collection run with the option on: the sync, in the background.
+    void syncAfterRun();
+
+    store::CentralForwarder *m_forwarder;
+    QLabel *m_lastSync;
 };
 
 } // namespace app

@@ -1,10 +1,20 @@
+#include "link/context.h"
+#include "link/infolines.h"
+#include "store/central.h"
+#include "store/centralforwarder.h"
 #include "store/database.h"
+#include "support/cannedline.h"
+#include "support/fixedclock.h"
 #include "support/pgcluster.h"
+#include "support/scriptedprompts.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +32,10 @@ private slots:
     void passwordRefused();
     void emptiedTableCollectedAgain_data();
     void emptiedTableCollectedAgain();
+    void figuresFromCentral_data();
+    void figuresFromCentral();
+    void backgroundSyncAfterRuns();
+    void backgroundSyncFailureWaitsForNobody();
 
 private:
     struct Run {
@@ -428,6 +442,127 @@ void TestCentral::emptiedTableCollectedAgain()
     QVERIFY(!added.isEmpty());
     QCOMPARE(centralCount(central, QStringLiteral("SELECT count(*) FROM %1").arg(table)), before.size() + added.size());
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+void TestCentral::figuresFromCentral_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("one day") << 1 << "2026-08-02" << "2026-08-02";
+    QTest::newRow("every day") << 2 << "2026-08-01" << "2026-08-05";
+    QTest::newRow("from before the first row") << 3 << "2026-07-20" << "2026-08-03";
+    QTest::newRow("after the last row") << 1 << "2026-08-04" << "2026-08-30";
+    QTest::newRow("no rows") << 2 << "2026-09-01" << "2026-09-02";
+    QTest::newRow("end before start") << 3 << "2026-08-05" << "2026-08-01";
+    QTest::newRow("a date the boxes refuse") << 1 << "2026-02-30" << "2026-08-03";
+}
+
+void TestCentral::figuresFromCentral()
+{
+    QFETCH(int, address);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    // One line's file of five days, synced once for every row of the table.
+    const QString dir = m_root.path() + "/figures", other = m_root.path() + "/figures2";
+    if (!QFileInfo::exists(dir)) {
+        QVERIFY(layOut(dir, "figures", "Linha F") && layOut(other, "figures", "Linha G"));
+        QSqlDatabase central = freshCentral("figures", dir);
+        QVERIFY(central.isOpen());
+        for (int day = 1; day <= 5; ++day)
+            QVERIFY(collect(dir, 600, QStringLiteral("2026-08-0%1").arg(day)));
+        // Another line with the same addresses, on the same days: its rows must not count.
+        QVERIFY(collect(other, 900, "2026-08-02"));
+        for (const QString &d : {dir, other})
+            QCOMPARE(run(d, {"sync"}).exitCode, 0);
+        store::closeDatabase(dir + "/dados/MX4270.sqlite");
+        store::closeDatabase(other + "/dados/MX4270.sqlite");
+    }
+    const QStringList range = {QString::number(address), from, to, "--json"};
+    const Run local = run(dir, QStringList{"figures"} + range);
+    // From the other line's PC, naming this line.
+    const Run central = run(other, QStringList{"figures", "--central", "--line", "Linha F"} + range);
+    QVERIFY2(central.exitCode == local.exitCode, qPrintable(central.err));
+    QCOMPARE(central.out, local.out);
+    QCOMPARE(central.err, local.err);
+    const QJsonObject boxes = QJsonDocument::fromJson(local.out.toUtf8()).object();
+    if (QTest::currentDataTag() == QLatin1String("every day"))
+        QVERIFY2(boxes.value("teTrabalhado").toString() != "0" && !boxes.value("teTrabalhado").toString().isEmpty(),
+                 qPrintable(local.out));
+}
+
+// The window's sync after a collection run: on a thread of its own, a request while one runs served
+// once after it, the time of the last complete sync kept in the local file.
+void TestCentral::backgroundSyncAfterRuns()
+{
+    const QString dir = m_root.path() + "/background";
+    QVERIFY(layOut(dir, "background", "Linha B"));
+    QSqlDatabase central = freshCentral("background", dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 20000, "2026-10-01"));
+    const QString file = dir + "/dados/MX4270.sqlite";
+    QVERIFY(!store::lastSyncTime(file).isValid());
+
+    CannedLine line;
+    InstantPacer pacer;
+    ScriptedPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock;
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    ctx.logPath = dir + "/dados/MX_4270Log.txt";
+    store::CentralForwarder forwarder(ctx);
+    QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
+    const store::CentralConnection connection = store::parseCentralConnection(m_server.connectionString("background"));
+    const store::LocalData data{file, file, {"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"}};
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    forwarder.request(connection, "Linha B", data);
+    QVERIFY(forwarder.running());
+    // The next run's rows are written while the first sync works; its request waits for it.
+    QVERIFY(collect(dir, 3000, "2026-10-02"));
+    forwarder.request(connection, "Linha B", data);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+    QVERIFY(!forwarder.running());
+    for (const QList<QVariant> &end : std::as_const(finished)) {
+        QCOMPARE(end.at(0).toBool(), true);
+        QVERIFY(end.at(1).toDateTime() >= before);
+    }
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro WHERE Linha = 'Linha B'"), 23000);
+    QCOMPARE(centralCount(central, "SELECT count(DISTINCT id) FROM tbHorimetro"), 23000);
+    QCOMPARE(store::lastSyncTime(file), finished.last().at(1).toDateTime());
+    QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.join(" | ")));
+    store::closeDatabase(file);
+}
+
+void TestCentral::backgroundSyncFailureWaitsForNobody()
+{
+    const QString dir = m_root.path() + "/unreachable";
+    QVERIFY(layOut(dir, "unreachable", "Linha U"));
+    QVERIFY(collect(dir, 100, "2026-11-01"));
+    const QString file = dir + "/dados/MX4270.sqlite";
+    CannedLine line;
+    InstantPacer pacer;
+    ScriptedPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock;
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    ctx.logPath = dir + "/dados/MX_4270Log.txt";
+    store::CentralForwarder forwarder(ctx);
+    QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
+    // A server that is not there: a folder with no socket in it.
+    forwarder.request(store::parseCentralConnection("host=" + dir + " port=5999 dbname=x user=y"), "Linha U",
+                      {file, file, {"Tx_Todas", "Prensa 1"}});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY(!finished.first().at(1).toDateTime().isValid());
+    const QList<QByteArray> logged = readFile(ctx.logPath).split('\n');
+    QCOMPARE(std::count_if(logged.begin(), logged.end(),
+                           [](const QByteArray &l) { return l.contains("Sincronizacao com o banco central falhou"); }),
+             1);
+    QVERIFY2(info.edit(3).startsWith("Sincronizacao com o banco central falhou"), qPrintable(info.edit(3)));
+    QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.join(" | ")));
+    QCOMPARE(watermark(dir, "tbHorimetro"), -1);
+    QVERIFY(!store::lastSyncTime(file).isValid());
+    store::closeDatabase(file);
 }
 
 QTEST_GUILESS_MAIN(TestCentral)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "settings/configfile.h"
+#include "store/central.h"
+
+namespace app {
+
+// Where this line's rows go: the central database of CentralDB and the line's name (Linha, the host
+// name when none). `connection.error` says why CentralDB cannot be used.
+struct CentralSettings {
+    store::CentralConnection connection;
+    QString line;
+    // Nothing was set: a sync has nowhere to go, which is not an error of the settings.
+    bool unset = false;
+};
+CentralSettings centralSettings(const ConfigFile &config);
+
+} // namespace app
