@@ -436,29 +436,29 @@ void Device::apply(MachineEvent event)
         if (m_powered)
             return;
         m_powered = true;
-        log(0xE0);
+        log(MachineEvent::PowerOn);
         break;
     case MachineEvent::PowerOff:
         if (!m_powered)
             return;
         if (m_working) { // the work input drops with the power
             m_working = false;
-            log(0x80);
+            log(MachineEvent::WorkOff);
         }
         m_powered = false;
-        log(0xA0);
+        log(MachineEvent::PowerOff);
         break;
     case MachineEvent::WorkOn:
         if (!m_powered || m_working)
             return;
         m_working = true;
-        log(0xC0);
+        log(MachineEvent::WorkOn);
         break;
     case MachineEvent::WorkOff:
         if (!m_working)
             return;
         m_working = false;
-        log(0x80);
+        log(MachineEvent::WorkOff);
         break;
     }
 }
@@ -519,8 +519,12 @@ qint64 Device::totalEnergizedSeconds()
 
 // Records: 7 bytes (full stamp) after an empty logger, a 4-byte date record when the day
 // changes, 3-byte time records otherwise. Bit 7 ends a record; bits 5-6 of its last byte the type.
-void Device::log(quint8 type)
+void Device::log(MachineEvent event)
 {
+    const quint8 type = event == MachineEvent::PowerOn ? 0xE0
+                        : event == MachineEvent::WorkOn ? 0xC0
+                        : event == MachineEvent::PowerOff ? 0xA0
+                                                          : 0x80;
     const QDateTime t = clock();
     const char year = char((t.date().year() - 2000) & 0x1F);
     const char s = char(t.time().second()), m = char(t.time().minute()), h = char(t.time().hour());
@@ -538,6 +542,7 @@ void Device::log(quint8 type)
         return; // a full logger drops the event
     m_logger += record;
     m_lastLoggedDate = t.date();
+    m_loggedEvents.append({t, event});
 }
 
 void Device::releaseLogger()

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -12,6 +14,12 @@
 namespace sim {
 
 enum class MachineEvent { PowerOn, PowerOff, WorkOn, WorkOff };
+
+// An event as the device wrote it to its logger: the time on its clock and what happened.
+struct LoggedEvent {
+    QDateTime at;
+    MachineEvent event;
+};
 
 // Ways a device can be told to misbehave; the defaults make a healthy device.
 struct Misbehaviour {
@@ -77,6 +85,9 @@ public:
     qint64 totalEnergizedSeconds();
     QDateTime clock() const;
     QByteArray logger() const { return m_logger; }
+    // Every event the device has written to its logger since it was made, released or not, in
+    // order; the events a full logger dropped are not among them.
+    const QList<LoggedEvent> &loggedEvents() const { return m_loggedEvents; }
     // Replaces the logger's contents, for records no machine would produce.
     void setLogger(const QByteArray &bytes) { m_logger = bytes.left(loggerCapacity); }
     quint8 faultState() const { return quint8(m_regs[18]); }
@@ -100,7 +111,7 @@ private:
     void refreshRegisters();
     void writeLayout();
     void takeRegisters(int first, int count);
-    void log(quint8 type);
+    void log(MachineEvent event);
     void releaseLogger();
     void clearLogger();
 
@@ -137,6 +148,7 @@ private:
     std::array<quint8, 3> m_limitTime{};
 
     QByteArray m_logger;
+    QList<LoggedEvent> m_loggedEvents;
     int m_reportedBytes = 0;  // logger size told by the last status read: what a release frees
     QDate m_lastLoggedDate;   // invalid: the next record carries a full stamp
 };

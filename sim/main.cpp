@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cstdio>
 #include <unistd.h>
 
@@ -23,6 +24,32 @@ int fail(const QString &message)
 {
     std::fprintf(stderr, "mx427x-sim: %s\n", qPrintable(message));
     return 1;
+}
+
+const char *eventName(sim::MachineEvent event)
+{
+    switch (event) {
+    case sim::MachineEvent::PowerOn: return "power-on";
+    case sim::MachineEvent::PowerOff: return "power-off";
+    case sim::MachineEvent::WorkOn: return "work-on";
+    case sim::MachineEvent::WorkOff: return "work-off";
+    }
+    return "";
+}
+
+// What the devices logged, released or not: what a collection should have stored once each.
+bool writeEvents(const QString &path, sim::Network &network)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (sim::Device *device : network.devices())
+        for (const sim::LoggedEvent &e : device->loggedEvents())
+            file.write(QString("%1 %2 %3\n")
+                           .arg(device->address())
+                           .arg(e.at.toString("yyyy-MM-dd HH:mm:ss"), eventName(e.event))
+                           .toUtf8());
+    return file.commit();
 }
 
 } // namespace
@@ -50,7 +77,11 @@ int main(int argc, char *argv[])
                                        "port");
     const QCommandLineOption dropOption("drop-after", "With --tcp: close the connection once, on the <n>th frame.",
                                         "n");
-    parser.addOptions({scenarioOption, linkOption, traceOption, tcpOption, dropOption});
+    const QCommandLineOption eventsOption("events",
+                                          "At exit, write every event the devices logged into <file>, one a line: "
+                                          "address, date, time, event.",
+                                          "file");
+    parser.addOptions({scenarioOption, linkOption, traceOption, tcpOption, dropOption, eventsOption});
     parser.process(app);
 
     std::optional<sim::Scenario> scenario;
@@ -70,12 +101,13 @@ int main(int argc, char *argv[])
     const QDateTime local = QDateTime::currentDateTime();
     const QDateTime now(local.date(), local.time(), QTimeZone::utc());
     const QDateTime start = scenario->startFor(now);
-    sim::Network network(start);
-    scenario->populate(network);
     qint64 present = start.msecsTo(now) * 1000;
     if (scenario->hasStart()) // a scenario with its own start is history: all of it has happened
         present = std::max(present, scenario->lastEventMicros(start));
-    network.advanceTo(std::max<qint64>(present, 0));
+    present = std::max<qint64>(present, 0);
+    sim::Network network(start);
+    scenario->populate(network, present);
+    network.advanceTo(present);
 
     sim::PtyServer server(network, network.nowMicros(), parser.isSet(traceOption));
     QString error;
@@ -104,6 +136,9 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(server.slavePath()));
     std::fflush(stdout);
     server.run(stopRequested);
+
+    if (parser.isSet(eventsOption) && !writeEvents(parser.value(eventsOption), network))
+        return fail("cannot write " + parser.value(eventsOption));
 
     // A simulator started since may have taken the link over: only our own goes with us.
     if (!link.isEmpty() && QFileInfo(link).isSymLink() && QFileInfo(link).symLinkTarget() == server.slavePath())

@@ -90,7 +90,7 @@ QString readLine(QStringList w, Scenario::DeviceSetup *&device,
     }
     if (w.size() < 3)
         return "too few words";
-    device = findDevice(key == "at" ? (w.size() > 3 ? w[3] : QString()) : w[1]);
+    device = findDevice(key == "at" ? (w.size() > 3 ? w[3] : QString()) : key == "after" ? w[2] : w[1]);
     if (!device)
         return "names no device declared before it";
     if (key == "rate") {
@@ -156,24 +156,34 @@ QString readLine(QStringList w, Scenario::DeviceSetup *&device,
             return "unknown misbehaviour " + kind;
         return {};
     }
-    if (key == "at") {
-        if (w.size() < 5)
-            return "at needs a day, a time, an address and an event";
+    if (key == "at" || key == "after") {
         Scenario::Event e;
-        const auto day = number(w[1], 0, 100000);
-        e.time = QTime::fromString(w[2], w[2].size() == 5 ? "HH:mm" : "HH:mm:ss");
-        if (!day || !e.time.isValid())
-            return "at needs a day number and a time of day HH:MM or HH:MM:SS";
-        e.day = int(*day);
+        int what = 4; // where the event's words begin
+        if (key == "after") {
+            what = 3;
+            bool ok = false;
+            const double seconds = w[1].toDouble(&ok);
+            if (w.size() < 4 || !ok || seconds < 0 || seconds > 1e7)
+                return "after needs seconds, an address and an event";
+            e.afterMicros = qint64(seconds * 1e6 + 0.5);
+        } else {
+            if (w.size() < 5)
+                return "at needs a day, a time, an address and an event";
+            const auto day = number(w[1], 0, 100000);
+            e.time = QTime::fromString(w[2], w[2].size() == 5 ? "HH:mm" : "HH:mm:ss");
+            if (!day || !e.time.isValid())
+                return "at needs a day number and a time of day HH:MM or HH:MM:SS";
+            e.day = int(*day);
+        }
         e.address = device->address;
-        if (w[4] == "pieces") {
-            const auto count = w.size() == 6 ? number(w[5], 0, 0xFFFFFFFFLL) : std::nullopt;
+        if (w[what] == "pieces") {
+            const auto count = w.size() == what + 2 ? number(w[what + 1], 0, 0xFFFFFFFFLL) : std::nullopt;
             if (!count)
                 return "pieces needs a count";
             e.pieces = quint32(*count);
         } else {
-            e.machine = machineEvent(w[4]);
-            if (!e.machine || w.size() != 5)
+            e.machine = machineEvent(w[what]);
+            if (!e.machine || w.size() != what + 1)
                 return "the event is power-on, power-off, work-on, work-off or pieces N";
         }
         events.push_back(e);
@@ -205,7 +215,7 @@ std::optional<Scenario> Scenario::parse(const QString &text, QString *error)
     if (scenario.m_start) {
         const QDateTime start = scenario.startFor({});
         for (const Event &e : scenario.m_events)
-            if (QDateTime(start.date().addDays(e.day), e.time, QTimeZone::utc()) < start) {
+            if (!e.afterMicros && QDateTime(start.date().addDays(e.day), e.time, QTimeZone::utc()) < start) {
                 if (error)
                     *error = "an event lies before the start";
                 return std::nullopt;
@@ -250,12 +260,13 @@ qint64 Scenario::lastEventMicros(const QDateTime &start) const
 {
     qint64 last = 0;
     for (const Event &e : m_events)
-        last = std::max(last, start.msecsTo(QDateTime(start.date().addDays(e.day), e.time,
+        if (!e.afterMicros)
+            last = std::max(last, start.msecsTo(QDateTime(start.date().addDays(e.day), e.time,
                                                       QTimeZone::utc())) * 1000);
     return last;
 }
 
-void Scenario::populate(Network &network) const
+void Scenario::populate(Network &network, qint64 presentMicros) const
 {
     const QDateTime start = network.clock().start();
     for (const DeviceSetup &setup : m_devices) {
@@ -268,8 +279,9 @@ void Scenario::populate(Network &network) const
     }
     for (const Event &e : m_events) {
         Device *d = network.device(e.address);
-        const qint64 at =
-            start.msecsTo(QDateTime(start.date().addDays(e.day), e.time, QTimeZone::utc())) * 1000;
+        const qint64 at = e.afterMicros
+            ? presentMicros + *e.afterMicros
+            : start.msecsTo(QDateTime(start.date().addDays(e.day), e.time, QTimeZone::utc())) * 1000;
         if (e.machine)
             network.schedule(at, *d, *e.machine);
         else

@@ -27,6 +27,9 @@ public:
     struct Event {
         int day = 0;        // counted from the start's date
         QTime time;         // time of day on the device clocks
+        // An event that happens live, this long after the network's present (`after` lines); day
+        // and time are then unused.
+        std::optional<qint64> afterMicros;
         quint8 address = 1;
         std::optional<MachineEvent> machine;  // or, when empty, `pieces` counted
         quint32 pieces = 0;
@@ -40,8 +43,10 @@ public:
     // event's day today.
     QDateTime startFor(const QDateTime &today) const;
     bool hasStart() const { return m_start.has_value(); }
-    // Adds the devices and schedules the events on a network built at startFor().
-    void populate(Network &network) const;
+    // Adds the devices and schedules the events on a network built at startFor(); the live events
+    // count from `presentMicros`, the network time at which serving begins.
+    void populate(Network &network, qint64 presentMicros = 0) const;
+    // The last dated event (live events are not history).
     qint64 lastEventMicros(const QDateTime &start) const;
 
     const std::vector<DeviceSetup> &devices() const { return m_devices; }

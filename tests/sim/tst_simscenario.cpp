@@ -50,6 +50,41 @@ private slots:
         QCOMPARE(scenario->startFor(today), QDateTime(QDate(2026, 12, 13), QTime(0, 0), QTimeZone::utc()));
     }
 
+    // `after` events happen live, counted from the moment serving begins, and each logged event is
+    // kept in the device's record, released or not.
+    void liveEventsCountFromThePresent()
+    {
+        QString error;
+        const auto scenario = sim::Scenario::parse("start 2026-01-05 00:00:00\n"
+                                                   "device 1 9600 8N2\n"
+                                                   "at 0 06:00 1 power-on\n"
+                                                   "after 1.5 1 work-on\n"
+                                                   "after 61 1 power-off\n",
+                                                   &error);
+        QVERIFY2(scenario, qPrintable(error));
+        const QDateTime start = scenario->startFor({});
+        QCOMPARE(scenario->lastEventMicros(start), 6 * 3600 * 1000000LL); // live events are not history
+        sim::Network net(start);
+        const qint64 present = 8 * 3600 * 1000000LL;
+        scenario->populate(net, present);
+        net.advanceTo(present + 1'499'999);
+        sim::Device &d = *net.device(1);
+        QVERIFY(!d.working());
+        net.advanceTo(present + 1'500'000);
+        QVERIFY(d.working());
+        d.setLogger({}); // a release: the record keeps what the logger gave away
+        net.advanceTo(present + 61'000'000);
+        const auto at = [](int h, int m, int s) { return QDateTime(QDate(2026, 1, 5), QTime(h, m, s), QTimeZone::utc()); };
+        QList<std::pair<QDateTime, sim::MachineEvent>> logged;
+        for (const sim::LoggedEvent &e : d.loggedEvents())
+            logged.append({e.at, e.event});
+        QCOMPARE(logged, (QList<std::pair<QDateTime, sim::MachineEvent>>{
+                             {at(6, 0, 0), sim::MachineEvent::PowerOn},
+                             {at(8, 0, 1), sim::MachineEvent::WorkOn},
+                             {at(8, 1, 1), sim::MachineEvent::WorkOff}, // the work input drops with the power
+                             {at(8, 1, 1), sim::MachineEvent::PowerOff}}));
+    }
+
     void demoLoggersHoldShifts()
     {
         const sim::Scenario demo = sim::Scenario::demo();
@@ -95,6 +130,8 @@ private slots:
         QTest::newRow("bad time") << "device 1 9600 8N2\nat 0 25:00 1 power-on\n";
         QTest::newRow("logger register") << "device 1 9600 8N2\nregister 1 50 1\n";
         QTest::newRow("unknown misbehaviour") << "device 1 9600 8N2\nmisbehave 1 sing 3\n";
+        QTest::newRow("after without seconds") << "device 1 9600 8N2\nafter soon 1 work-on\n";
+        QTest::newRow("after negative") << "device 1 9600 8N2\nafter -1 1 work-on\n";
         QTest::newRow("event before start") << "start 2026-01-05 06:00:00\ndevice 1 9600 8N2\nat 0 05:00 1 power-on\n";
     }
     void refusedLines()
