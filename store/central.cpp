@@ -10,8 +10,13 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QThread>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 static void initCentralResource()
 {
@@ -267,8 +272,11 @@ struct Batch {
     QByteArray json;
 };
 
-// One consistent read of the local file: the generation, its watermark and the rows to send.
-bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QString *error)
+// One consistent read of the local file: the generation, its watermark and the rows to send. With
+// `previous` (read but maybe not committed yet), the rows after it when the generation is still its
+// own; a clear in between starts from the new generation's watermark.
+bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QString *error,
+               const Batch *previous = nullptr)
 {
     if (!db.transaction()) {
         *error = db.lastError().text();
@@ -285,6 +293,9 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
     batch->generation = state.value(0).toLongLong();
     batch->watermark = state.value(1).toLongLong();
     state.finish();
+    const qint64 after = previous && previous->generation == batch->generation
+                             ? std::max(batch->watermark, previous->highest)
+                             : batch->watermark;
 
     QString columns = latin(t.key);
     for (const Column &c : t.columns)
@@ -296,7 +307,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
     rows.setForwardOnly(true);
     rows.prepare(sql);
     if (t.mode == Mode::History) {
-        rows.addBindValue(batch->watermark);
+        rows.addBindValue(after);
         rows.addBindValue(limit);
     }
     if (!rows.exec()) {
@@ -380,6 +391,86 @@ bool advanceWatermark(QSqlDatabase &db, const TableSpec &t, const Batch &batch, 
     return false;
 }
 
+// A second connection to the central database on a thread of its own, committing the batches handed
+// to it one at a time: while the server writes one batch here, the sync reads the next from the
+// local file and the first connection writes another, so both of the server's cores work.
+class Inserter {
+public:
+    Inserter(const QString &centralName, const QString &sql, const QString &line)
+        : m_thread([this, centralName, sql, line] { run(centralName, sql, line); })
+    {
+    }
+    ~Inserter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Inserter(const Inserter &) = delete;
+    Inserter &operator=(const Inserter &) = delete;
+
+    // Committed when the future gives an empty text, else the reason it was not.
+    std::future<QString> submit(const Batch &batch)
+    {
+        std::future<QString> done;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_job = Job{batch.generation, batch.json, {}};
+            done = m_job->result.get_future();
+        }
+        m_wake.notify_one();
+        return done;
+    }
+
+private:
+    struct Job {
+        qint64 generation;
+        QByteArray json;
+        std::promise<QString> result;
+    };
+
+    void run(const QString &centralName, const QString &sql, const QString &line)
+    {
+        const QString name = centralName + QStringLiteral(":inserter");
+        {
+            QSqlDatabase central = QSqlDatabase::cloneDatabase(centralName, name);
+            const bool open = central.open();
+            QSqlQuery insert(central);
+            const bool prepared = open && insert.prepare(sql);
+            for (;;) {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_job; });
+                if (!m_job)
+                    break;
+                Job job = std::move(*m_job);
+                m_job.reset();
+                lock.unlock();
+                QString error;
+                if (!prepared) {
+                    error = (open ? insert.lastError() : central.lastError()).text();
+                } else {
+                    insert.addBindValue(line);
+                    insert.addBindValue(job.generation);
+                    insert.addBindValue(QString::fromUtf8(job.json));
+                    if (!centralCommit(central, insert, &error) && error.isEmpty())
+                        error = QStringLiteral("falha sem mensagem do servidor");
+                }
+                job.result.set_value(error);
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<Job> m_job;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, const TableSpec &t, int batchRows,
                qint64 *sent, QString *error)
 {
@@ -396,21 +487,87 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
         *error = insert.lastError().text();
         return false;
     }
-    for (;;) {
+    auto commitHere = [&](const Batch &batch) {
+        std::promise<QString> done;
+        QString failure;
+        insert.addBindValue(line);
+        insert.addBindValue(batch.generation);
+        insert.addBindValue(QString::fromUtf8(batch.json));
+        if (!centralCommit(central, insert, &failure) && failure.isEmpty())
+            failure = QStringLiteral("falha sem mensagem do servidor");
+        done.set_value(failure);
+        return done.get_future();
+    };
+    if (t.mode == Mode::Whole) {
         Batch batch;
         if (stopping() || !readBatch(local, t, batchRows, &batch, error))
             return false;
         if (batch.rows == 0)
             return true;
-        insert.addBindValue(line);
-        insert.addBindValue(batch.generation);
-        insert.addBindValue(QString::fromUtf8(batch.json));
-        if (!centralCommit(central, insert, error) || !advanceWatermark(local, t, batch, error))
+        if (const QString failure = commitHere(batch).get(); !failure.isEmpty()) {
+            *error = failure;
             return false;
+        }
         *sent += batch.rows;
-        if (t.mode == Mode::Whole || batch.rows < batchRows)
-            return true;
+        return advanceWatermark(local, t, batch, error);
     }
+
+    // Batches go alternately to this connection and the inserter's; the watermark moves in batch
+    // order, each time past a batch committed after all the batches before it.
+    std::optional<Inserter> inserter;
+    struct InFlight {
+        Batch batch;
+        std::future<QString> committed;
+    };
+    std::deque<InFlight> inFlight;
+    bool ok = true;
+    auto settleFirst = [&] {
+        InFlight first = std::move(inFlight.front());
+        inFlight.pop_front();
+        const QString failure = first.committed.get();
+        if (!ok)
+            return;
+        if (!failure.isEmpty()) {
+            *error = failure;
+            ok = false;
+        } else if (!advanceWatermark(local, t, first.batch, error)) {
+            ok = false;
+        } else {
+            *sent += first.batch.rows;
+        }
+    };
+    std::optional<Batch> last;
+    for (qint64 n = 0; ok; ++n) {
+        Batch batch;
+        if (stopping() || !readBatch(local, t, batchRows, &batch, error, last ? &*last : nullptr)) {
+            ok = false;
+            break;
+        }
+        if (batch.rows == 0)
+            break;
+        const bool full = batch.rows == batchRows;
+        std::future<QString> committed;
+        if (n % 2 == 1) {
+            // The inserter takes one batch at a time: everything before this one is settled first.
+            while (ok && !inFlight.empty())
+                settleFirst();
+            if (!ok)
+                break;
+            if (!inserter)
+                inserter.emplace(central.connectionName(), upsertSql(t), line);
+            committed = inserter->submit(batch);
+        } else {
+            committed = commitHere(batch);
+        }
+        batch.json.clear();
+        last = batch;
+        inFlight.push_back({std::move(batch), std::move(committed)});
+        if (!full)
+            break;
+    }
+    while (!inFlight.empty())
+        settleFirst();
+    return ok;
 }
 
 bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList &machines, qint64 *sent,
