@@ -5,6 +5,7 @@
 #include "link/localtext.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace devlink {
 
@@ -217,11 +218,12 @@ void waitForReply(Context &ctx, int ms)
     // A read reply is as long as its byte count says (an exception reply is 5 bytes), which can be
     // more than the request expects: once its header has arrived, the wait goes on for the rest.
     const quint8 function = ctx.tx.frame[1];
-    const qint64 deadline = ctx.pacer.nowMicros() + qint64(ms + (ctx.line.overNetwork() ? ctx.networkMs : 0)) * 1000;
+    const qint64 deadline = ctx.pacer.nowMicros() + (qint64(ms) + (ctx.line.overNetwork() ? ctx.networkMs : 0)) * 1000;
     int expected = ctx.tx.expectedReply;
     for (;;) {
         const qint64 left = deadline - ctx.pacer.nowMicros();
-        ctx.pacer.waitForReply(ctx.line, int(std::max<qint64>(0, (left + 999) / 1000)), expected);
+        ctx.pacer.waitForReply(ctx.line, int(std::clamp<qint64>((left + 999) / 1000, 0, std::numeric_limits<int>::max())),
+                               expected);
         if (function != 0x01 && function != 0x03)
             return;
         const auto head = ctx.line.peek(3);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <limits>
 
 namespace app {
 
@@ -43,8 +44,10 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
     if (!portIndex)
         return false;
     settings.portIndex = quint8(*portIndex);
-    // Optional: what a reply may take beyond the line time through a serial device server.
-    if (const auto networkMs = config->number(QStringLiteral("RedeMs")))
+    // Optional: what a reply may take beyond the line time through a serial device server. A negative
+    // value would cut every wait short and one past an int would wrap: neither is one, the default stays.
+    if (const auto networkMs = config->number(QStringLiteral("RedeMs"));
+        networkMs && *networkMs >= 0 && *networkMs <= std::numeric_limits<int>::max())
         ctx.networkMs = int(*networkMs);
 
     // Optional: files written before the central database existed do not have it.

@@ -179,6 +179,29 @@ private slots:
         QCOMPARE(int(m_b->ctx.lineSettings.parity), parity);
     }
 
+    // What a network line adds to every wait: a value that is negative or past an int (the fuzzed
+    // settings file's -5 cut every wait short) is no value, the default stays.
+    void networkWait_data()
+    {
+        QTest::addColumn<QString>("redeMs");
+        QTest::addColumn<int>("networkMs");
+        QTest::newRow("250") << "RedeMs=250" << 250;
+        QTest::newRow("0") << "RedeMs=0" << 0;
+        QTest::newRow("the longest an int holds") << "RedeMs=2147483647" << 2147483647;
+        QTest::newRow("negative") << "RedeMs=-5" << 100;
+        QTest::newRow("past an int") << "RedeMs=99999999999" << 100;
+        QTest::newRow("no number") << "RedeMs=x" << 100;
+        QTest::newRow("absent") << "" << 100;
+    }
+    void networkWait()
+    {
+        QFETCH(QString, redeMs);
+        QFETCH(int, networkMs);
+        installDados(CompleteConfig + QStringList{redeMs});
+        QCOMPARE(start().end, app::StartupView::End::Complete);
+        QCOMPARE(m_b->ctx.networkMs, networkMs);
+    }
+
     void savedPortPastTheList()
     {
         installDados(configWith("PSerial", "3"));

@@ -39,6 +39,8 @@ public:
     std::optional<QByteArray> peek(qint64 n) override { return m_reply.mid(m_taken, std::min<qint64>(n, bytesWaiting())); }
     QString errorString() const override { return {}; }
     devlink::LineSettings settings() const override { return {19200, devlink::Parity::None, 1}; }
+    bool overNetwork() const override { return network; }
+    bool network = false;
 
 private:
     int arrivedTotal() const
@@ -66,15 +68,29 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
 
     // A reply is as long as its byte count says, not as the request expected: the wait goes on for
-    // the rest of a relay reply with two data bytes instead of judging six of its seven bytes.
+    // the rest of a relay reply with two data bytes instead of judging six of its seven bytes. Over a
+    // network line the wait is longer by what the settings say, however long (the longest one once
+    // wrapped the deadline into the past).
+    void replyLengthFromItsByteCount_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("networkMs");
+        QTest::newRow("serial line") << false << 100;
+        QTest::newRow("network line") << true << 100;
+        QTest::newRow("network line, the longest wait") << true << std::numeric_limits<int>::max();
+    }
     void replyLengthFromItsByteCount()
     {
+        QFETCH(bool, network);
+        QFETCH(int, networkMs);
         InstantPacer pacer;
         ChunkedRelayLine line(pacer);
+        line.network = network;
         ScriptedPrompts prompts;
         InfoLines info;
         FixedClock clock;
         Context ctx(line, pacer, prompts, info, clock);
+        ctx.networkMs = networkMs;
         QTemporaryDir dir;
         ctx.logPath = dir.filePath(QStringLiteral("MX_4270Log.txt"));
         QFile(ctx.logPath).open(QIODevice::WriteOnly);
