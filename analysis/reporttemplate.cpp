@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QVariant>
+#include <cmath>
 
 namespace analysis {
 
@@ -30,7 +31,8 @@ QString cellText(const QVariant &value, ReportColumn::Format format)
                                                                : value.toDouble(&ok);
     switch (format) {
     case ReportColumn::Integer:
-        return ok ? QString::number(qint64(number)) : value.toString();
+        // The whole part of any finite number, however large; infinity and NaN show as stored.
+        return ok && std::isfinite(number) ? QString::number(std::trunc(number) + 0.0, 'f', 0) : value.toString();
     case ReportColumn::Number:
         return ok ? devlink::numberText(number) : value.toString();
     case ReportColumn::Text:

@@ -1,7 +1,9 @@
 #include "analysis/maintenanceitems.h"
+#include "analysis/reporttemplate.h"
 #include "dbdir.h"
 #include "support/simbench.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 #include <optional>
@@ -326,6 +328,45 @@ private slots:
         QVERIFY(!analysis::isDueValue(5.0));
         QVERIFY(!analysis::isDueValue(QVariant()));
         QVERIFY(analysis::isDueValue(0.0));
+    }
+
+    // The overdue report's cells of a value of any size: an integer column shows the whole part of any
+    // finite number (the fuzzed list's 1.1949e190 was cast past what 64 bits hold), infinity and texts
+    // as stored; a number column as operators write it.
+    void overdueReportCells_data()
+    {
+        QTest::addColumn<QString>("periodo");
+        QTest::addColumn<QString>("integer");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("fraction") << "1234.5" << "1234" << "1234,5";
+        QTest::newRow("negative fraction") << "-2.75" << "-2" << "-2,75";
+        QTest::newRow("between -1 and 0") << "-0.5" << "0" << "-0,5";
+        QTest::newRow("past 64 bits") << "1e20" << "100000000000000000000" << "100000000000000000000";
+        QTest::newRow("fuzzed") << "1.1949e190" << "" << "";
+        QTest::newRow("infinity") << "9e999" << "inf" << "";
+        QTest::newRow("text") << "'n/d'" << "n/d" << "n/d";
+    }
+    void overdueReportCells()
+    {
+        QFETCH(QString, periodo);
+        QFETCH(QString, integer);
+        QFETCH(QString, number);
+        QVERIFY(DbDir::exec("INSERT INTO ManSinal (Endereco, NomeServo, Manutencao, Periodo, TempoRes) VALUES (1, 'Prensa', "
+                            "'Oleo', " + periodo + ", 0)"));
+        analysis::ReportTemplate report;
+        report.columns = {{QStringLiteral("Periodo"), QStringLiteral("I"), analysis::ReportColumn::Integer},
+                          {QStringLiteral("Periodo"), QStringLiteral("N"), analysis::ReportColumn::Number}};
+        const auto table = analysis::overdueReportTable(report, store::openDatabase(store::DatabasePath));
+        QVERIFY(table && table->rows.size() == 1);
+        const QStringList row = table->rows.first();
+        if (integer.isEmpty()) { // 191 digits, whatever the double's exact expansion
+            QVERIFY2(QRegularExpression(QStringLiteral("^1194[0-9]{187}$")).match(row[0]).hasMatch(), qPrintable(row[0]));
+            QVERIFY2(QRegularExpression(QStringLiteral("^1194[0-9]{187}$")).match(row[1]).hasMatch(), qPrintable(row[1]));
+            return;
+        }
+        QCOMPARE(row[0], integer);
+        if (!number.isEmpty())
+            QCOMPARE(row[1], number);
     }
 };
 
