@@ -19,8 +19,9 @@ header="" fields=""
 for entry in $columns; do
   c=${entry%%:*}
   value="\"$c\""
-  # Dates are stored as ISO text; anything that is not one is written as it stands.
-  [ "${entry#*:}" = DATE ] && value="CASE WHEN \"$c\" GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(\"$c\") = \"$c\" THEN $(printf '%s' "$dateform" | sed "s/{}/\"$c\"/g") ELSE \"$c\" END"
+  # Dates are stored as ISO text; anything that is not one is written as it stands. date() alone takes
+  # 2026-02-31 and year 0, which no grid shows as a date: '+0 days' moves the first, year 0 is refused.
+  [ "${entry#*:}" = DATE ] && value="CASE WHEN \"$c\" GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(\"$c\", '+0 days') = \"$c\" AND substr(\"$c\", 1, 4) <> '0000' THEN $(printf '%s' "$dateform" | sed "s/{}/\"$c\"/g") ELSE \"$c\" END"
   header="${header:+$header,}\"$c\""
   fields="${fields:+$fields || ',' || }'\"' || replace(ifnull($value, ''), '\"', '\"\"') || '\"'"
 done

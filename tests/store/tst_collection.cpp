@@ -1,6 +1,7 @@
 #include "analysis/hourmeters.h"
 #include "analysis/maintenance.h"
 #include "link/crc.h"
+#include "store/tableexport.h"
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
 #include "support/hex.h"
@@ -485,6 +486,38 @@ private slots:
         QCOMPARE(lines[1], QByteArray("\"1\",\"1\",\"Prensa \"\"A\"\", nova\",\"\",\"\",\"\",\"14/12/2026\",\"08:00:00\","
                                       "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"14/12/2026\",\"\"\r"));
         QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("backup/Tbhorimetro_1.csv"))));
+    }
+
+    // Only a date that exists is written in the date form, as the grids show it; one SQLite's date()
+    // alone takes (31 February, year 0, both found by fuzzing the export) is written as it stands.
+    void exportWritesRealDatesOnly_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("a date") << "2026-12-14" << "14/12/2026";
+        QTest::newRow("29 February of a leap year") << "2028-02-29" << "29/02/2028";
+        QTest::newRow("year 1") << "0001-01-05" << "05/01/0001";
+        QTest::newRow("31 February") << "2026-02-31" << "2026-02-31";
+        QTest::newRow("29 February of another year") << "2026-02-29" << "2026-02-29";
+        QTest::newRow("year 0") << "0000-01-01" << "0000-01-01";
+        QTest::newRow("month 13") << "2026-13-01" << "2026-13-01";
+    }
+    void exportWritesRealDatesOnly()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        CollectBench b;
+        QSqlQuery q(b.table.db());
+        QVERIFY(q.prepare("INSERT INTO tbHorimetro (Endereco, DataLin) VALUES (1, ?)"));
+        q.addBindValue(stored);
+        QVERIFY(q.exec());
+        const QString target = b.dir.filePath(QStringLiteral("out.csv"));
+        QCOMPARE(store::exportTableTo(QStringLiteral(CONVERTE_TABELA), b.table.db().databaseName(), target, 30000),
+                 store::ExportResult::Written);
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = out.readAll().split('\n').value(1).split(',');
+        QCOMPARE(fields.value(6), '"' + written.toUtf8() + '"');
     }
 
     // A script still writing when the wait runs out has failed: no file passes for the table, neither
