@@ -1,0 +1,140 @@
+// A data-logger download driven by what the line answers: the status read and every block read get
+// replies the fuzzer shapes (well formed, from another address, an exception, cut short, with a
+// damaged CRC, with bytes too many, or raw bytes). The download must ask for exactly the registers
+// the status gave, store only the data bytes of this device's intact replies, in order, and give up
+// (keeping the device's data) at the first reply that does not count.
+
+#include "fuzzsupport.h"
+
+#include "link/crc.h"
+#include "link/registers.h"
+#include "link/transaction.h"
+#include "store/collector.h"
+
+namespace {
+
+struct Exchange {
+    QByteArray request, reply;
+};
+
+QByteArray readRequest(quint8 address, quint16 start, quint8 quantity)
+{
+    QByteArray r;
+    r.append(char(address)).append(char(0x03));
+    r.append(char(start >> 8)).append(char(start)).append(char(0)).append(char(quantity));
+    const quint16 crc = fuzz::referenceCrc(r);
+    return r.append(char(crc)).append(char(crc >> 8));
+}
+
+// True when `reply` is this device's whole, intact answer to a read of `quantity` registers.
+bool intact(const QByteArray &reply, quint8 address, int quantity)
+{
+    const int n = quint8(reply.size()); // what the transaction counts
+    return n == reply.size() && n == 5 + 2 * quantity && quint8(reply[0]) == address && reply[1] == 0x03 &&
+           quint8(reply[2]) == 2 * quantity && fuzz::referenceCrc(reply) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::initQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const quint8 address = quint8(1 + in.byte() % 247);
+    fuzz::Bench b(address);
+    store::Table table(QStringLiteral("tbHorimetro"));
+    store::Collector collector(b.ctx, table);
+
+    QList<Exchange> exchanges;
+    b.line.respond = [&](const QByteArray &request) {
+        fuzz::ScriptedLine::Reply reply;
+        const quint8 mode = in.byte();
+        if (mode == 0xFE || mode == 0xFF) {
+            reply.kind = mode == 0xFE ? reply.PollFails : reply.ReadFails;
+        } else if (mode % 8 == 0 || request.size() < 6) {
+            reply.bytes = in.bytes(in.word() % 300);
+        } else {
+            const quint8 quantity = quint8(request[5]);
+            QByteArray &r = reply.bytes;
+            r.append(char(mode & 0x08 ? address + 1 + in.byte() % 200 : address));
+            r.append(char(mode & 0x10 ? 0x83 : 0x03));
+            r.append(char(2 * quantity));
+            QByteArray payload;
+            if (request[3] == char(devlink::reg::LoggerStatus)) { // the logger's byte count, mostly one that fits
+                const quint16 count = mode & 0x04 ? in.word() : in.word() % (store::LoggerState::MaxBytes + 1);
+                payload.append(char(count >> 8)).append(char(count));
+            } else {
+                payload = in.bytes(2 * quantity);
+            }
+            r += payload + QByteArray(2 * quantity - payload.size(), '\x55');
+            devlink::appendCrc(r);
+            if (mode & 0x20) {
+                const qsizetype at = in.byte() % r.size();
+                r[at] = char(r[at] ^ (1 + in.byte() % 255));
+            }
+            if (mode & 0x40)
+                r.chop(1 + in.byte() % r.size());
+            if (mode & 0x80)
+                r.append(in.bytes(1 + in.byte() % 40));
+        }
+        exchanges << Exchange{request, reply.kind == reply.Bytes ? reply.bytes : QByteArray()};
+        return reply;
+    };
+
+    store::Outcome outcome;
+    try {
+        outcome = collector.Download();
+    } catch (const devlink::PortError &) {
+        FUZZ_CHECK(!b.line.isOpen());
+        return 0;
+    }
+    const store::LoggerState &logger = collector.logger;
+
+    // The status read, and what it allows.
+    FUZZ_CHECK(!exchanges.isEmpty() && exchanges[0].request == readRequest(address, devlink::reg::LoggerStatus, 1));
+    const QByteArray &status = exchanges[0].reply;
+    if (!intact(status, address, 1)) {
+        FUZZ_CHECK(outcome == store::Outcome::Skipped && exchanges.size() == 1);
+        return 0;
+    }
+    const quint32 count = quint32(quint8(status[3])) << 8 | quint8(status[4]);
+    FUZZ_CHECK(logger.byteCount == count);
+    if (count > quint32(store::LoggerState::MaxBytes)) {
+        FUZZ_CHECK(outcome == store::Outcome::Skipped && logger.overCapacity && exchanges.size() == 1);
+        return 0;
+    }
+    FUZZ_CHECK(outcome == store::Outcome::Downloaded);
+
+    // The blocks: registers 50 on, 125 at a time, stopping at the first reply that does not count.
+    const int registers = int(count + 1) / 2;
+    QByteArray stored;
+    bool failed = false;
+    int next = 1;
+    for (int done = 0; done < registers && !failed; done += devlink::reg::LoggerBlock, ++next) {
+        const quint8 quantity = quint8(std::min<int>(devlink::reg::LoggerBlock, registers - done));
+        FUZZ_CHECK(next < exchanges.size(), QStringLiteral("block %1 never asked").arg(next));
+        FUZZ_CHECK(exchanges[next].request == readRequest(address, quint16(devlink::reg::LoggerData + done), quantity));
+        const QByteArray &reply = exchanges[next].reply;
+        failed = !intact(reply, address, quantity);
+        if (!failed)
+            stored += reply.mid(3, 2 * quantity);
+    }
+    FUZZ_CHECK(exchanges.size() == next, QStringLiteral("%1 requests, %2 expected").arg(exchanges.size()).arg(next));
+    FUZZ_CHECK(logger.blockFailed == failed);
+    if (failed)
+        return 0;
+    FUZZ_CHECK(logger.downloadCounter == 2 * registers);
+    FUZZ_CHECK(QByteArray(reinterpret_cast<const char *>(logger.buffer.data()), stored.size()) == stored);
+
+    // Every row comes from a record, and a record ends in a byte with its high bit set.
+    int ends = 0;
+    for (quint32 i = 0; i < count; ++i)
+        ends += logger.buffer[i] >> 7;
+    FUZZ_CHECK(collector.Decode().size() <= ends);
+    return 0;
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+// What every fuzz target shares: the program's context with the hardware and the operator replaced
+// (a line that answers each request with bytes the fuzzer chose, time that passes at once, prompts
+// nobody answers), a reference CRC and a way to fail loudly.
+
+#include "link/context.h"
+#include "link/pacer.h"
+#include "link/serialline.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QList>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace fuzz {
+
+// A property the target checks did not hold: libFuzzer keeps the input as a crash.
+[[noreturn]] inline void fail(const char *what, const QString &detail = {})
+{
+    std::fprintf(stderr, "property violated: %s %s\n", what, qPrintable(detail));
+    std::abort();
+}
+#define FUZZ_CHECK(cond, ...)                                                                                        \
+    do {                                                                                                             \
+        if (!(cond))                                                                                                 \
+            ::fuzz::fail(#cond __VA_OPT__(, ) __VA_ARGS__);                                                          \
+    } while (0)
+
+// CRC-16/MODBUS bit by bit, written apart from the program's table-driven one.
+inline quint16 referenceCrc(const quint8 *data, qsizetype length)
+{
+    quint16 crc = 0xFFFF;
+    for (qsizetype i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    return crc;
+}
+inline quint16 referenceCrc(const QByteArray &bytes)
+{
+    return referenceCrc(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
+}
+
+// Takes the fuzzer's bytes in order; reads past the end give zeros.
+class Input {
+public:
+    Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    quint8 byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    quint16 word() { return quint16(byte() << 8 | byte()); }
+    QByteArray bytes(size_t n)
+    {
+        n = std::min(n, m_size - m_pos);
+        const QByteArray out(reinterpret_cast<const char *>(m_data + m_pos), qsizetype(n));
+        m_pos += n;
+        return out;
+    }
+    QByteArray rest() { return bytes(m_size - m_pos); }
+    bool empty() const { return m_pos >= m_size; }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+// The line: each request written is answered at once with the next reply of the script (nothing once
+// it is used up). A reply may instead be a line that fails to be polled or read.
+class ScriptedLine : public devlink::SerialLine {
+public:
+    struct Reply {
+        QByteArray bytes;
+        enum { Bytes, PollFails, ReadFails } kind = Bytes;
+    };
+    QList<Reply> replies;
+    // When set, answers each request instead of the list.
+    std::function<Reply(const QByteArray &request)> respond;
+    QList<QByteArray> written;
+
+    bool open(const QString &, const devlink::LineSettings &) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool purge() override
+    {
+        m_waiting.clear();
+        return true;
+    }
+    bool write(const QByteArray &bytes) override
+    {
+        written << bytes;
+        m_current = respond ? respond(bytes) : replies.isEmpty() ? Reply() : replies.takeFirst();
+        m_waiting = m_current.bytes;
+        return true;
+    }
+    qint64 bytesWaiting() override { return m_current.kind == Reply::PollFails ? -1 : m_waiting.size(); }
+    std::optional<QByteArray> read(qint64 n) override
+    {
+        if (m_current.kind == Reply::ReadFails)
+            return std::nullopt;
+        const QByteArray out = m_waiting.left(n);
+        m_waiting.remove(0, out.size());
+        return out;
+    }
+    std::optional<QByteArray> peek(qint64 n) override { return m_waiting.left(n); }
+    QString errorString() const override { return QStringLiteral("scripted failure"); }
+    devlink::LineSettings settings() const override { return {}; }
+    bool overNetwork() const override { return network; }
+    bool network = false;
+
+private:
+    bool m_open = false;
+    Reply m_current;
+    QByteArray m_waiting;
+};
+
+// Time passes at once, in steps coarse enough that a wait costs little.
+class InstantPacer : public devlink::Pacer {
+public:
+    qint64 nowMicros() const override { return m_now; }
+
+protected:
+    void elapse(qint64 micros) override { m_now += micros; }
+    qint64 pollMicros() const override { return 5000; }
+
+private:
+    qint64 m_now = 0;
+};
+
+class FixedClock : public devlink::Clock {
+public:
+    QDateTime now() const override
+    {
+        static const QDateTime fixed(QDate(2026, 12, 14), QTime(9, 5, 30));
+        return fixed;
+    }
+};
+
+// Nobody there: messages are counted, every question is cancelled, every input box cancelled.
+class SilentPrompts : public devlink::Prompts {
+public:
+    int messages = 0;
+    void message(const QString &) override { ++messages; }
+    Answer ask(const QString &, Buttons, const QString & = {}) override { return Answer::Cancel; }
+    QString input(const QString &, const QString &, const QString &defaultText) override { return defaultText; }
+    std::optional<QString> query(const QString &, const QString &, const QString &) override { return std::nullopt; }
+};
+
+// One program-wide context per input, its log going nowhere.
+struct Bench {
+    ScriptedLine line;
+    InstantPacer pacer;
+    SilentPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock;
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+
+    explicit Bench(quint8 address)
+    {
+        ctx.logPath = QStringLiteral("/dev/null");
+        ctx.portName = QStringLiteral("fuzz");
+        static const QStringList machines = [] {
+            QStringList names = {QStringLiteral("Tx_Todas")};
+            for (int a = 1; a <= 247; ++a)
+                names << QStringLiteral("M%1").arg(a);
+            return names;
+        }();
+        ctx.machines = machines;
+        ctx.selection.count = 1;
+        ctx.selection.addresses[1] = address;
+        ctx.selection.cursor = 1;
+        ctx.selection.text = QStringLiteral("1");
+        ctx.focusedEntry = address;
+    }
+};
+
+// Qt's file, locale and SQL code wants an application object.
+inline void initQt()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = new QCoreApplication(argc, argv);
+    Q_UNUSED(app);
+}
+
+} // namespace fuzz
