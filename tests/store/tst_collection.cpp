@@ -154,6 +154,26 @@ private slots:
         QCOMPARE(b.prompts.shown, QStringList());
     }
 
+    // What the window hangs the sync to the central database on: every run that went to the devices,
+    // also one a pulled converter ended, and no run refused before it began.
+    void runEndedAfterEveryRunThatReachedTheDevices()
+    {
+        CollectBench b;
+        b.net.addDevice(1).setLogger(TwoWorkOffs);
+        int ended = 0;
+        b.collector.runEnded = [&ended] { ++ended; };
+        b.select({1});
+        b.collector.CollectionRun();
+        QCOMPARE(ended, 1);
+        b.select({});
+        b.collector.CollectionRun();
+        QCOMPARE(ended, 1);
+        b.select({1});
+        b.line.setUnplugged(true);
+        QVERIFY_THROWS_EXCEPTION(std::exception, b.collector.CollectionRun());
+        QCOMPARE(ended, 2);
+    }
+
     void decoderNeverReadsPastTheDownload()
     {
         CollectBench b;
