@@ -91,7 +91,8 @@ private slots:
         m_b.emplace(QDateTime(QDate(2026, 12, 14), QTime(6, 0)), QStringList{});
         QDir::setCurrent(m_b->dir.path());
         QVERIFY(QDir().mkdir(QStringLiteral("dados")));
-        QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt"), QStringLiteral("dados/MX4270Konfg.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt"),
+                            QStringLiteral("dados/MX4270Konfg.txt")));
         QByteArray list = "Tx_Todas\r\n";
         for (int a = 1; a <= Devices; ++a) {
             list += machineName(a).toLatin1() + "\r\n";
