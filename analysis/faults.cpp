@@ -147,6 +147,7 @@ void Faults::Poll(const QList<int> &selectedPositions)
     if (!devlink::RebuildSelection(ctx, selectedPositions))
         return;
     bool portFailed = false;
+    QList<PolledState> polled;
     for (int i = 1; i <= ctx.selection.count; ++i) {
         ctx.selection.cursor = i;
         const quint8 address = ctx.selection.current();
@@ -166,10 +167,12 @@ void Faults::Poll(const QList<int> &selectedPositions)
         const QString state = !portFailed && devlink::intactReply(ctx.tx, address, 0x03, 2)
                                   ? faultStateText(ctx.tx.frame[4])
                                   : OffText;
-        if (!appendRow(address, state)) {
-            ctx.prompts.message(E038);
-            return;
-        }
+        // One clock reading for each row, taken as the device is done: its date and time agree.
+        polled << PolledState{address, state, ctx.clock.now()};
+    }
+    if (!appendRows(polled)) {
+        ctx.prompts.message(E038);
+        return;
     }
     ctx.info.setEdit(1, portFailed ? QStringLiteral("Coleta de falhas falhou: porta perdida")
                                    : QStringLiteral("Coleta de falhas completa"));
@@ -177,18 +180,30 @@ void Faults::Poll(const QList<int> &selectedPositions)
         Alarm(*before);
 }
 
-bool Faults::appendRow(quint8 address, const QString &state)
+bool Faults::appendRows(const QList<PolledState> &rows)
 {
-    const QDateTime now = m_ctx.clock.now(); // one reading: the date and the time of a row agree
-    QSqlQuery q(m_table.db());
-    q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
-                             "VALUES (?, ?, ?, ?, ?)"));
-    q.addBindValue(int(address));
-    q.addBindValue(m_ctx.machines.value(address));
-    q.addBindValue(now.date().toString(Qt::ISODate));
-    q.addBindValue(now.time().toString(QStringLiteral("HH:mm:ss")));
-    q.addBindValue(state);
-    return q.exec();
+    // The whole poll in one transaction: a commit per device made every poll wait for the disk as
+    // many times as there are devices.
+    QSqlDatabase db = m_table.db();
+    if (!db.transaction())
+        return false;
+    QSqlQuery q(db);
+    bool written = q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                                            "VALUES (?, ?, ?, ?, ?)"));
+    for (const PolledState &row : rows) {
+        if (!written)
+            break;
+        q.bindValue(0, int(row.address));
+        q.bindValue(1, m_ctx.machines.value(row.address));
+        q.bindValue(2, row.at.date().toString(Qt::ISODate));
+        q.bindValue(3, row.at.time().toString(QStringLiteral("HH:mm:ss")));
+        q.bindValue(4, row.state);
+        written = q.exec();
+    }
+    if (written && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 void Faults::Alarm(qint64 aboveId)

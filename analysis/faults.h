@@ -6,6 +6,7 @@
 #include "store/keysetmodel.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <functional>
@@ -70,7 +71,13 @@ public:
     void Alarm(qint64 aboveId);
 
 private:
-    bool appendRow(quint8 address, const QString &state);
+    struct PolledState {
+        quint8 address;
+        QString state;
+        QDateTime at;
+    };
+    // One row for each polled device, all or none.
+    bool appendRows(const QList<PolledState> &rows);
     void startSound();
 
     devlink::Context &m_ctx;
