@@ -309,10 +309,9 @@ void TestSoak::aMonthUnattended()
             previousTick = now;
             for (const int shift : work.shifts) {
                 const qint64 start = seconds();
-                std::optional<QList<quint8>> stored;
                 runCommand([&] {
-                    stored = store::CollectShift(ctx, collector, QList<quint8>(everyDevice.begin(), everyDevice.end()),
-                                                 mainSelection, true);
+                    store::CollectShift(ctx, collector, QList<quint8>(everyDevice.begin(), everyDevice.end()),
+                                        mainSelection, true);
                 });
                 runs.push_back({shift, start, seconds(), collector.lastRun()});
                 // The counter restarts at every collection: what a device shows now was counted since.
