@@ -1,6 +1,8 @@
 // Sync to the central database: a first sync of 1,000,000 collected rows into an empty central
 // database, then the sync after one full-logger collection (2,750 rows). The server is a throwaway
-// PostgreSQL cluster in a temporary folder, durable (fsync on) like a real one.
+// PostgreSQL cluster in a temporary folder, durable (fsync on) like a real one. Beside the wall time,
+// the processor time of this process and of the server's processes: on a machine busy with other work
+// the wall time grows, the processor times do not.
 #include "store/central.h"
 #include "store/database.h"
 #include "support/pgcluster.h"
@@ -9,8 +11,12 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,12 +49,61 @@ bool fill(QSqlDatabase &db, int rows, int firstDay)
     return db.commit();
 }
 
+double ownCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Fields 14 to 17 of /proc/PID/stat (user, system, and of reaped children) in seconds; the fields
+// after the command name, which may hold blanks, are counted from its closing parenthesis.
+double processCpu(const QString &pid, bool withReaped, QString *parent = nullptr)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return 0;
+    if (parent)
+        *parent = QString::fromLatin1(fields[1]);
+    double ticks = fields[11].toDouble() + fields[12].toDouble();
+    if (withReaped)
+        ticks += fields[13].toDouble() + fields[14].toDouble();
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The server's processor time so far: the postmaster with the backends it reaped, and those alive.
+double serverCpu(QSqlDatabase &central)
+{
+    QSqlQuery q(central);
+    if (!q.exec(QStringLiteral("SELECT current_setting('data_directory')")) || !q.next())
+        return 0;
+    QFile pidFile(q.value(0).toString() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    const QString postmaster = QString::fromLatin1(pidFile.readLine().trimmed());
+    double seconds = processCpu(postmaster, true);
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QString parent;
+        const double own = pid.front().isDigit() ? processCpu(pid, false, &parent) : 0;
+        if (parent == postmaster)
+            seconds += own;
+    }
+    return seconds;
+}
+
 double timedSync(QSqlDatabase &central, const store::LocalData &local, qint64 *sent)
 {
+    const double cpuBefore = ownCpu(), serverBefore = serverCpu(central);
     QElapsedTimer timer;
     timer.start();
     const store::SyncResult result = store::syncToCentral(central, QStringLiteral("Linha 1"), local);
     const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("  processor time: this process %.2f s, the server %.2f s\n", ownCpu() - cpuBefore,
+                serverCpu(central) - serverBefore);
     if (!result.ok) {
         std::fprintf(stderr, "sync failed: %s\n", qPrintable(result.error));
         return -1;
@@ -101,6 +156,8 @@ int main(int argc, char *argv[])
     const store::LocalData data{path, path, machines};
 
     qint64 sent = 0;
+    std::printf("first sync...\n");
+    std::fflush(stdout);
     const double first = timedSync(central, data, &sent);
     if (first < 0)
         return 1;

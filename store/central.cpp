@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QLocale>
 #include <QThread>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <thread>
 
 static void initCentralResource()
@@ -151,10 +154,10 @@ QString latin(const char *text)
 
 // ---- rows as one JSON array, the single bound value of a batch ----
 
-void appendJsonString(QByteArray &out, const QString &text)
+void appendJsonString(QByteArray &out, QByteArrayView utf8)
 {
     out += '"';
-    for (const char c : text.toUtf8()) {
+    for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -170,30 +173,81 @@ void appendJsonString(QByteArray &out, const QString &text)
     out += '"';
 }
 
-void appendJsonValue(QByteArray &out, const QVariant &value, Kind kind)
+// One column of the current row as a JSON value, as the central column takes it.
+void appendJsonValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
 {
-    if (value.isNull()) {
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
         out += "null";
         return;
-    }
-    const int type = value.metaType().id();
-    const bool integer = type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong ||
-                         type == QMetaType::UInt;
-    if (kind != Kind::Text && integer) {
-        out += QByteArray::number(value.toLongLong());
+    case SQLITE_INTEGER:
+        if (kind == Kind::Text)
+            appendJsonString(out, QByteArray::number(sqlite3_column_int64(row, column)));
+        else
+            out += QByteArray::number(sqlite3_column_int64(row, column));
         return;
-    }
-    if (kind != Kind::Text && type == QMetaType::Double) {
-        out += QByteArray::number(value.toDouble(), 'g', 17);
+    case SQLITE_FLOAT:
+        if (kind == Kind::Text)
+            appendJsonString(out, QString::number(sqlite3_column_double(row, column), 'g',
+                                                  QLocale::FloatingPointShortest).toUtf8());
+        else
+            out += QByteArray::number(sqlite3_column_double(row, column), 'g', 17);
         return;
+    default: {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+        const QByteArrayView text(bytes, sqlite3_column_bytes(row, column));
+        if (kind == Kind::Text) {
+            appendJsonString(out, text);
+            return;
+        }
+        // A number column left blank holds no number: the central column gets none either.
+        const QByteArrayView trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            out += "null";
+        else
+            appendJsonString(out, trimmed);
     }
-    const QString text = value.toString();
-    // A number column left blank holds no number: the central column gets none either.
-    if (kind != Kind::Text && text.trimmed().isEmpty()) {
-        out += "null";
+    }
+}
+
+// One column of the current row in COPY's text form: \N for none, the four characters COPY reads
+// as separators escaped.
+void appendCopyValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
+{
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
+        out += "\\N";
         return;
+    case SQLITE_INTEGER:
+        out += QByteArray::number(sqlite3_column_int64(row, column));
+        return;
+    case SQLITE_FLOAT:
+        out += kind == Kind::Text ? QString::number(sqlite3_column_double(row, column), 'g',
+                                                    QLocale::FloatingPointShortest).toUtf8()
+                                  : QByteArray::number(sqlite3_column_double(row, column), 'g', 17);
+        return;
+    default: {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+        QByteArrayView text(bytes, sqlite3_column_bytes(row, column));
+        if (kind != Kind::Text) {
+            // A number column left blank holds no number: the central column gets none either.
+            text = text.trimmed();
+            if (text.isEmpty()) {
+                out += "\\N";
+                return;
+            }
+        }
+        for (const char c : text) {
+            switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+            }
+        }
     }
-    appendJsonString(out, kind == Kind::Text ? text : text.trimmed());
+    }
 }
 
 QString jsonKey(const char *name)
@@ -269,7 +323,8 @@ struct Batch {
     qint64 watermark = 0;
     qint64 highest = 0; // highest key in the batch
     qint64 rows = 0;
-    QByteArray json;
+    // The rows: a JSON array for the small tables, COPY's text form for the history tables.
+    QByteArray data;
 };
 
 // One consistent read of the local file: the generation, its watermark and the rows to send. With
@@ -302,40 +357,70 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
         columns += QStringLiteral(", ") + latin(c.name);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, latin(t.name));
     if (t.mode == Mode::History)
-        sql += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT ?").arg(latin(t.key));
-    QSqlQuery rows(db);
-    rows.setForwardOnly(true);
-    rows.prepare(sql);
-    if (t.mode == Mode::History) {
-        rows.addBindValue(after);
-        rows.addBindValue(limit);
-    }
-    if (!rows.exec()) {
-        *error = rows.lastError().text();
+        sql += QStringLiteral(" WHERE %1 > ?1 ORDER BY %1 LIMIT ?2").arg(latin(t.key));
+    // The rows are read on the file's own SQLite connection: a first sync reads a million of them,
+    // and every value through the driver would cost a conversion and an allocation.
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *connection = qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
+                                                                     : nullptr;
+    sqlite3_stmt *rows = nullptr;
+    if (!connection || sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &rows, nullptr) != SQLITE_OK) {
+        *error = connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("conexao SQLite indisponivel");
         db.rollback();
         return false;
     }
-    QByteArray &json = batch->json;
-    json = "[";
-    const QByteArray keyName = jsonKey(t.key).toLatin1();
-    while (rows.next()) {
-        const qint64 key = rows.value(0).toLongLong();
-        batch->highest = std::max(batch->highest, key);
-        if (batch->rows++)
-            json += ',';
-        json += "{\"" + keyName + "\":" + QByteArray::number(key);
-        for (qsizetype i = 0; i < t.columns.size(); ++i) {
-            json += ",\"" + jsonKey(t.columns[i].name).toLatin1() + "\":";
-            appendJsonValue(json, rows.value(int(i) + 1), t.columns[i].kind);
-        }
-        json += '}';
+    if (t.mode == Mode::History) {
+        sqlite3_bind_int64(rows, 1, after);
+        sqlite3_bind_int64(rows, 2, limit);
     }
-    json += ']';
-    rows.finish();
+    QList<QByteArray> names;
+    for (const Column &c : t.columns)
+        names << ",\"" + jsonKey(c.name).toLatin1() + "\":";
+    const bool copy = t.mode == Mode::History;
+    QByteArray &data = batch->data;
+    data.clear();
+    data.reserve(copy ? qsizetype(limit) * 160 : 4096);
+    if (!copy)
+        data += '[';
+    const QByteArray keyName = "{\"" + jsonKey(t.key).toLatin1() + "\":";
+    int step;
+    while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+        const qint64 key = sqlite3_column_int64(rows, 0);
+        batch->highest = std::max(batch->highest, key);
+        if (copy) {
+            ++batch->rows;
+            data += QByteArray::number(key);
+            for (int i = 0; i < int(t.columns.size()); ++i) {
+                data += '\t';
+                appendCopyValue(data, rows, i + 1, t.columns[i].kind);
+            }
+            data += '\n';
+            continue;
+        }
+        if (batch->rows++)
+            data += ',';
+        data += keyName;
+        data += QByteArray::number(key);
+        for (int i = 0; i < int(t.columns.size()); ++i) {
+            data += names[i];
+            appendJsonValue(data, rows, i + 1, t.columns[i].kind);
+        }
+        data += '}';
+    }
+    if (!copy)
+        data += ']';
+    if (step != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(connection));
+        sqlite3_finalize(rows);
+        db.rollback();
+        return false;
+    }
+    sqlite3_finalize(rows);
     db.commit();
     return true;
 }
 
+// The small tables: their rows change in place, and their latest state wins.
 QString upsertSql(const TableSpec &t)
 {
     const QString name = latin(t.name), key = latin(t.key);
@@ -345,13 +430,114 @@ QString upsertSql(const TableSpec &t)
         updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) +
                    QStringLiteral("%1 = EXCLUDED.%1").arg(latin(c.name));
     }
-    // History rows never change once sent; the small tables' rows do, and their latest state wins.
-    const QString conflict = t.mode == Mode::History ? QStringLiteral("DO NOTHING")
-                                                     : QStringLiteral("DO UPDATE SET ") + updates;
     return QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), CAST(? AS bigint), %2 "
                           "FROM json_populate_recordset(CAST(NULL AS %1), CAST(? AS json)) "
-                          "ON CONFLICT (Linha, Geracao, %3) %4")
-        .arg(name, columns, key, conflict);
+                          "ON CONFLICT (Linha, Geracao, %3) DO UPDATE SET %4")
+        .arg(name, columns, key, updates);
+}
+
+// ---- history rows by COPY ----
+
+// The server's own connection under Qt's driver: the history rows go by COPY, which the driver does
+// not speak, and COPY reads them for a fraction of what the same rows as one JSON value cost.
+PGconn *pgConnection(const QSqlDatabase &central)
+{
+    const QVariant handle = central.driver()->handle();
+    // The driver names the type by its typedef or by the struct behind it, depending on the build.
+    const char *type = handle.typeName();
+    return type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)
+               ? *static_cast<PGconn *const *>(handle.constData())
+               : nullptr;
+}
+
+QString stageName(const TableSpec &t)
+{
+    return QStringLiteral("Envio") + latin(t.name);
+}
+
+QString historyColumns(const TableSpec &t)
+{
+    QString columns = latin(t.key);
+    for (const Column &c : t.columns)
+        columns += QStringLiteral(", ") + latin(c.name);
+    return columns;
+}
+
+// The session's staging table of a history table: COPY fills it, one INSERT moves its rows into the
+// table (history rows never change once sent: a row already there stays), the commit empties it.
+bool prepareStage(QSqlDatabase &central, const TableSpec &t, QSqlQuery &move, QString *error)
+{
+    QString columns = latin(t.key) + QStringLiteral(" BIGINT");
+    for (const Column &c : t.columns)
+        columns += QStringLiteral(", %1 %2").arg(latin(c.name), c.kind == Kind::Int    ? QStringLiteral("BIGINT")
+                                                                : c.kind == Kind::Real ? QStringLiteral("DOUBLE PRECISION")
+                                                                                       : QStringLiteral("TEXT"));
+    if (!central.transaction()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    // A table made by an earlier sync of the same session is what a repeated run expects.
+    if (!execOn(central, QStringLiteral("SET LOCAL client_min_messages = warning"), error) ||
+        !execOn(central,
+                QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2) ON COMMIT DELETE ROWS").arg(stageName(t), columns),
+                error)) {
+        central.rollback();
+        return false;
+    }
+    if (!central.commit()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    const QString all = historyColumns(t);
+    if (move.prepare(QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), CAST(? AS bigint), "
+                                    "%2 FROM %3 ON CONFLICT (Linha, Geracao, %4) DO NOTHING")
+                         .arg(latin(t.name), all, stageName(t), latin(t.key))))
+        return true;
+    *error = move.lastError().text();
+    return false;
+}
+
+// One batch of history rows in one central transaction; empty when committed, else why not.
+QString commitHistoryBatch(QSqlDatabase &central, QSqlQuery &move, const TableSpec &t, const QString &line,
+                           qint64 generation, const QByteArray &data)
+{
+    PGconn *connection = pgConnection(central);
+    if (!connection)
+        return QStringLiteral("conexao PostgreSQL indisponivel (%1)").arg(QLatin1String(central.driver()->handle().typeName()));
+    if (!central.transaction())
+        return central.lastError().text();
+    auto fail = [&central](QString error) {
+        central.rollback();
+        error = error.simplified();
+        return error.isEmpty() ? QStringLiteral("falha sem mensagem do servidor") : error;
+    };
+    const QByteArray copySql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(stageName(t), historyColumns(t)).toUtf8();
+    PGresult *result = PQexec(connection, copySql.constData());
+    if (PQresultStatus(result) != PGRES_COPY_IN) {
+        const QString error = QString::fromUtf8(PQerrorMessage(connection));
+        PQclear(result);
+        return fail(error);
+    }
+    PQclear(result);
+    const bool sent = PQputCopyData(connection, data.constData(), int(data.size())) == 1;
+    const bool ended = PQputCopyEnd(connection, sent ? nullptr : "envio interrompido") == 1;
+    QString error;
+    while ((result = PQgetResult(connection))) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+    }
+    if ((!sent || !ended) && error.isEmpty())
+        error = QString::fromUtf8(PQerrorMessage(connection));
+    if (!sent || !ended || !error.isEmpty())
+        return fail(error);
+    move.addBindValue(line);
+    move.addBindValue(generation);
+    if (!move.exec())
+        return fail(move.lastError().text());
+    if (!central.commit())
+        return fail(central.lastError().text());
+    return {};
 }
 
 // Runs one statement in its own central transaction.
@@ -396,8 +582,8 @@ bool advanceWatermark(QSqlDatabase &db, const TableSpec &t, const Batch &batch, 
 // local file and the first connection writes another, so both of the server's cores work.
 class Inserter {
 public:
-    Inserter(const QString &centralName, const QString &sql, const QString &line)
-        : m_thread([this, centralName, sql, line] { run(centralName, sql, line); })
+    Inserter(const QString &centralName, const TableSpec &t, const QString &line)
+        : m_thread([this, centralName, &t, line] { run(centralName, t, line); })
     {
     }
     ~Inserter()
@@ -418,7 +604,7 @@ public:
         std::future<QString> done;
         {
             const std::lock_guard lock(m_mutex);
-            m_job = Job{batch.generation, batch.json, {}};
+            m_job = Job{batch.generation, batch.data, {}};
             done = m_job->result.get_future();
         }
         m_wake.notify_one();
@@ -428,18 +614,21 @@ public:
 private:
     struct Job {
         qint64 generation;
-        QByteArray json;
+        QByteArray data;
         std::promise<QString> result;
     };
 
-    void run(const QString &centralName, const QString &sql, const QString &line)
+    void run(const QString &centralName, const TableSpec &t, const QString &line)
     {
         const QString name = centralName + QStringLiteral(":inserter");
         {
             QSqlDatabase central = QSqlDatabase::cloneDatabase(centralName, name);
-            const bool open = central.open();
-            QSqlQuery insert(central);
-            const bool prepared = open && insert.prepare(sql);
+            QString failure;
+            QSqlQuery move(central);
+            if (!central.open())
+                failure = central.lastError().text();
+            else
+                prepareStage(central, t, move, &failure);
             for (;;) {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stop || m_job; });
@@ -448,17 +637,8 @@ private:
                 Job job = std::move(*m_job);
                 m_job.reset();
                 lock.unlock();
-                QString error;
-                if (!prepared) {
-                    error = (open ? insert.lastError() : central.lastError()).text();
-                } else {
-                    insert.addBindValue(line);
-                    insert.addBindValue(job.generation);
-                    insert.addBindValue(QString::fromUtf8(job.json));
-                    if (!centralCommit(central, insert, &error) && error.isEmpty())
-                        error = QStringLiteral("falha sem mensagem do servidor");
-                }
-                job.result.set_value(error);
+                job.result.set_value(failure.isEmpty() ? commitHistoryBatch(central, move, t, line, job.generation, job.data)
+                                                       : failure);
             }
         }
         QSqlDatabase::removeDatabase(name);
@@ -482,36 +662,34 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
         *error = QStringLiteral("sincronizacao interrompida ao fechar o programa");
         return true;
     };
-    QSqlQuery insert(central);
-    if (!insert.prepare(upsertSql(t))) {
-        *error = insert.lastError().text();
-        return false;
-    }
-    auto commitHere = [&](const Batch &batch) {
-        std::promise<QString> done;
-        QString failure;
-        insert.addBindValue(line);
-        insert.addBindValue(batch.generation);
-        insert.addBindValue(QString::fromUtf8(batch.json));
-        if (!centralCommit(central, insert, &failure) && failure.isEmpty())
-            failure = QStringLiteral("falha sem mensagem do servidor");
-        done.set_value(failure);
-        return done.get_future();
-    };
     if (t.mode == Mode::Whole) {
+        QSqlQuery insert(central);
+        if (!insert.prepare(upsertSql(t))) {
+            *error = insert.lastError().text();
+            return false;
+        }
         Batch batch;
         if (stopping() || !readBatch(local, t, batchRows, &batch, error))
             return false;
         if (batch.rows == 0)
             return true;
-        if (const QString failure = commitHere(batch).get(); !failure.isEmpty()) {
-            *error = failure;
+        insert.addBindValue(line);
+        insert.addBindValue(batch.generation);
+        insert.addBindValue(QString::fromUtf8(batch.data));
+        if (!centralCommit(central, insert, error))
             return false;
-        }
         *sent += batch.rows;
         return advanceWatermark(local, t, batch, error);
     }
 
+    QSqlQuery move(central);
+    if (!prepareStage(central, t, move, error))
+        return false;
+    auto commitHere = [&](const Batch &batch) {
+        std::promise<QString> done;
+        done.set_value(commitHistoryBatch(central, move, t, line, batch.generation, batch.data));
+        return done.get_future();
+    };
     // Batches go alternately to this connection and the inserter's; the watermark moves in batch
     // order, each time past a batch committed after all the batches before it.
     std::optional<Inserter> inserter;
@@ -554,12 +732,12 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
             if (!ok)
                 break;
             if (!inserter)
-                inserter.emplace(central.connectionName(), upsertSql(t), line);
+                inserter.emplace(central.connectionName(), t, line);
             committed = inserter->submit(batch);
         } else {
             committed = commitHere(batch);
         }
-        batch.json.clear();
+        batch.data.clear();
         last = batch;
         inFlight.push_back({std::move(batch), std::move(committed)});
         if (!full)
@@ -578,7 +756,7 @@ bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList 
         if (address)
             json += ',';
         json += "{\"endereco\":" + QByteArray::number(address) + ",\"nomeservo\":";
-        appendJsonString(json, machines[address]);
+        appendJsonString(json, machines[address].toUtf8());
         json += '}';
     }
     json += ']';

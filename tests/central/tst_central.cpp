@@ -188,7 +188,7 @@ bool TestCentral::collect(const QString &dir, int count, const QString &day)
                                          "Motivo_Falha) VALUES (?, ?, ?, ?, ?, ?)"));
             for (const QVariant &v : {QVariant(device), QVariant(QLatin1String(names[device - 1])), QVariant(day),
                                       QVariant(time), QVariant(QStringLiteral("falha %1").arg(i)),
-                                      QVariant(QStringLiteral("nota 'com aspas' \"duplas\" \\ e ; ponto"))})
+                                      QVariant(QStringLiteral("nota 'com aspas' \"duplas\" \\ e ; ponto\tcom\ttab\r\n\\N linha"))})
                 fault.addBindValue(v);
             if (!fault.exec())
                 return false;
