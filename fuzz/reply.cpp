@@ -5,7 +5,6 @@
 
 #include "fuzzsupport.h"
 
-#include "link/errorlog.h"
 #include "link/transaction.h"
 
 using namespace devlink;

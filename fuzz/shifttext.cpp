@@ -33,11 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             written += QString::number(address) + u',';
             positions << address;
         }
-        FUZZ_CHECK(store::parseShiftText(written) == group);
-        // "Salvar Selecao" writes the addresses in ascending order.
+        // Written back one address and a comma each, the group reads the same while it fits (a
+        // 255-character text without its last comma can hold one address more than that form).
         QList<quint8> sorted = *group;
         std::sort(sorted.begin(), sorted.end());
-        FUZZ_CHECK(store::parseShiftText(store::shiftText(positions)) == sorted);
+        const auto again = store::parseShiftText(written);
+        const auto saved = store::parseShiftText(store::shiftText(positions)); // "Salvar Selecao": ascending
+        FUZZ_CHECK(again && saved);
+        if (written.size() <= store::MaxShiftText) {
+            FUZZ_CHECK(again == group);
+            FUZZ_CHECK(saved == sorted);
+        } else { // cut after the last address that fits, never in the middle of one
+            FUZZ_CHECK(*again == group->first(again->size()));
+            FUZZ_CHECK(*saved == sorted.first(saved->size()));
+        }
     }
 
     // Three time boxes: the next collection, the period and the end; the text splits at '|'.
