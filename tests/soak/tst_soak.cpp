@@ -39,6 +39,16 @@ constexpr qint64 MicrosPerSecond = 1'000'000;
 const QDateTime Start(QDate(2026, 11, 2), QTime(0, 0));
 const QString Interval = QStringLiteral("1"); // the fault poll's box: every minute
 
+// Under AddressSanitizer every freed block waits in its quarantine and every access is checked: the
+// resident memory and the real time say nothing about the program there (LeakSanitizer sees leaks).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+constexpr bool Sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // Spans of seconds since the start, both ends included.
 struct Span {
     qint64 from = 0, to = 0;
@@ -560,8 +570,10 @@ void TestSoak::aMonthUnattended()
     QCOMPARE(releasedAtTheEnd, DeviceCount);
     QVERIFY(damagedKept > 0);
     QVERIFY(unconfirmed > 0);
-    QVERIFY2(memoryAfterDay30 - memoryAfterDay1 <= 5 * 1024, "the process grew by more than 5 MB after the first day");
-    QVERIFY2(elapsedMs < 10 * 60 * 1000, "the simulated month took more than 10 minutes");
+    if (!Sanitized) {
+        QVERIFY2(memoryAfterDay30 - memoryAfterDay1 <= 5 * 1024, "the process grew by more than 5 MB after the first day");
+        QVERIFY2(elapsedMs < 10 * 60 * 1000, "the simulated month took more than 10 minutes");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSoak)
