@@ -6,12 +6,14 @@
 #include "store/central.h"
 
 #include "cli/commands.h"
+#include "cli/report.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 namespace cli {
 
@@ -112,23 +114,29 @@ int sync(Session &session)
     return status;
 }
 
-int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json)
+namespace {
+
+// The collected rows of `addresses` (every machine of the line when none) of line `line` (this PC's
+// Linha when empty), copied from the central database into a file in `folder`, and the line's machine
+// list in the session: the command then computes over them with the same code as over a line's own
+// file. Nothing, with the reason on standard error, when they cannot be had.
+std::optional<QString> copyFromCentral(Session &session, const QString &line, const QList<int> &addresses,
+                                       const QTemporaryDir &folder, const char *command, int *status)
 {
-    int status = Done;
-    const auto settings = readCentralSettings(&status);
+    const auto settings = readCentralSettings(status);
     if (!settings)
-        return status;
+        return std::nullopt;
     const QString lineName = line.isEmpty() ? settings->line : line;
-    // The device's rows go into a file of their own: the figures read it as they read a line's file.
-    QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("central.sqlite"));
     QStringList machines;
     QString error;
+    bool copied = false;
     {
         QSqlDatabase central = store::openCentral(settings->connection, CentralConnectionName, &error);
         if (!central.isValid()) {
             printLine(stderr, unreachable(error));
-            return DeviceFailed;
+            *status = DeviceFailed;
+            return std::nullopt;
         }
         {
             QSqlQuery list(central);
@@ -146,35 +154,72 @@ int centralFigures(Session &session, const QString &line, int address, const QSt
             else
                 error = list.lastError().text().simplified();
         }
-        const bool copied = error.isEmpty() && address < machines.size() &&
-                            store::copyCentralDevice(central, lineName, address, path, &error);
-        central.close();
-        if (!copied) {
-            central = QSqlDatabase();
-            QSqlDatabase::removeDatabase(CentralConnectionName);
-            if (!error.isEmpty()) {
-                printLine(stderr, QStringLiteral("Banco central: ") + error);
-                return DeviceFailed;
+        QList<int> wanted = addresses;
+        for (const int address : addresses)
+            if (address >= machines.size() && error.isEmpty()) {
+                printLine(stderr, QStringLiteral("scada-morvane-cli %1: no machine at address %2 of line %3 in the central "
+                                                 "database")
+                                      .arg(QLatin1String(command))
+                                      .arg(address)
+                                      .arg(lineName));
+                *status = Refused;
+                wanted.clear();
             }
-            printLine(stderr, QStringLiteral("scada-morvane-cli figures: no machine at address %1 of line %2 in the central "
-                                             "database")
-                                  .arg(address)
-                                  .arg(lineName));
-            return Refused;
-        }
+        if (addresses.isEmpty())
+            for (int address = 1; address < machines.size(); ++address)
+                wanted << address;
+        copied = error.isEmpty() && *status == Done && store::copyCentralRows(central, lineName, wanted, path, &error);
+        central.close();
     }
     QSqlDatabase::removeDatabase(CentralConnectionName);
+    if (!error.isEmpty()) {
+        printLine(stderr, QStringLiteral("Banco central: ") + error);
+        *status = DeviceFailed;
+    }
+    if (!copied)
+        return std::nullopt;
     session.ctx.machines = machines;
+    return path;
+}
+
+// Runs `compute` over the copy at `path`, then lets the file go.
+int overCopy(const QString &path, const std::function<int(store::Table &)> &compute)
+{
+    int status;
     {
         store::Table collected(QStringLiteral("tbHorimetro"));
         if (!collected.open(path)) {
-            printLine(stderr, QStringLiteral("scada-morvane-cli figures: cannot open the copy of the central rows"));
+            printLine(stderr, QStringLiteral("scada-morvane-cli: cannot open the copy of the central rows"));
             return Refused;
         }
-        status = figures(session, collected, address, from, to, json);
+        status = compute(collected);
     }
     store::closeDatabase(path);
     return status;
+}
+
+} // namespace
+
+int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json)
+{
+    QTemporaryDir folder;
+    int status = Done;
+    const auto path = copyFromCentral(session, line, {address}, folder, "figures", &status);
+    if (!path)
+        return status;
+    return overCopy(*path, [&](store::Table &collected) { return figures(session, collected, address, from, to, json); });
+}
+
+int centralReport(Session &session, const QString &line, QDate from, QDate to, const QList<int> &addresses,
+                  const std::optional<QString> &pdf, bool json)
+{
+    QTemporaryDir folder;
+    int status = Done;
+    const auto path = copyFromCentral(session, line, addresses, folder, "report", &status);
+    if (!path)
+        return status;
+    return overCopy(*path,
+                    [&](store::Table &collected) { return report(session, collected, from, to, addresses, pdf, json); });
 }
 
 } // namespace cli

@@ -2,6 +2,9 @@
 
 #include "cli/session.h"
 
+#include <QDate>
+#include <optional>
+
 namespace cli {
 
 // Creates the central database's tables and indexes that are missing, with the connection of the
@@ -16,5 +19,10 @@ int sync(Session &session);
 // "Resultado" of the device at `address` of line `line` (the settings' Linha when empty) from FROM to
 // TO, computed as `figures` computes it over the rows the central database holds of that device.
 int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json);
+
+// The production report of line `line` (the settings' Linha when empty), computed as `report` computes
+// it over the rows the central database holds of those devices (every machine of the line when none).
+int centralReport(Session &session, const QString &line, QDate from, QDate to, const QList<int> &addresses,
+                  const std::optional<QString> &pdf, bool json);
 
 } // namespace cli

@@ -39,10 +39,11 @@ const Command Commands[] = {
      "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
      "shows it; --json: one object of the tab's box texts and its messages. --central: from the rows of line NAME "
      "(this line's Linha when none) in the central database of CentralDB."},
-    {"report", "report FROM TO [ADDRESS...] [--pdf FILE] [--json]",
+    {"report", "report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json]",
      "The production report of the devices at ADDRESS... (every machine of the list when none) from FROM to TO, as "
      "\"Visao Geral\" prints it: --pdf FILE writes it as a PDF, --json prints its table as one object; otherwise "
-     "one line per machine. The walks' messages go to standard error and make the exit status 1."},
+     "one line per machine. The walks' messages go to standard error and make the exit status 1. --central: from "
+     "the rows and machine list of line NAME (this line's Linha when none) in the central database."},
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
     {"central-init", "central-init",
      "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat)."},
@@ -312,7 +313,7 @@ int runFigures(Invocation &invocation, const QCommandLineOption &json, const QCo
 }
 
 int runReport(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &pdf,
-              const QString &launchDir)
+              const QCommandLineOption &central, const QCommandLineOption &line, const QString &launchDir)
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() < 2)
@@ -321,17 +322,34 @@ int runReport(Invocation &invocation, const QCommandLineOption &json, const QCom
     for (int i = 0; i < 2; ++i)
         if (!(dates[i] = devlink::readDate(positional[i], QDate::currentDate())))
             return usageError(&invocation.command(), QStringLiteral("not a date: ") + positional[i]);
+    const QCommandLineParser &parser = invocation.parser();
+    if (parser.isSet(line) && !parser.isSet(central))
+        return usageError(&invocation.command(), QStringLiteral("--line names a line of the central database: add --central"));
+    std::optional<QString> file;
+    if (parser.isSet(pdf)) // where the command was given, whatever the working folder
+        file = QDir(launchDir).absoluteFilePath(parser.value(pdf));
     cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (parser.isSet(central)) {
+        QList<int> addresses;
+        for (const QString &text : positional.mid(2)) {
+            const auto address = parseAddress(text, 1);
+            if (!address)
+                return usageError(&invocation.command(), QStringLiteral("not a device address: ") + text);
+            if (!addresses.contains(*address))
+                addresses << *address;
+        }
+        std::sort(addresses.begin(), addresses.end());
+        if (!session.start(std::nullopt))
+            return cli::Refused;
+        return cli::centralReport(session, parser.value(line), *dates[0], *dates[1], addresses, file, parser.isSet(json));
+    }
     if (!session.start(std::nullopt) || !session.prepareCollection())
         return cli::Refused;
     int status = cli::Done;
     const auto addresses = parseAddresses(invocation, positional.mid(2), 1, session.ctx.machines, &status);
     if (!addresses)
         return status;
-    std::optional<QString> file;
-    if (invocation.parser().isSet(pdf)) // where the command was given, whatever the working folder
-        file = QDir(launchDir).absoluteFilePath(invocation.parser().value(pdf));
-    return cli::report(session, *dates[0], *dates[1], *addresses, file, invocation.parser().isSet(json));
+    return cli::report(session, session.collected, *dates[0], *dates[1], *addresses, file, parser.isSet(json));
 }
 
 int runExport(Invocation &invocation)
@@ -402,7 +420,7 @@ int run(const QStringList &arguments)
                                      QStringLiteral("Read the rows of the central database instead of the local file."));
     const QCommandLineOption line(QStringLiteral("line"), QStringLiteral("The line whose rows are read (with --central)."),
                                   QStringLiteral("NAME"));
-    if (name == QLatin1String("figures")) {
+    if (name == QLatin1String("figures") || name == QLatin1String("report")) {
         invocation.addOption(central);
         invocation.addOption(line);
     }
@@ -424,7 +442,7 @@ int run(const QStringList &arguments)
     if (name == QLatin1String("figures"))
         return runFigures(invocation, json, central, line);
     if (name == QLatin1String("report"))
-        return runReport(invocation, json, pdf, launchDir);
+        return runReport(invocation, json, pdf, central, line, launchDir);
     if (name == QLatin1String("central-init"))
         return runCentralInit(invocation);
     if (name == QLatin1String("sync"))

@@ -62,12 +62,11 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-int report(Session &session, QDate from, QDate to, const QList<int> &addresses, const std::optional<QString> &pdf,
-           bool json)
+int report(Session &session, store::Table &collected, QDate from, QDate to, const QList<int> &addresses,
+           const std::optional<QString> &pdf, bool json)
 {
     const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(session.ctx.machines, addresses);
-    const QList<analysis::OverviewRow> rows =
-        analysis::computeOverview(session.ctx, session.collected, machines, from, to);
+    const QList<analysis::OverviewRow> rows = analysis::computeOverview(session.ctx, collected, machines, from, to);
     const QDateTime computedAt = session.clock.now();
     const QStringList messages = analysis::gatheredMessages(rows);
     for (const QString &message : messages)

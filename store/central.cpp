@@ -501,15 +501,20 @@ bool prepareStage(QSqlDatabase &central, const TableSpec &t, QSqlQuery &move, QS
 QString commitHistoryBatch(QSqlDatabase &central, QSqlQuery &move, const TableSpec &t, const QString &line,
                            qint64 generation, const QByteArray &data)
 {
-    PGconn *connection = pgConnection(central);
-    if (!connection)
-        return QStringLiteral("conexao PostgreSQL indisponivel (%1)").arg(QLatin1String(central.driver()->handle().typeName()));
-    if (!central.transaction())
-        return central.lastError().text();
-    auto fail = [&central](QString error) {
-        central.rollback();
+    // An empty text means committed: every failure must say something, also one the driver left mute
+    // (a connection it already saw closed begins no transaction and sets no error).
+    auto reason = [](QString error) {
         error = error.simplified();
         return error.isEmpty() ? QStringLiteral("falha sem mensagem do servidor") : error;
+    };
+    PGconn *connection = pgConnection(central);
+    if (!connection)
+        return QStringLiteral("conexao PostgreSQL indisponivel");
+    if (!central.transaction())
+        return reason(central.lastError().text());
+    auto fail = [&central, &reason](const QString &error) {
+        central.rollback();
+        return reason(error);
     };
     const QByteArray copySql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(stageName(t), historyColumns(t)).toUtf8();
     PGresult *result = PQexec(connection, copySql.constData());
@@ -965,22 +970,27 @@ QDateTime lastSyncTime(const QString &databasePath)
     return q.exec() && q.next() ? QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong()) : QDateTime();
 }
 
-bool copyCentralDevice(QSqlDatabase &central, const QString &line, int address, const QString &path, QString *error)
+bool copyCentralRows(QSqlDatabase &central, const QString &line, const QList<int> &addresses, const QString &path,
+                     QString *error)
 {
     QSqlDatabase db = openDatabase(path);
     if (!db.isValid()) {
         *error = path + QStringLiteral(": banco de dados local nao abre");
         return false;
     }
+    if (addresses.isEmpty())
+        return true;
     static const char *columns = "Endereco, NomeServo, Contador, TotPulso, ContHor, DataLin, Hon, Hoff, HLinOn, "
                                  "HLinOff, TrabOn, TOff, TEnerg, HTotal, DataTx, HoraTx";
     QSqlQuery rows(central);
     rows.setForwardOnly(true);
     // Generations follow each other in time, and ids within one: this is the order they were collected in.
-    rows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? AND Endereco = ? ORDER BY Geracao, id")
-                     .arg(latin(columns)));
+    QStringList wanted;
+    for (const int address : addresses)
+        wanted << QString::number(address);
+    rows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? AND Endereco IN (%2) ORDER BY Geracao, id")
+                     .arg(latin(columns), wanted.join(QLatin1Char(','))));
     rows.addBindValue(line);
-    rows.addBindValue(address);
     if (!rows.exec()) {
         *error = rows.lastError().text().simplified();
         return false;

@@ -62,9 +62,11 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
 // When the last sync of the local files ended with everything sent; invalid when none did.
 QDateTime lastSyncTime(const QString &databasePath);
 
-// The collected rows of the device at `address` of `line` in the central database, in the order they
-// were collected, copied into the collected table of the SQLite file at `path` (created with the
-// local schema when missing): the figures read them there with the same code as a line's own file.
-bool copyCentralDevice(QSqlDatabase &central, const QString &line, int address, const QString &path, QString *error);
+// The collected rows of the devices at `addresses` (none: no rows) of `line` in the central database,
+// in the order they were collected, copied into the collected table of the SQLite file at `path`
+// (created with the local schema when missing): the figures read them there with the same code as a
+// line's own file.
+bool copyCentralRows(QSqlDatabase &central, const QString &line, const QList<int> &addresses, const QString &path,
+                     QString *error);
 
 } // namespace store

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@ private slots:
     void emptiedTableCollectedAgain();
     void figuresFromCentral_data();
     void figuresFromCentral();
+    void reportFromCentral();
     void backgroundSyncAfterRuns();
     void backgroundSyncFailureWaitsForNobody();
 
@@ -489,6 +491,33 @@ void TestCentral::figuresFromCentral()
     if (QTest::currentDataTag() == QLatin1String("every day"))
         QVERIFY2(boxes.value("teTrabalhado").toString() != "0" && !boxes.value("teTrabalhado").toString().isEmpty(),
                  qPrintable(local.out));
+}
+
+// The production report of a line from the central database, from another line's PC: the same
+// table as the line's own report (the time it was computed apart).
+void TestCentral::reportFromCentral()
+{
+    const QString dir = m_root.path() + "/figures", other = m_root.path() + "/figures2";
+    QVERIFY2(QFileInfo::exists(dir), "made by figuresFromCentral");
+    auto table = [](const Run &run) {
+        QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        object.remove("calculadoEm");
+        return object;
+    };
+    for (const QStringList &devices : {QStringList(), QStringList{"2"}, QStringList{"3", "1"}}) {
+        const QStringList range = QStringList{"2026-08-01", "2026-08-04"} + devices + QStringList{"--json"};
+        const Run local = run(dir, QStringList{"report"} + range);
+        const Run central = run(other, QStringList{"report", "--central", "--line", "Linha F"} + range);
+        QVERIFY2(central.exitCode == local.exitCode, qPrintable(central.err));
+        QCOMPARE(table(central), table(local));
+        QCOMPARE(table(local).value("maquinas").toArray().size(), devices.isEmpty() ? 3 : devices.size());
+    }
+    const Run unknown = run(other, {"report", "--central", "--line", "Linha F", "2026-08-01", "2026-08-04", "9"});
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY2(unknown.err.contains("no machine at address 9 of line Linha F"), qPrintable(unknown.err));
+    const Run noLine = run(other, {"figures", "--central", "--line", "Linha X", "1", "2026-08-01", "2026-08-04"});
+    QCOMPARE(noLine.exitCode, 2);
+    QVERIFY2(noLine.err.contains("of line Linha X"), qPrintable(noLine.err));
 }
 
 // The window's sync after a collection run: on a thread of its own, a request while one runs served

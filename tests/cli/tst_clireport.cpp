@@ -216,7 +216,7 @@ private slots:
         QVERIFY2(run.err.contains("cannot write /nonexistent/folder/r.pdf"), qPrintable(run.err));
         const Run help = cli({"report", "--help"});
         QCOMPARE(help.exitCode, 0);
-        QVERIFY(help.out.startsWith("Usage: scada-morvane-cli report FROM TO [ADDRESS...] [--pdf FILE] [--json]"));
+        QVERIFY(help.out.startsWith("Usage: scada-morvane-cli report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json]"));
     }
 };
 
