@@ -277,6 +277,18 @@ QString triggerSql(const TableSpec &t)
         .arg(SyncStateTable, name, highest);
 }
 
+// The rows of a history table changed after they were collected (a fault's note written, a cell
+// edited in a grid): each change puts the row's id again at the end of this list, and the sync sends
+// the rows of the ids it finds there to their central copies.
+const QString ChangedTable = QStringLiteral("SincAlterado");
+
+QString changeTriggerSql(const TableSpec &t)
+{
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS trAlterado%1 AFTER UPDATE ON %1 BEGIN "
+                          "INSERT OR REPLACE INTO %2 (Tabela, id) VALUES ('%1', NEW.%3); END")
+        .arg(latin(t.name), ChangedTable, latin(t.key));
+}
+
 bool execOn(QSqlDatabase &db, const QString &sql, QString *error)
 {
     QSqlQuery q(db);
@@ -306,6 +318,12 @@ bool prepareLocal(QSqlDatabase &db, const QList<const TableSpec *> &tables, QStr
         q.addBindValue(nowMs());
         ok = q.exec() || (*error = q.lastError().text(), false);
         ok = ok && execOn(db, triggerSql(*t), error);
+        if (ok && t->mode == Mode::History)
+            ok = execOn(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT NOT NULL, id INTEGER NOT NULL, "
+                                           "UNIQUE (Tabela, id))")
+                                .arg(ChangedTable),
+                        error) &&
+                 execOn(db, changeTriggerSql(*t), error);
     }
     if (!ok) {
         db.rollback();
@@ -326,6 +344,39 @@ struct Batch {
     // The rows: a JSON array for the small tables, COPY's text form for the history tables.
     QByteArray data;
 };
+
+// The JSON names of a table's columns, each with the separator before it, and of its key.
+QList<QByteArray> jsonNames(const TableSpec &t)
+{
+    QList<QByteArray> names;
+    for (const Column &c : t.columns)
+        names << ",\"" + jsonKey(c.name).toLatin1() + "\":";
+    return names;
+}
+
+QByteArray jsonKeyName(const TableSpec &t)
+{
+    return "{\"" + jsonKey(t.key).toLatin1() + "\":";
+}
+
+// The current row (key first, then the table's columns) as one JSON object.
+void appendJsonRow(QByteArray &out, sqlite3_stmt *row, const TableSpec &t, const QByteArray &keyName,
+                   const QList<QByteArray> &names)
+{
+    out += keyName;
+    out += QByteArray::number(sqlite3_column_int64(row, 0));
+    for (int i = 0; i < int(t.columns.size()); ++i) {
+        out += names[i];
+        appendJsonValue(out, row, i + 1, t.columns[i].kind);
+    }
+    out += '}';
+}
+
+sqlite3 *sqliteConnection(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+}
 
 // One consistent read of the local file: the generation, its watermark and the rows to send. With
 // `previous` (read but maybe not committed yet), the rows after it when the generation is still its
@@ -360,9 +411,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
         sql += QStringLiteral(" WHERE %1 > ?1 ORDER BY %1 LIMIT ?2").arg(latin(t.key));
     // The rows are read on the file's own SQLite connection: a first sync reads a million of them,
     // and every value through the driver would cost a conversion and an allocation.
-    const QVariant handle = db.driver()->handle();
-    sqlite3 *connection = qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData())
-                                                                     : nullptr;
+    sqlite3 *connection = sqliteConnection(db);
     sqlite3_stmt *rows = nullptr;
     if (!connection || sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &rows, nullptr) != SQLITE_OK) {
         *error = connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("conexao SQLite indisponivel");
@@ -373,16 +422,14 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
         sqlite3_bind_int64(rows, 1, after);
         sqlite3_bind_int64(rows, 2, limit);
     }
-    QList<QByteArray> names;
-    for (const Column &c : t.columns)
-        names << ",\"" + jsonKey(c.name).toLatin1() + "\":";
+    const QList<QByteArray> names = jsonNames(t);
     const bool copy = t.mode == Mode::History;
     QByteArray &data = batch->data;
     data.clear();
     data.reserve(copy ? qsizetype(limit) * 160 : 4096);
     if (!copy)
         data += '[';
-    const QByteArray keyName = "{\"" + jsonKey(t.key).toLatin1() + "\":";
+    const QByteArray keyName = jsonKeyName(t);
     int step;
     while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
         const qint64 key = sqlite3_column_int64(rows, 0);
@@ -399,13 +446,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
         }
         if (batch->rows++)
             data += ',';
-        data += keyName;
-        data += QByteArray::number(key);
-        for (int i = 0; i < int(t.columns.size()); ++i) {
-            data += names[i];
-            appendJsonValue(data, rows, i + 1, t.columns[i].kind);
-        }
-        data += '}';
+        appendJsonRow(data, rows, t, keyName, names);
     }
     if (!copy)
         data += ']';
@@ -582,6 +623,95 @@ bool advanceWatermark(QSqlDatabase &db, const TableSpec &t, const Batch &batch, 
     return false;
 }
 
+// The rows changed after they were sent, to their central copies: a row's copy is the one of the
+// newest generation holding its id (an older one with the same id is a row the file no longer has).
+// Only rows up to the watermark: the others are still to be sent whole. The list is emptied up to
+// where it was read, so a change made meanwhile goes with the next sync.
+bool syncChanged(QSqlDatabase &central, const QString &line, QSqlDatabase &local, const TableSpec &t, qint64 *sent,
+                 QString *error)
+{
+    if (!local.transaction()) {
+        *error = local.lastError().text();
+        return false;
+    }
+    QSqlQuery state(local);
+    state.prepare(QStringLiteral("SELECT (SELECT Enviado FROM %1 WHERE Tabela = ?), "
+                                 "(SELECT max(rowid) FROM %2 WHERE Tabela = ?)")
+                      .arg(SyncStateTable, ChangedTable));
+    state.addBindValue(latin(t.name));
+    state.addBindValue(latin(t.name));
+    if (!state.exec() || !state.next()) {
+        *error = state.lastError().text();
+        local.rollback();
+        return false;
+    }
+    const qint64 watermark = state.value(0).toLongLong();
+    const bool anyChange = !state.value(1).isNull();
+    const qint64 lastChange = state.value(1).toLongLong();
+    state.finish();
+    if (!anyChange) {
+        local.commit();
+        return true;
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 <= ?1 AND %3 IN (SELECT id FROM %4 WHERE Tabela = "
+                                       "'%2' AND rowid <= ?2) ORDER BY %3")
+                            .arg(historyColumns(t), latin(t.name), latin(t.key), ChangedTable);
+    sqlite3 *connection = sqliteConnection(local);
+    sqlite3_stmt *rows = nullptr;
+    if (!connection || sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &rows, nullptr) != SQLITE_OK) {
+        *error = connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("conexao SQLite indisponivel");
+        local.rollback();
+        return false;
+    }
+    sqlite3_bind_int64(rows, 1, watermark);
+    sqlite3_bind_int64(rows, 2, lastChange);
+    const QList<QByteArray> names = jsonNames(t);
+    const QByteArray keyName = jsonKeyName(t);
+    QByteArray json = "[";
+    qint64 count = 0;
+    int step;
+    while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+        if (count++)
+            json += ',';
+        appendJsonRow(json, rows, t, keyName, names);
+    }
+    json += ']';
+    sqlite3_finalize(rows);
+    if (step != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errmsg(connection));
+        local.rollback();
+        return false;
+    }
+    local.commit();
+
+    if (count > 0) {
+        QString updates;
+        for (const Column &c : t.columns)
+            updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) +
+                       QStringLiteral("%1 = v.%1").arg(latin(c.name));
+        QSqlQuery update(central);
+        update.prepare(QStringLiteral("UPDATE %1 AS c SET %2 FROM json_populate_recordset(CAST(NULL AS %1), "
+                                      "CAST(? AS json)) AS v WHERE c.Linha = CAST(? AS text) AND c.%3 = v.%3 AND "
+                                      "c.Geracao = (SELECT max(g.Geracao) FROM %1 AS g WHERE g.Linha = c.Linha AND "
+                                      "g.%3 = v.%3)")
+                           .arg(latin(t.name), updates, latin(t.key)));
+        update.addBindValue(QString::fromUtf8(json));
+        update.addBindValue(line);
+        if (!centralCommit(central, update, error))
+            return false;
+    }
+    QSqlQuery done(local);
+    done.prepare(QStringLiteral("DELETE FROM %1 WHERE Tabela = ? AND rowid <= ?").arg(ChangedTable));
+    done.addBindValue(latin(t.name));
+    done.addBindValue(lastChange);
+    if (!done.exec()) {
+        *error = done.lastError().text();
+        return false;
+    }
+    *sent += count;
+    return true;
+}
+
 // A second connection to the central database on a thread of its own, committing the batches handed
 // to it one at a time: while the server writes one batch here, the sync reads the next from the
 // local file and the first connection writes another, so both of the server's cores work.
@@ -750,7 +880,7 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
     }
     while (!inFlight.empty())
         settleFirst();
-    return ok;
+    return ok && !stopping() && syncChanged(central, line, local, t, sent, error);
 }
 
 bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList &machines, qint64 *sent,

@@ -17,6 +17,8 @@ CREATE TABLE IF NOT EXISTS tbFalhas (
   Endereco INTEGER, NomeServo TEXT, Data_Tx TEXT COLLATE "C", Hora_Tx TEXT, Estado_Servo TEXT, Motivo_Falha VARCHAR(255),
   PRIMARY KEY (Linha, Geracao, id));
 CREATE INDEX IF NOT EXISTS ixFalhasLinhaEnderecoData ON tbFalhas (Linha, Endereco, Data_Tx);
+-- A fault's note written on a line after its record was sent goes to the newest record of that id.
+CREATE INDEX IF NOT EXISTS ixFalhasLinhaId ON tbFalhas (Linha, id);
 CREATE TABLE IF NOT EXISTS Geral (
   Linha TEXT COLLATE "C" NOT NULL, Geracao BIGINT NOT NULL, Endereco INTEGER NOT NULL,
   NomeServo TEXT, ParcReset TEXT,

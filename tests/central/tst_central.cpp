@@ -36,6 +36,7 @@ private slots:
     void figuresFromCentral_data();
     void figuresFromCentral();
     void reportFromCentral();
+    void rowsChangedAfterTheySentFollow();
     void backgroundSyncAfterRuns();
     void backgroundSyncFailureWaitsForNobody();
 
@@ -518,6 +519,45 @@ void TestCentral::reportFromCentral()
     const Run noLine = run(other, {"figures", "--central", "--line", "Linha X", "1", "2026-08-01", "2026-08-04"});
     QCOMPARE(noLine.exitCode, 2);
     QVERIFY2(noLine.err.contains("of line Linha X"), qPrintable(noLine.err));
+}
+
+// A fault's note written and a collected row edited after they were sent reach their central copies,
+// also after a clear started a new generation whose ids repeat the old one's; nothing is added.
+void TestCentral::rowsChangedAfterTheySentFollow()
+{
+    const QString dir = m_root.path() + "/changed";
+    QVERIFY(layOut(dir, "changed", "Linha C"));
+    QSqlDatabase central = freshCentral("changed", dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 300, "2026-09-01"));
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    QSqlQuery q(local(dir));
+    QVERIFY(q.exec("UPDATE tbFalhas SET Motivo_Falha = 'Troca do sensor' WHERE id = 2"));
+    QVERIFY(q.exec("DELETE FROM tbHorimetro WHERE id > 200")); // a new generation, from 200
+    QVERIFY(collect(dir, 50, "2026-09-02"));                    // ids 201 to 250 again
+    QVERIFY(q.exec("UPDATE tbHorimetro SET NomeServo = 'Editado' WHERE id IN (100, 210)"));
+    const Run sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 350);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbFalhas WHERE Motivo_Falha = 'Troca do sensor' AND id = 2"), 1);
+    // Row 100 was sent in the first generation, row 210 in the second; the first generation's 210 is
+    // a row the file no longer has, and stays as it was.
+    QCOMPARE(rowsText(QSqlQuery("SELECT id, NomeServo FROM tbHorimetro WHERE id IN (100, 210) ORDER BY Geracao, id",
+                                central)),
+             (QStringList{"100|Editado", "210|Injetora 3", "210|Editado"}));
+    const QString columns = QLatin1String(CollectedColumns);
+    // Every row the file holds (ids 1 to 250) is its central copy of the newest generation.
+    QCOMPARE(rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM tbHorimetro c WHERE id <= 250 AND Geracao = (SELECT "
+                                               "max(Geracao) FROM tbHorimetro g WHERE g.id = c.id) ORDER BY id")
+                                    .arg(columns),
+                                central)),
+             rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM tbHorimetro ORDER BY id").arg(columns), local(dir))));
+
+    const Run again = run(dir, {"sync"});
+    QVERIFY2(again.out.contains("tbHorimetro: 0 linhas enviadas") && again.out.contains("tbFalhas: 0 linhas enviadas"),
+             qPrintable(again.out));
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
 }
 
 // The window's sync after a collection run: on a thread of its own, a request while one runs served
