@@ -52,6 +52,8 @@ struct SyncResult {
 // one central transaction each; the watermark moves only after the central commit, so a sync
 // stopped anywhere sends the rest on the next run, nothing twice. The small tables (machines,
 // maintenance, overdue list) are sent whole and replace their central copy of the same generation.
+// A collected row or fault record changed after it was sent (a note, a grid edit) is sent again to
+// its central copy.
 // A table emptied locally starts a new generation (a trigger in the local file), so its reused ids
 // never overwrite what the central database already holds; nothing is ever deleted centrally.
 // The local files are read through connections of the sync's own, so it may run on a thread of its
