@@ -100,7 +100,8 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     Edit1 = named<QLineEdit>(QStringLiteral("Edit1"));
     Edit2 = named<QLineEdit>(QStringLiteral("Edit2"));
     Edit3 = named<QLineEdit>(QStringLiteral("Edit3"));
-    Edit4 = named<QLineEdit>(QStringLiteral("Edit4"));
+    // Never laid out: only its parent keeps it.
+    Edit4 = named<QLineEdit>(QStringLiteral("Edit4"), this);
     Edit4->hide();
     connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) { m_ctx.info.setEdit(1, text); });
     auto *info = new QGridLayout;
@@ -123,7 +124,11 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     root->addLayout(info);
 }
 
-TForm1::~TForm1() = default;
+// The tab pages keep references into m_parts until their own destructors have run: they go before it.
+TForm1::~TForm1()
+{
+    delete PageControl1;
+}
 
 void TForm1::setDataBaseWindow(TFDataBase *window)
 {
