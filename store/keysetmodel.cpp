@@ -143,7 +143,8 @@ const KeysetModel::Page *KeysetModel::page(int index) const
 
 qint64 KeysetModel::idAt(int row) const
 {
-    const Page *p = page(row / PageRows);
+    // A grid without a current row asks for row -1.
+    const Page *p = row >= 0 ? page(row / PageRows) : nullptr;
     return p && row % PageRows < p->ids.size() ? p->ids.at(row % PageRows) : -1;
 }
 

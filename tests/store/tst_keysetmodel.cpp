@@ -82,8 +82,11 @@ private slots:
         else
             for (int row : {n - 1, n - 2, 0, n / 2, n - 300, 255, 256, n - 257})
                 checkRow(model, row);
-        QCOMPARE(model.idAt(n), qint64(-1));
-        QVERIFY(!model.value(n, 0).isValid());
+        for (int outside : {n, -1}) {
+            QCOMPARE(model.idAt(outside), qint64(-1));
+            QVERIFY(!model.value(outside, 0).isValid());
+            QVERIFY(!model.shownRow(outside));
+        }
     }
 
     void reloadShowsWhatTheFileHoldsNow()
