@@ -54,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     normalized.replace("\r\n", "\n").replace('\r', '\n');
     if (normalized.endsWith('\n'))
         normalized.chop(1);
+    if (text->utf8 && normalized.startsWith("\xEF\xBB\xBF"))
+        normalized.remove(0, 3);
     const QString joined = text->lines.join(u'\n');
-    QByteArray encoded = text->utf8 ? joined.toUtf8() : joined.toLatin1();
-    if (text->utf8 && normalized.startsWith("\xEF\xBB\xBF") && !encoded.startsWith("\xEF\xBB\xBF"))
-        encoded.prepend("\xEF\xBB\xBF");
-    FUZZ_CHECK(encoded == normalized);
+    FUZZ_CHECK((text->utf8 ? joined.toUtf8() : joined.toLatin1()) == normalized);
     for (const QString &line : text->lines)
         FUZZ_CHECK(!line.contains(u'\n') && !line.contains(u'\r'));
 
