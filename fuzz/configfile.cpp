@@ -10,11 +10,9 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir *folder;
 
 const char *const Keys[] = {"Caminho",  "PSerial",  "Config",    "ContadorReset", "Selecao1", "CompSelec1", "Horario1",
                             "Turno1on", "Selecao5", "Periodo5",  "HoraFim5",      "BitsReset", "PortasRede", "RedeMs"};
@@ -30,8 +28,6 @@ bool write(const QString &path, const QByteArray &bytes)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::initQt();
-    folder = new QTemporaryDir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/morvane-fuzz-XXXXXX")
-                                                                          : QString());
     return 0;
 }
 
@@ -42,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint8 pick = in.byte();
     const QByteArray valueBytes = in.bytes(in.byte() % 32);
     const QByteArray bytes = in.rest();
-    const QString path = folder->filePath(QStringLiteral("MX4270Konfg.txt"));
+    const QString path = fuzz::scratch().filePath(QStringLiteral("MX4270Konfg.txt"));
     FUZZ_CHECK(write(path, bytes));
 
     auto config = app::ConfigFile::load(path);

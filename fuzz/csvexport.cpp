@@ -13,13 +13,11 @@
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QVariant>
 #include <cstring>
 
 namespace {
 
-QTemporaryDir *folder;
 QString databasePath;
 
 // The RFC 4180 records of `csv`: every field in double quotes (inner quotes doubled), records ending
@@ -97,9 +95,7 @@ QVariant value(fuzz::Input &in, bool dateColumn)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::initQt();
-    folder = new QTemporaryDir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/morvane-fuzz-XXXXXX")
-                                                                          : QString());
-    databasePath = folder->filePath(QStringLiteral("MX4270.sqlite"));
+    databasePath = fuzz::scratch().filePath(QStringLiteral("MX4270.sqlite"));
     FUZZ_CHECK(store::openDatabase(databasePath).isValid());
     return 0;
 }
@@ -128,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(q.exec());
     }
 
-    const QString target = folder->filePath(QStringLiteral("export.csv"));
+    const QString target = fuzz::scratch().filePath(QStringLiteral("export.csv"));
     QFile::remove(target);
     FUZZ_CHECK(store::exportTableTo(QStringLiteral(CONVERTE_TABELA), databasePath, target, 20000) ==
                store::ExportResult::Written);

@@ -10,7 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QList>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -175,6 +178,14 @@ struct Bench {
         ctx.focusedEntry = address;
     }
 };
+
+// A folder for the files a target writes, in memory where the system offers it; removed at exit.
+inline QTemporaryDir &scratch()
+{
+    static QTemporaryDir folder((QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                                QStringLiteral("/morvane-fuzz-XXXXXX"));
+    return folder;
+}
 
 // Qt's file, locale and SQL code wants an application object.
 inline void initQt()

@@ -12,11 +12,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir *folder;
 
 bool write(const QString &path, const QByteArray &bytes)
 {
@@ -29,11 +27,9 @@ bool write(const QString &path, const QByteArray &bytes)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::initQt();
-    folder = new QTemporaryDir(QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/morvane-fuzz-XXXXXX")
-                                                                          : QString());
     // The program works in its folder: every dados/... path is relative to it.
-    QDir(folder->path()).mkpath(QStringLiteral("dados"));
-    QDir::setCurrent(folder->path());
+    QDir(fuzz::scratch().path()).mkpath(QStringLiteral("dados"));
+    QDir::setCurrent(fuzz::scratch().path());
     return 0;
 }
 
@@ -52,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     app::Settings settings;
     store::Table geral(QStringLiteral("Geral"));
     const QStringList ports = {QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QStringLiteral("tcp://10.0.0.5:4001")};
-    const app::StartupView view = app::formCreate(b.ctx, settings, geral, ports, folder->path());
+    const app::StartupView view = app::formCreate(b.ctx, settings, geral, ports, fuzz::scratch().path());
 
     const auto text = app::TextFile::load(app::MachineListPath);
     FUZZ_CHECK(text && b.ctx.machines == text->lines && settings.machinesUtf8 == text->utf8);
