@@ -1,6 +1,7 @@
 #include "analysis/faults.h"
 
 #include "analysis/timeline.h"
+#include "link/errorlog.h"
 #include "link/localtext.h"
 #include "link/registers.h"
 #include "link/selection.h"
@@ -171,6 +172,11 @@ void Faults::Poll(const QList<int> &selectedPositions)
         polled << PolledState{address, state, ctx.clock.now()};
     }
     if (!appendRows(polled)) {
+        // The states were read from the devices and are lost: the log keeps that they were.
+        ctx.tx.lastLogLine = QStringLiteral("Coleta de falhas: %1 estados nao gravados na tabela Falhas ")
+                                 .arg(polled.size()) +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
         ctx.prompts.message(E038);
         return;
     }

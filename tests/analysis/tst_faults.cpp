@@ -180,6 +180,22 @@ private slots:
         QVERIFY(b.info.edit(1).isEmpty());
     }
 
+    // States read from the devices but refused by the table: the operator is told, and the log keeps
+    // that they were lost.
+    void pollNotWrittenIsLogged()
+    {
+        SimBench &b = *m_b;
+        b.net.addDevice(1);
+        b.net.addDevice(2);
+        b.select({1, 2});
+        QVERIFY(DbDir::exec(QStringLiteral("CREATE TRIGGER trRecusa BEFORE INSERT ON tbFalhas BEGIN "
+                                           "SELECT RAISE(ABORT, 'recusado'); END")));
+        m_faults->Poll({1, 2});
+        QVERIFY(DbDir::exec(QStringLiteral("DROP TRIGGER trRecusa")));
+        QCOMPARE(b.prompts.shown, QStringList{E038});
+        QCOMPARE(b.logLines().filter("Coleta de falhas: 2 estados nao gravados na tabela Falhas").size(), 1);
+    }
+
     // The alarm names this poll's first fault, never an older row; the sound runs while its box is
     // open and stops when the operator closes it.
     void alarmNamesOnlyThisPollsFault()
