@@ -368,7 +368,9 @@ private slots:
         m_folder = m_dir.filePath("line");
         QVERIFY(layOut(m_folder));
         const double eventSeconds = expectedMs / 1000;
-        QVERIFY(writeFile(m_dir.filePath("scenario.txt"), scenario(eventSeconds)));
+        const QByteArray machine = scenario(eventSeconds);
+        const qsizetype scheduled = machine.count("\nafter ");
+        QVERIFY(writeFile(m_dir.filePath("scenario.txt"), machine));
         watchJournal(m_folder);
         const QString eventsFile = m_dir.filePath("events.txt");
         startSimulator(m_dir.filePath("scenario.txt"), eventsFile);
@@ -466,7 +468,9 @@ private slots:
                 foreign << key;
         qInfo("%zu events logged by the device, %zu distinct rows stored; whole test %.1f s", logged.size(),
               stored.size(), now() / 1000);
-        QVERIFY2(logged.size() > size_t(Kills), "the machine hardly worked");
+        // Every event of the scenario happened, through the whole run of kills; how many there are
+        // follows the measured speed of this machine.
+        QCOMPARE(logged.size(), size_t(scheduled));
         QVERIFY2(lost.isEmpty(), qPrintable("lost: " + lost.mid(0, 20).join(", ")));
         QVERIFY2(doubled.isEmpty(), qPrintable("stored twice: " + doubled.mid(0, 20).join(", ")));
         QVERIFY2(foreign.isEmpty(), qPrintable("stored but never logged: " + foreign.mid(0, 20).join(", ")));
