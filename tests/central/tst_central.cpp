@@ -89,6 +89,18 @@ QStringList rowsText(QSqlQuery &&q)
     return rows;
 }
 
+// The window's side of a background sync: a context whose log is the folder's, and no device.
+struct ForwarderBench {
+    explicit ForwarderBench(const QString &dir) { ctx.logPath = dir + "/dados/MX_4270Log.txt"; }
+    CannedLine line;
+    InstantPacer pacer;
+    ScriptedPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock;
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    store::CentralForwarder forwarder{ctx};
+};
+
 const char *CollectedColumns = "id, Endereco, NomeServo, Contador, ContHor, DataLin, Hon, Hoff, HLinOn, HLinOff";
 
 } // namespace
@@ -572,14 +584,8 @@ void TestCentral::backgroundSyncAfterRuns()
     const QString file = dir + "/dados/MX4270.sqlite";
     QVERIFY(!store::lastSyncTime(file).isValid());
 
-    CannedLine line;
-    InstantPacer pacer;
-    ScriptedPrompts prompts;
-    devlink::InfoLines info;
-    FixedClock clock;
-    devlink::Context ctx{line, pacer, prompts, info, clock};
-    ctx.logPath = dir + "/dados/MX_4270Log.txt";
-    store::CentralForwarder forwarder(ctx);
+    ForwarderBench b(dir);
+    store::CentralForwarder &forwarder = b.forwarder;
     QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
     const store::CentralConnection connection = store::parseCentralConnection(m_server.connectionString("background"));
     const store::LocalData data{file, file, {"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"}};
@@ -598,7 +604,7 @@ void TestCentral::backgroundSyncAfterRuns()
     QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro WHERE Linha = 'Linha B'"), 23000);
     QCOMPARE(centralCount(central, "SELECT count(DISTINCT id) FROM tbHorimetro"), 23000);
     QCOMPARE(store::lastSyncTime(file), finished.last().at(1).toDateTime());
-    QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.join(" | ")));
+    QVERIFY2(b.prompts.shown.isEmpty(), qPrintable(b.prompts.shown.join(" | ")));
     store::closeDatabase(file);
 }
 
@@ -608,14 +614,8 @@ void TestCentral::backgroundSyncFailureWaitsForNobody()
     QVERIFY(layOut(dir, "unreachable", "Linha U"));
     QVERIFY(collect(dir, 100, "2026-11-01"));
     const QString file = dir + "/dados/MX4270.sqlite";
-    CannedLine line;
-    InstantPacer pacer;
-    ScriptedPrompts prompts;
-    devlink::InfoLines info;
-    FixedClock clock;
-    devlink::Context ctx{line, pacer, prompts, info, clock};
-    ctx.logPath = dir + "/dados/MX_4270Log.txt";
-    store::CentralForwarder forwarder(ctx);
+    ForwarderBench b(dir);
+    store::CentralForwarder &forwarder = b.forwarder;
     QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
     // A server that is not there: a folder with no socket in it.
     forwarder.request(store::parseCentralConnection("host=" + dir + " port=5999 dbname=x user=y"), "Linha U",
@@ -623,12 +623,12 @@ void TestCentral::backgroundSyncFailureWaitsForNobody()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.first().at(0).toBool(), false);
     QVERIFY(!finished.first().at(1).toDateTime().isValid());
-    const QList<QByteArray> logged = readFile(ctx.logPath).split('\n');
+    const QList<QByteArray> logged = readFile(b.ctx.logPath).split('\n');
     QCOMPARE(std::count_if(logged.begin(), logged.end(),
                            [](const QByteArray &l) { return l.contains("Sincronizacao com o banco central falhou"); }),
              1);
-    QVERIFY2(info.edit(3).startsWith("Sincronizacao com o banco central falhou"), qPrintable(info.edit(3)));
-    QVERIFY2(prompts.shown.isEmpty(), qPrintable(prompts.shown.join(" | ")));
+    QVERIFY2(b.info.edit(3).startsWith("Sincronizacao com o banco central falhou"), qPrintable(b.info.edit(3)));
+    QVERIFY2(b.prompts.shown.isEmpty(), qPrintable(b.prompts.shown.join(" | ")));
     QCOMPARE(watermark(dir, "tbHorimetro"), -1);
     QVERIFY(!store::lastSyncTime(file).isValid());
     store::closeDatabase(file);
