@@ -4,6 +4,7 @@
 #include "store/tableclear.h"
 #include "support/hex.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 #include <optional>
@@ -347,5 +348,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClearTables)
+MORVANE_TEST_GUILESS_MAIN(TestClearTables)
 #include "tst_cleartables.moc"

@@ -1,5 +1,6 @@
 #include "analysis/faultcheck.h"
 #include "support/offlinebench.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -176,5 +177,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaultCheck)
+MORVANE_TEST_GUILESS_MAIN(TestFaultCheck)
 #include "tst_faultcheck.moc"

@@ -1,6 +1,7 @@
 #include "analysis/faults.h"
 #include "dbdir.h"
 #include "support/scriptedprompts.h"
+#include "support/testmain.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -213,5 +214,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaultRecords)
+MORVANE_TEST_GUILESS_MAIN(TestFaultRecords)
 #include "tst_faultrecords.moc"

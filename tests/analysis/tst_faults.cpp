@@ -3,6 +3,7 @@
 #include "support/hex.h"
 #include "support/recordingsound.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -274,5 +275,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaults)
+MORVANE_TEST_GUILESS_MAIN(TestFaults)
 #include "tst_faults.moc"

@@ -2,6 +2,7 @@
 #include "link/localtext.h"
 #include "link/selection.h"
 #include "support/offlinebench.h"
+#include "support/testmain.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -711,5 +712,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFigures)
+MORVANE_TEST_MAIN(TestFigures)
 #include "tst_figures.moc"

@@ -4,6 +4,7 @@
 #include "store/geral.h"
 #include "support/simbench.h"
 #include "support/hex.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 #include <optional>
@@ -342,5 +343,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHourMeters)
+MORVANE_TEST_GUILESS_MAIN(TestHourMeters)
 #include "tst_hourmeters.moc"

@@ -1,6 +1,7 @@
 #include "analysis/maintenance.h"
 #include "dbdir.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QFile>
 #include <QtTest>
@@ -152,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMaintenance)
+MORVANE_TEST_GUILESS_MAIN(TestMaintenance)
 #include "tst_maintenance.moc"

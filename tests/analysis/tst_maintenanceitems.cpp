@@ -2,6 +2,7 @@
 #include "analysis/reporttemplate.h"
 #include "dbdir.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -370,5 +371,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMaintenanceItems)
+MORVANE_TEST_GUILESS_MAIN(TestMaintenanceItems)
 #include "tst_maintenanceitems.moc"

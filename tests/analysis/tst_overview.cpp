@@ -2,6 +2,7 @@
 #include "link/localtext.h"
 #include "link/selection.h"
 #include "support/offlinebench.h"
+#include "support/testmain.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -239,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOverview)
+MORVANE_TEST_MAIN(TestOverview)
 #include "tst_overview.moc"

@@ -1,6 +1,7 @@
 #include "analysis/productionreport.h"
 #include "support/offlinebench.h"
 #include "support/pdftext.h"
+#include "support/testmain.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -154,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductionReport)
+MORVANE_TEST_MAIN(TestProductionReport)
 #include "tst_productionreport.moc"

@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "support/recordingsound.h"
 #include "support/scriptedprompts.h"
+#include "support/testmain.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -271,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCaptions)
+MORVANE_TEST_MAIN(TestCaptions)
 #include "tst_captions.moc"

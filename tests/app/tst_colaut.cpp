@@ -4,6 +4,7 @@
 #include "app/tform1.h"
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -467,5 +468,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestColAut)
+MORVANE_TEST_MAIN(TestColAut)
 #include "tst_colaut.moc"

@@ -2,6 +2,7 @@
 #include "settings/configfile.h"
 #include "store/database.h"
 #include "support/offlinebench.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -124,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCollectedTable)
+MORVANE_TEST_GUILESS_MAIN(TestCollectedTable)
 #include "tst_collectedtable.moc"

@@ -4,6 +4,7 @@
 #include "store/collector.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -222,5 +223,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommandTable)
+MORVANE_TEST_MAIN(TestCommandTable)
 #include "tst_commandtable.moc"

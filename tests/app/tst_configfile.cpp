@@ -1,5 +1,6 @@
 #include "settings/configfile.h"
 #include "support/scriptedprompts.h"
+#include "support/testmain.h"
 
 #include <QFile>
 #include <QProcess>
@@ -127,5 +128,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigFile)
+MORVANE_TEST_GUILESS_MAIN(TestConfigFile)
 #include "tst_configfile.moc"

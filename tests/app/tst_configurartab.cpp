@@ -11,6 +11,7 @@
 #include "support/recordingsound.h"
 #include "support/offlinebench.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -371,5 +372,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfigurarTab)
+MORVANE_TEST_MAIN(TestConfigurarTab)
 #include "tst_configurartab.moc"

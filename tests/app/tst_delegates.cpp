@@ -1,5 +1,6 @@
 #include "app/delegates.h"
 #include "store/tableexport.h"
+#include "support/testmain.h"
 
 #include <QLineEdit>
 #include <QSqlError>
@@ -123,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDelegates)
+MORVANE_TEST_MAIN(TestDelegates)
 #include "tst_delegates.moc"

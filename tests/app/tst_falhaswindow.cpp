@@ -8,6 +8,7 @@
 #include "support/hex.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -339,5 +340,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFalhasWindow)
+MORVANE_TEST_MAIN(TestFalhasWindow)
 #include "tst_falhaswindow.moc"

@@ -7,6 +7,7 @@
 #include "store/collector.h"
 #include "support/recordingsound.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFullLine)
+MORVANE_TEST_MAIN(TestFullLine)
 #include "tst_fullline.moc"

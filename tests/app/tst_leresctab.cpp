@@ -6,6 +6,7 @@
 #include "support/hex.h"
 #include "support/recordingsound.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -227,5 +228,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLerEscTab)
+MORVANE_TEST_MAIN(TestLerEscTab)
 #include "tst_leresctab.moc"

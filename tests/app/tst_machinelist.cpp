@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -321,5 +322,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMachineList)
+MORVANE_TEST_MAIN(TestMachineList)
 #include "tst_machinelist.moc"

@@ -11,6 +11,7 @@
 #include "store/collector.h"
 #include "support/recordingsound.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -384,5 +385,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMaintenanceWindows)
+MORVANE_TEST_MAIN(TestMaintenanceWindows)
 #include "tst_maintenancewindows.moc"

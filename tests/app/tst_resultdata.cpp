@@ -6,6 +6,7 @@
 #include "store/collector.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -168,5 +169,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestResultData)
+MORVANE_TEST_MAIN(TestResultData)
 #include "tst_resultdata.moc"

@@ -7,6 +7,7 @@
 #include "store/database.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -323,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartup)
+MORVANE_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

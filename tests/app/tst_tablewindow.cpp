@@ -9,6 +9,7 @@
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -462,5 +463,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTableWindow)
+MORVANE_TEST_MAIN(TestTableWindow)
 #include "tst_tablewindow.moc"

@@ -8,6 +8,7 @@
 #include "store/collector.h"
 #include "support/offlinebench.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -282,5 +283,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTimelineChart)
+MORVANE_TEST_MAIN(TestTimelineChart)
 #include "tst_timelinechart.moc"

@@ -9,6 +9,7 @@
 #include "support/offlinebench.h"
 #include "support/pdftext.h"
 #include "support/recordingsound.h"
+#include "support/testmain.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -297,5 +298,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestVisaoGeral)
+MORVANE_TEST_MAIN(TestVisaoGeral)
 #include "tst_visaogeral.moc"

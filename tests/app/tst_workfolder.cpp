@@ -2,6 +2,7 @@
 #include "settings/workfolder.h"
 #include "store/database.h"
 #include "support/offlinebench.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,5 +210,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkFolder)
+MORVANE_TEST_GUILESS_MAIN(TestWorkFolder)
 #include "tst_workfolder.moc"

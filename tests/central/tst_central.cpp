@@ -7,6 +7,7 @@
 #include "support/fixedclock.h"
 #include "support/pgcluster.h"
 #include "support/scriptedprompts.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QProcess>
@@ -634,5 +635,5 @@ void TestCentral::backgroundSyncFailureWaitsForNobody()
     store::closeDatabase(file);
 }
 
-QTEST_GUILESS_MAIN(TestCentral)
+MORVANE_TEST_GUILESS_MAIN(TestCentral)
 #include "tst_central.moc"

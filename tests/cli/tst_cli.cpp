@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "support/simprocess.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -452,5 +453,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+MORVANE_TEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -4,6 +4,7 @@
 #include "support/fixedclock.h"
 #include "support/pdftext.h"
 #include "support/scriptedprompts.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -220,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCliReport)
+MORVANE_TEST_MAIN(TestCliReport)
 #include "tst_clireport.moc"

@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "support/simprocess.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -477,5 +478,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPowerLoss)
+MORVANE_TEST_GUILESS_MAIN(TestPowerLoss)
 #include "tst_powerloss.moc"

@@ -1,4 +1,5 @@
 #include "link/busyguard.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -61,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBusyGuard)
+MORVANE_TEST_GUILESS_MAIN(TestBusyGuard)
 #include "tst_busyguard.moc"

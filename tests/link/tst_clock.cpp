@@ -3,6 +3,7 @@
 #include "support/cannedline.h"
 #include "support/simbench.h"
 #include "support/hex.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -132,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
+MORVANE_TEST_GUILESS_MAIN(TestClock)
 #include "tst_clock.moc"

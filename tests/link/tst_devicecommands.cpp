@@ -2,6 +2,7 @@
 #include "link/readings.h"
 #include "support/simbench.h"
 #include "support/hex.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -466,5 +467,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceCommands)
+MORVANE_TEST_GUILESS_MAIN(TestDeviceCommands)
 #include "tst_devicecommands.moc"

@@ -2,6 +2,7 @@
 #include "link/crc.h"
 #include "link/transaction.h"
 #include "support/hex.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -103,5 +104,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFrames)
+MORVANE_TEST_GUILESS_MAIN(TestFrames)
 #include "tst_frames.moc"

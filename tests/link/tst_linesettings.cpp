@@ -3,6 +3,7 @@
 #include "link/transaction.h"
 #include "support/hex.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -416,5 +417,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLineSettings)
+MORVANE_TEST_GUILESS_MAIN(TestLineSettings)
 #include "tst_linesettings.moc"

@@ -2,6 +2,7 @@
 #include "link/parameters.h"
 #include "support/hex.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -397,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestParameters)
+MORVANE_TEST_GUILESS_MAIN(TestParameters)
 #include "tst_parameters.moc"

@@ -1,6 +1,7 @@
 #include "link/remotereset.h"
 #include "support/hex.h"
 #include "support/simbench.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoteReset)
+MORVANE_TEST_GUILESS_MAIN(TestRemoteReset)
 #include "tst_remotereset.moc"

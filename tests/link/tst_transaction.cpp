@@ -5,6 +5,7 @@
 #include "support/cannedline.h"
 #include "support/simbench.h"
 #include "support/hex.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -313,5 +314,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransaction)
+MORVANE_TEST_GUILESS_MAIN(TestTransaction)
 #include "tst_transaction.moc"

@@ -2,6 +2,7 @@
 #include "sim/network.h"
 #include "sim/simline.h"
 #include "sim/simpacer.h"
+#include "support/testmain.h"
 
 #include <QTest>
 #include <memory>
@@ -297,5 +298,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimDevice)
+MORVANE_TEST_GUILESS_MAIN(TestSimDevice)
 #include "tst_simdevice.moc"

@@ -3,6 +3,7 @@
 #include "sim/network.h"
 #include "sim/simline.h"
 #include "sim/simpacer.h"
+#include "support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimLine)
+MORVANE_TEST_GUILESS_MAIN(TestSimLine)
 #include "tst_simline.moc"

@@ -4,6 +4,7 @@
 #include "sim/scenario.h"
 #include "sim/simline.h"
 #include "sim/simpacer.h"
+#include "support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -242,5 +243,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimPty)
+MORVANE_TEST_GUILESS_MAIN(TestSimPty)
 #include "tst_simpty.moc"

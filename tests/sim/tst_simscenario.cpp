@@ -1,6 +1,7 @@
 // Scenario files: what a script sets up, and the lines it refuses.
 #include "sim/network.h"
 #include "sim/scenario.h"
+#include "support/testmain.h"
 
 #include <QFile>
 #include <QTest>
@@ -143,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimScenario)
+MORVANE_TEST_GUILESS_MAIN(TestSimScenario)
 #include "tst_simscenario.moc"

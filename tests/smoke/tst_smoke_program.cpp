@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "support/scriptedprompts.h"
 #include "support/simprocess.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -67,5 +68,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSmokeProgram)
+MORVANE_TEST_MAIN(TestSmokeProgram)
 #include "tst_smoke_program.moc"

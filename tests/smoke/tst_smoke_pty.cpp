@@ -4,6 +4,7 @@
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/simprocess.h"
+#include "support/testmain.h"
 
 #include <QCoreApplication>
 #include <QtTest>
@@ -55,5 +56,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSmokePty)
+MORVANE_TEST_GUILESS_MAIN(TestSmokePty)
 #include "tst_smoke_pty.moc"

@@ -5,6 +5,7 @@
 #include "support/fixedclock.h"
 #include "support/scriptedprompts.h"
 #include "support/simprocess.h"
+#include "support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -158,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSmokeTcp)
+MORVANE_TEST_GUILESS_MAIN(TestSmokeTcp)
 #include "tst_smoke_tcp.moc"

@@ -10,6 +10,7 @@
 #include "store/collector.h"
 #include "support/recordingsound.h"
 #include "support/scriptedprompts.h"
+#include "support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -576,5 +577,5 @@ void TestSoak::aMonthUnattended()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSoak)
+MORVANE_TEST_GUILESS_MAIN(TestSoak)
 #include "tst_soak.moc"

@@ -1,5 +1,6 @@
 #include "store/autocollect.h"
 #include "support/collectbench.h"
+#include "support/testmain.h"
 
 #include <QtTest>
 
@@ -269,5 +270,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAutoCollect)
+MORVANE_TEST_MAIN(TestAutoCollect)
 #include "tst_autocollect.moc"

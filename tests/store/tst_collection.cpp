@@ -5,6 +5,7 @@
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
 #include "support/hex.h"
+#include "support/testmain.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -600,5 +601,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCollection)
+MORVANE_TEST_GUILESS_MAIN(TestCollection)
 #include "tst_collection.moc"

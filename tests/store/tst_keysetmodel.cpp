@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/keysetmodel.h"
+#include "support/testmain.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -133,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeysetModel)
+MORVANE_TEST_GUILESS_MAIN(TestKeysetModel)
 #include "tst_keysetmodel.moc"

@@ -1,5 +1,6 @@
 #include "store/devicestate.h"
 #include "support/collectbench.h"
+#include "support/testmain.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -230,5 +231,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMisbehavingLine)
+MORVANE_TEST_GUILESS_MAIN(TestMisbehavingLine)
 #include "tst_misbehavingline.moc"

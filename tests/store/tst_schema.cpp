@@ -1,4 +1,5 @@
 #include "store/database.h"
+#include "support/testmain.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -112,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchema)
+MORVANE_TEST_GUILESS_MAIN(TestSchema)
 #include "tst_schema.moc"

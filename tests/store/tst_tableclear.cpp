@@ -1,6 +1,7 @@
 #include "store/rowcolours.h"
 #include "store/tableclear.h"
 #include "support/collectbench.h"
+#include "support/testmain.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -132,5 +133,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTableClear)
+MORVANE_TEST_GUILESS_MAIN(TestTableClear)
 #include "tst_tableclear.moc"
