@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile saved(path);
     FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
     const QString all = lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
-    FUZZ_CHECK(saved.readAll() == (text->utf8 ? all.toUtf8() : all.toLatin1()));
+    const bool hadMark = text->utf8 && bytes.startsWith("\xEF\xBB\xBF");
+    FUZZ_CHECK(saved.readAll() == (text->utf8 ? (hadMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + all.toUtf8()
+                                              : all.toLatin1()));
     // The value reads back as stored, unless the file as a whole now reads in the other encoding (a
     // Latin-1 file whose only Latin-1 bytes were on the stored line): its bytes are still the same.
     const auto again = app::ConfigFile::load(path);

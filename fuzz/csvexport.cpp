@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(csv->at(r).size() == expected[r].size());
         for (qsizetype c = 0; c < expected[r].size(); ++c) {
             QString want = expected[r][c];
-            const QDate date = QDate::fromString(want, Qt::ISODate);
+            // A date is YYYY-MM-DD in digits; Qt's ISO reading also takes other separators.
+            const QDate date = QDate::fromString(want, QStringLiteral("yyyy-MM-dd"));
             if (r > 0 && c == dateColumn && want.size() == 10 && date.isValid())
                 want = devlink::shortDate(date);
             FUZZ_CHECK(csv->at(r)[c] == want, QStringLiteral("row %1 column %2: %3 <> %4").arg(r).arg(c).arg(csv->at(r)[c], want));

@@ -22,6 +22,8 @@ std::optional<TextFile> TextFile::load(const QString &path)
     if (utf8.hasError()) {
         text.utf8 = false;
         all = QString::fromLatin1(bytes);
+    } else {
+        text.byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
     }
     all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -42,7 +44,8 @@ bool TextFile::save(const QString &path) const
     QString all;
     for (const QString &line : lines)
         all += line + QLatin1String("\r\n");
-    const QByteArray bytes = utf8 ? all.toUtf8() : all.toLatin1();
+    const QByteArray bytes = utf8 ? (byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + all.toUtf8()
+                                  : all.toLatin1();
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);

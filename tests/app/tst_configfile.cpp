@@ -76,6 +76,10 @@ private slots:
         QTest::newRow("8-bit text kept byte for byte")
             << QByteArray("Caminho=C:\\m\xe1quinas\r\n") << "Config" << "0"
             << QByteArray("Caminho=C:\\m\xe1quinas\r\nConfig=0\r\n");
+        // The mark stays the file's own; a second one is text of the first line and stays so.
+        QTest::newRow("byte order mark written back")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "Config=1\r\n") << "config" << "2"
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "Config=1\r\nconfig=2\r\n");
     }
     void setAndSave()
     {
