@@ -278,7 +278,8 @@ void TForm1::btAboutClick()
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Morvane MX-4275ModBus RTU RS-485"),
                     QStringLiteral("Versão 1.3.9\r\nHorimetro + Contador Pulsos + DataLogger\r\n"
-                                   "SCADA-Morvane\rsuporte: manual do operador em README.md"),
+                                   "SCADA-Morvane\rmanual do operador: man scada-morvane e "
+                                   "/usr/share/doc/scada-morvane/README.md"),
                     QMessageBox::Ok, this);
     box.exec();
 }

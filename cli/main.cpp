@@ -6,6 +6,7 @@
 #include "link/localtext.h"
 #include "link/selection.h"
 #include "link/transaction.h"
+#include "settings/workfolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,11 +37,13 @@ const Command Commands[] = {
      "Poll the fault state of the devices at ADDRESS... into tbFalhas, as \"Verificar Falhas\" does; one line per "
      "device with its state."},
     {"figures", "figures [--central [--line NAME]] ADDRESS FROM TO [--json]",
-     "Print \"Resultado\" of one device from FROM to TO (dates as 14/12/2026 or 2026-12-14), as the ResultData tab "
+     "Print \"Resultado\" of one device from FROM to TO (dates as 2026-12-14 or 14/12/2026, day first, in every "
+     "locale), as the ResultData tab "
      "shows it; --json: one object of the tab's box texts and its messages. --central: from the rows of line NAME "
      "(this line's Linha when none) in the central database of CentralDB."},
     {"report", "report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json]",
-     "The production report of the devices at ADDRESS... (every machine of the list when none) from FROM to TO, as "
+     "The production report of the devices at ADDRESS... (every machine of the list when none) from FROM to TO "
+     "(dates as for figures), as "
      "\"Visao Geral\" prints it: --pdf FILE writes it as a PDF, --json prints its table as one object; otherwise "
      "one line per machine. The walks' messages go to standard error and make the exit status 1. --central: from "
      "the rows and machine list of line NAME (this line's Linha when none) in the central database."},
@@ -65,19 +68,23 @@ QString programName()
 
 QString overview()
 {
-    QString text = QStringLiteral("Usage: scada-morvane-cli COMMAND [options] ARGUMENTS\n"
+    QString text = QStringLiteral("Usage: scada-morvane-cli [--data DIR [--create]] COMMAND [options] ARGUMENTS\n"
                                   "Runs the commands of SCADA-Morvane without a window, with the dados/ files of "
                                   "its working folder: the current directory when the program runs from a "
-                                  "folder of its own beside dados/, else ~/.local/share/scada-morvane "
+                                  "folder of its own beside dados/, else the plant folder /var/lib/scada-morvane "
+                                  "for a member of the group scada-morvane, else ~/.local/share/scada-morvane "
                                   "($XDG_DATA_HOME), created from the shipped set.\n\nCommands:\n");
     for (const Command &c : Commands)
         text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(c.usage), QLatin1String(c.summary));
     text += QStringLiteral(
-        "\n  --data DIR      (every command) work in the folder DIR; without dados/ it gets the shipped set\n"
+        "\n  --data DIR      (every command, before or after it) work in the folder DIR, which must exist;\n"
+        "                  without dados/ it gets the shipped set\n"
+        "  --create        with --data: make the folder DIR when it does not exist\n"
         "  --help, -h      this text; COMMAND --help for one command\n"
         "  --version, -v   the program's version\n\n"
-        "Exit status: 0 when everything asked was done, 1 when a device failed or kept its data,\n"
-        "2 for a usage, settings or database error, or when another collection holds the port.\n"
+        "Exit status: 0 when everything asked was done; 1 when a device failed, kept its data or did\n"
+        "not confirm its release; 2 for a usage, settings, working folder or database error, a port\n"
+        "that cannot be opened, or when another collection holds the port (nothing was asked of a device).\n"
         "Coded messages go to standard error as the window shows them; a question the window would ask\n"
         "is answered by the choice that loses nothing, and the answer is written beside it.\n");
     return text;
@@ -92,6 +99,39 @@ int usageError(const Command *command, const QString &error)
                       QStringLiteral("\n       scada-morvane-cli %1--help\n")
                           .arg(command ? QLatin1String(command->name) + QLatin1Char(' ') : QString()));
     return cli::Refused;
+}
+
+// An option as it was typed: a name of one letter with one dash, longer ones with two.
+QString optionText(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+int addressError(const Command &command, const QString &text, int lowest)
+{
+    return usageError(&command,
+                      QStringLiteral("Endereco de servo invalido: \"%1\" (use %2 a %3). E314").arg(text).arg(lowest).arg(devlink::MaxAddress));
+}
+
+int lineWithoutCentral(const Command &command)
+{
+    return usageError(&command, QStringLiteral("--line indica uma linha do banco central: acrescente --central. E325"));
+}
+
+int noArguments(const Command &command)
+{
+    return usageError(&command, QStringLiteral("Este comando nao tem argumentos. E324"));
+}
+
+// A date of the command line; the usage error names the two forms every locale reads the same.
+std::optional<QDate> parseDate(const Command &command, const QString &text, int *status)
+{
+    if (const auto date = devlink::readCommandLineDate(text))
+        return date;
+    *status = usageError(&command, QStringLiteral("Data invalida: \"%1\". Use AAAA-MM-DD (2026-12-14) ou DD/MM/AAAA, o dia "
+                                                  "primeiro (14/12/2026). E316")
+                                       .arg(text));
+    return std::nullopt;
 }
 
 // A device address: 1 to 247, or 0 (every device) where the command allows it.
@@ -112,6 +152,7 @@ public:
         m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         m_parser.addHelpOption();
         m_parser.addOption(m_data);
+        m_parser.addOption(m_create);
     }
 
     void addLineOptions()
@@ -126,8 +167,13 @@ public:
     // Parses; returns an exit status when the invocation ends here (help shown or a usage error).
     std::optional<int> parse()
     {
-        if (!m_parser.parse(m_arguments))
-            return usageError(&m_command, m_parser.errorText());
+        if (!m_parser.parse(m_arguments)) {
+            const QStringList unknown = m_parser.unknownOptionNames();
+            if (!unknown.isEmpty())
+                return usageError(&m_command, QStringLiteral("Opcao desconhecida: %1. E312").arg(optionText(unknown.first())));
+            // The only other error: an option that takes a value came last, without it.
+            return usageError(&m_command, QStringLiteral("Falta o valor da opcao %1. E313").arg(m_arguments.last()));
+        }
         if (m_parser.isSet(QStringLiteral("help"))) {
             print(stdout, QStringLiteral("Usage: scada-morvane-cli %1\n%2\n\nOptions:\n")
                               .arg(QLatin1String(m_command.usage), QLatin1String(m_command.summary)));
@@ -143,6 +189,7 @@ public:
     const cli::LineChoice &line() const { return m_line; }
     const Command &command() const { return m_command; }
     QString dataFolder() const { return m_parser.value(m_data); }
+    bool create() const { return m_parser.isSet(m_create); }
 
 private:
     std::optional<int> parseLine()
@@ -156,7 +203,7 @@ private:
         if (m_parser.isSet(m_speed)) {
             const QString speed = m_parser.value(m_speed);
             if (speed != QLatin1String("9600") && speed != QLatin1String("19200"))
-                return usageError(&m_command, QStringLiteral("speed must be 9600 or 19200, not ") + speed);
+                return usageError(&m_command, QStringLiteral("Velocidade invalida: %1 (use 9600 ou 19200). E317").arg(speed));
             m_line.baud = speed.toInt();
         }
         if (m_parser.isSet(m_framing)) {
@@ -167,8 +214,8 @@ private:
                 if (framing == QLatin1String(name))
                     m_line.framing = value;
             if (!m_line.framing)
-                return usageError(&m_command, QStringLiteral("framing must be 8N2, 8N1, 8E1 or 8O1, not ") +
-                                                  m_parser.value(m_framing));
+                return usageError(&m_command, QStringLiteral("Enquadramento invalido: %1 (use 8N2, 8N1, 8E1 ou 8O1). E318")
+                                                  .arg(m_parser.value(m_framing)));
         }
         return std::nullopt;
     }
@@ -183,8 +230,10 @@ private:
                                QStringLiteral("9600|19200")};
     QCommandLineOption m_framing{QStringLiteral("framing"), QStringLiteral("Framing instead of the stored one."),
                                  QStringLiteral("8N2|8N1|8E1|8O1")};
-    QCommandLineOption m_data{QStringLiteral("data"), QStringLiteral("Working folder instead of the default one."),
+    QCommandLineOption m_data{QStringLiteral("data"),
+                              QStringLiteral("Working folder instead of the default one; it must exist."),
                               QStringLiteral("DIR")};
+    QCommandLineOption m_create{QStringLiteral("create"), QStringLiteral("With --data: make DIR when it does not exist.")};
     cli::LineChoice m_line;
 };
 
@@ -196,12 +245,12 @@ std::optional<QList<int>> parseAddresses(const Invocation &invocation, const QSt
     for (const QString &text : texts) {
         const auto address = parseAddress(text, lowest);
         if (!address) {
-            *status = usageError(&invocation.command(), QStringLiteral("not a device address: ") + text);
+            *status = addressError(invocation.command(), text, lowest);
             return std::nullopt;
         }
         if (*address >= machines.size()) {
             *status = usageError(&invocation.command(),
-                                 QStringLiteral("no machine at address %1 in dados/MX4270makina.txt").arg(*address));
+                                 QStringLiteral("Nenhuma maquina no endereco %1 em dados/MX4270makina.txt. E315").arg(*address));
             return std::nullopt;
         }
         if (!addresses.contains(*address))
@@ -211,15 +260,20 @@ std::optional<QList<int>> parseAddresses(const Invocation &invocation, const QSt
     return addresses;
 }
 
-// Holds the port for the command; false (with the reason on standard error) when another process has it.
+// Holds the port for the command; false (with the reason on standard error) when another process has
+// it, or when its lock file cannot be made.
 bool lockPort(cli::PortLock &lock, const QString &port)
 {
     if (lock.tryLock())
         return true;
+    if (const int error = lock.systemError()) {
+        print(stderr, app::unwritableMessage(lock.path(), error) + QLatin1Char('\n'));
+        return false;
+    }
     const qint64 pid = lock.holder();
-    print(stderr, QStringLiteral("scada-morvane-cli: the port %1 is in use by another scada-morvane-cli%2 (lock file "
-                                 "%3); nothing was done\n")
-                      .arg(port, pid ? QStringLiteral(" (process %1)").arg(pid) : QString(), lock.path()));
+    print(stderr, QStringLiteral("A porta %1 esta em uso por outro scada-morvane-cli%2 (arquivo de trava %3); nada foi "
+                                 "feito. E326\n")
+                      .arg(port, pid ? QStringLiteral(" (processo %1)").arg(pid) : QString(), lock.path()));
     return false;
 }
 
@@ -230,7 +284,7 @@ int runOnDevices(Invocation &invocation, cli::CliPrompts::Rule rule,
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.isEmpty())
-        return usageError(&invocation.command(), QStringLiteral("no device address given"));
+        return usageError(&invocation.command(), QStringLiteral("Informe o endereco de ao menos um servo. E319"));
     cli::Session session(rule);
     if (!session.start(invocation.line()))
         return cli::Refused;
@@ -262,7 +316,7 @@ int runClock(Invocation &invocation)
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() != 2 || (positional[0] != QLatin1String("read") && positional[0] != QLatin1String("set")))
-        return usageError(&invocation.command(), QStringLiteral("expected read or set and one device address"));
+        return usageError(&invocation.command(), QStringLiteral("Informe read ou set e o endereco de um servo. E320"));
     const bool set = positional[0] == QLatin1String("set");
     cli::Session session(cli::CliPrompts::Rule::Decline);
     if (!session.start(invocation.line()))
@@ -290,26 +344,38 @@ int runFigures(Invocation &invocation, const QCommandLineOption &json, const QCo
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() != 3)
-        return usageError(&invocation.command(), QStringLiteral("expected one device address and two dates"));
+        return usageError(&invocation.command(), QStringLiteral("Informe o endereco de um servo e duas datas. E321"));
     const QCommandLineParser &parser = invocation.parser();
     if (parser.isSet(line) && !parser.isSet(central))
-        return usageError(&invocation.command(), QStringLiteral("--line names a line of the central database: add --central"));
+        return lineWithoutCentral(invocation.command());
+    // The tab's date boxes get each date in the system's own form, which reads back as that date; an
+    // empty one stays empty and the tab says so, as it does.
+    QString dates[2];
+    int status = cli::Done;
+    for (int i = 0; i < 2; ++i) {
+        const QString &text = positional[i + 1];
+        if (text.isEmpty())
+            continue;
+        const auto date = parseDate(invocation.command(), text, &status);
+        if (!date)
+            return status;
+        dates[i] = devlink::shortDate(*date);
+    }
     cli::Session session(cli::CliPrompts::Rule::Decline);
     if (parser.isSet(central)) {
         const auto address = parseAddress(positional[0], 1);
         if (!address)
-            return usageError(&invocation.command(), QStringLiteral("not a device address: ") + positional[0]);
+            return addressError(invocation.command(), positional[0], 1);
         if (!session.start(std::nullopt))
             return cli::Refused;
-        return cli::centralFigures(session, parser.value(line), *address, positional[1], positional[2], parser.isSet(json));
+        return cli::centralFigures(session, parser.value(line), *address, dates[0], dates[1], parser.isSet(json));
     }
     if (!session.start(std::nullopt) || !session.prepareCollection())
         return cli::Refused;
-    int status = cli::Done;
     const auto addresses = parseAddresses(invocation, {positional[0]}, 1, session.ctx.machines, &status);
     if (!addresses)
         return status;
-    return cli::figures(session, session.collected, addresses->first(), positional[1], positional[2], parser.isSet(json));
+    return cli::figures(session, session.collected, addresses->first(), dates[0], dates[1], parser.isSet(json));
 }
 
 int runReport(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &pdf,
@@ -317,14 +383,15 @@ int runReport(Invocation &invocation, const QCommandLineOption &json, const QCom
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() < 2)
-        return usageError(&invocation.command(), QStringLiteral("expected two dates and any device addresses"));
+        return usageError(&invocation.command(), QStringLiteral("Informe duas datas e, se quiser, enderecos de servos. E322"));
     std::optional<QDate> dates[2];
+    int status = cli::Done;
     for (int i = 0; i < 2; ++i)
-        if (!(dates[i] = devlink::readDate(positional[i], QDate::currentDate())))
-            return usageError(&invocation.command(), QStringLiteral("not a date: ") + positional[i]);
+        if (!(dates[i] = parseDate(invocation.command(), positional[i], &status)))
+            return status;
     const QCommandLineParser &parser = invocation.parser();
     if (parser.isSet(line) && !parser.isSet(central))
-        return usageError(&invocation.command(), QStringLiteral("--line names a line of the central database: add --central"));
+        return lineWithoutCentral(invocation.command());
     std::optional<QString> file;
     if (parser.isSet(pdf)) // where the command was given, whatever the working folder
         file = QDir(launchDir).absoluteFilePath(parser.value(pdf));
@@ -334,7 +401,7 @@ int runReport(Invocation &invocation, const QCommandLineOption &json, const QCom
         for (const QString &text : positional.mid(2)) {
             const auto address = parseAddress(text, 1);
             if (!address)
-                return usageError(&invocation.command(), QStringLiteral("not a device address: ") + text);
+                return addressError(invocation.command(), text, 1);
             if (!addresses.contains(*address))
                 addresses << *address;
         }
@@ -345,7 +412,6 @@ int runReport(Invocation &invocation, const QCommandLineOption &json, const QCom
     }
     if (!session.start(std::nullopt) || !session.prepareCollection())
         return cli::Refused;
-    int status = cli::Done;
     const auto addresses = parseAddresses(invocation, positional.mid(2), 1, session.ctx.machines, &status);
     if (!addresses)
         return status;
@@ -356,7 +422,7 @@ int runExport(Invocation &invocation)
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() != 1)
-        return usageError(&invocation.command(), QStringLiteral("expected one file name"));
+        return usageError(&invocation.command(), QStringLiteral("Informe o nome de um arquivo. E323"));
     cli::Session session(cli::CliPrompts::Rule::Decline);
     if (!session.start(std::nullopt) || !session.prepareCollection())
         return cli::Refused;
@@ -366,24 +432,38 @@ int runExport(Invocation &invocation)
 int runCentralInit(Invocation &invocation)
 {
     if (!invocation.parser().positionalArguments().isEmpty())
-        return usageError(&invocation.command(), QStringLiteral("no arguments expected"));
+        return noArguments(invocation.command());
     return cli::centralInit();
 }
 
 int runSync(Invocation &invocation)
 {
     if (!invocation.parser().positionalArguments().isEmpty())
-        return usageError(&invocation.command(), QStringLiteral("no arguments expected"));
+        return noArguments(invocation.command());
     cli::Session session(cli::CliPrompts::Rule::Decline);
     if (!session.start(std::nullopt))
         return cli::Refused;
     return cli::sync(session);
 }
 
-int run(const QStringList &arguments)
+// The working folder's options may come before the command too: they are handed on to it.
+bool isFolderOption(const QString &argument)
 {
+    return argument == QLatin1String("--data") || argument.startsWith(QLatin1String("--data=")) ||
+           argument == QLatin1String("--create");
+}
+
+int run(QStringList arguments)
+{
+    QStringList leading;
+    while (arguments.size() > 1 && isFolderOption(arguments[1])) {
+        const int taken = arguments[1] == QLatin1String("--data") && arguments.size() > 2 ? 2 : 1;
+        for (int i = 0; i < taken; ++i)
+            leading << arguments.takeAt(1);
+    }
     if (arguments.size() < 2)
-        return usageError(nullptr, QStringLiteral("no command given"));
+        return usageError(nullptr, leading.isEmpty() ? QStringLiteral("Nenhum comando informado. E310")
+                                                     : QStringLiteral("Nenhum comando informado (apos %1). E310").arg(leading.join(' ')));
     const QString first = arguments[1];
     const QString launchDir = QDir::currentPath();
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
@@ -399,9 +479,9 @@ int run(const QStringList &arguments)
         if (first == QLatin1String(c.name))
             command = &c;
     if (!command)
-        return usageError(nullptr, QStringLiteral("unknown command: ") + first);
+        return usageError(nullptr, QStringLiteral("Comando desconhecido: %1. E311").arg(first));
 
-    Invocation invocation(*command, QStringList{arguments[0]} + arguments.mid(2));
+    Invocation invocation(*command, QStringList{arguments[0]} + leading + arguments.mid(2));
     const QString name = QLatin1String(command->name);
     if (name == QLatin1String("collect") || name == QLatin1String("clock") || name == QLatin1String("faults"))
         invocation.addLineOptions();
@@ -427,9 +507,12 @@ int run(const QStringList &arguments)
     if (const auto ended = invocation.parse())
         return *ended;
     QString error;
-    const auto folder = app::openWorkFolder(QCoreApplication::applicationDirPath(), invocation.dataFolder(), &error);
+    if (invocation.create() && invocation.dataFolder().isEmpty())
+        return usageError(command, QStringLiteral("--create cria a pasta de --data: informe --data DIR. E327"));
+    const auto folder = app::openWorkFolder(QCoreApplication::applicationDirPath(), invocation.dataFolder(),
+                                            invocation.create(), &error);
     if (!folder) {
-        print(stderr, programName() + QStringLiteral(": ") + error + QLatin1Char('\n'));
+        print(stderr, error + QLatin1Char('\n'));
         return cli::Refused;
     }
     cli::Session::useWorkFolder(*folder);

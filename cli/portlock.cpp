@@ -1,6 +1,7 @@
 #include "cli/portlock.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <QRegularExpression>
 
 namespace cli {
@@ -20,6 +21,20 @@ PortLock::PortLock(const QString &port)
 bool PortLock::tryLock()
 {
     return m_file->tryLock(0);
+}
+
+int PortLock::systemError() const
+{
+    switch (m_file->error()) {
+    case QLockFile::LockFailedError:
+    case QLockFile::NoError:
+        return 0;
+    case QLockFile::PermissionError:
+        return EACCES;
+    case QLockFile::UnknownError:
+        break;
+    }
+    return EIO;
 }
 
 qint64 PortLock::holder() const

@@ -16,6 +16,9 @@ public:
     bool tryLock();
     // Process id of the holder when the lock was refused; 0 when unknown.
     qint64 holder() const;
+    // Why the lock was refused when no process holds it (its file cannot be made): an errno value;
+    // 0 when another process holds it.
+    int systemError() const;
     QString path() const { return m_path; }
 
 private:

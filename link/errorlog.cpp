@@ -15,17 +15,37 @@ QString logLine(const Context &ctx, const QString &error)
            QLatin1Char(' ') + dateTimeText(ctx.clock.now());
 }
 
-// Appends one line; the log is installed with the program and never created here.
-bool append(const QString &path, const QString &line)
+// The full log moves aside. A rename that fails (another program rotating at the same moment) leaves
+// the lines where they are: appending to a long log loses nothing.
+void rotate(const QString &path)
+{
+    QFile::remove(oldLogPath(path, LogsKept));
+    for (int n = LogsKept - 1; n >= 1; --n)
+        QFile::rename(oldLogPath(path, n), oldLogPath(path, n + 1));
+    if (QFile::rename(path, oldLogPath(path, 1)))
+        (void)QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly); // or another program's is there
+}
+
+} // namespace
+
+QString oldLogPath(const QString &path, int n)
+{
+    const QString number = QStringLiteral(".%1").arg(n);
+    return path.endsWith(QLatin1String(".txt")) ? path.chopped(4) + number + QStringLiteral(".txt") : path + number;
+}
+
+bool appendToLog(const QString &path, const QString &line)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.exists())
+        return false;
+    if (file.size() >= LogLimitBytes)
+        rotate(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QByteArray bytes = line.toUtf8() + "\r\n";
     return file.write(bytes) == bytes.size() && file.flush();
 }
-
-} // namespace
 
 void LogDeviceError(Context &ctx, DeviceError kind)
 {
@@ -52,7 +72,7 @@ void LogLineFailure(Context &ctx, const QString &error)
 void NoteUnattended(Context &ctx, const QString &text)
 {
     // A log that cannot be written must not hold the work either: the info line still tells.
-    append(ctx.logPath, text + QLatin1Char(' ') + dateTimeText(ctx.clock.now()));
+    appendToLog(ctx.logPath, text + QLatin1Char(' ') + dateTimeText(ctx.clock.now()));
     ctx.info.setLabel(3, QStringLiteral("Info"));
     ctx.info.setEdit(3, text);
 }
@@ -66,7 +86,7 @@ TimerStartedWork::TimerStartedWork(Context &ctx)
 
 void AppendLogLine(Context &ctx)
 {
-    if (!append(ctx.logPath, ctx.tx.lastLogLine)) {
+    if (!appendToLog(ctx.logPath, ctx.tx.lastLogLine)) {
         ctx.prompts.message(QStringLiteral("Verifique se o diretorio /dados ou o arquivo MX_4270Log.txt esta no local "
                                            "correto ou arquivo aberto. E031"));
         return;
@@ -80,7 +100,7 @@ void AppendLogLine(Context &ctx)
 void LogDataError(Context &ctx)
 {
     ctx.tx.lastLogLine = logLine(ctx, QStringLiteral("Erro de dados"));
-    if (!append(ctx.logPath, ctx.tx.lastLogLine))
+    if (!appendToLog(ctx.logPath, ctx.tx.lastLogLine))
         throw std::runtime_error("Cannot append to " + ctx.logPath.toStdString());
 }
 

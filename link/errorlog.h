@@ -6,6 +6,15 @@ namespace devlink {
 
 enum class DeviceError : quint8 { Crc = 1, NoReply = 2, ByteCount = 4 };
 
+// Appends one line to the log at `path`, which is installed with the program and never created here,
+// except when it has reached LogLimitBytes: then it becomes its first old copy (MX_4270Log.1.txt, the
+// older ones moving up to LogsKept) and a new, empty log takes the line. False when it cannot be written.
+bool appendToLog(const QString &path, const QString &line);
+inline constexpr qint64 LogLimitBytes = 1024 * 1024;
+inline constexpr int LogsKept = 5;
+// The path of the n-th old copy of the log at `path`.
+QString oldLogPath(const QString &path, int n);
+
 // Records a communication error of the device at the current address: keeps the line, sets its
 // error bit and appends it to the log.
 void LogDeviceError(Context &ctx, DeviceError kind);

@@ -157,6 +157,19 @@ QString numberText(double value)
     return locale.toString(value + 0.0, 'f', QLocale::FloatingPointShortest); // + 0.0 turns -0 into 0
 }
 
+std::optional<QDate> readCommandLineDate(const QString &text)
+{
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    static const QRegularExpression dayFirst(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
+    QRegularExpressionMatch match = iso.match(text.trimmed());
+    QDate date;
+    if (match.hasMatch())
+        date = QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    else if ((match = dayFirst.match(text.trimmed())).hasMatch())
+        date = QDate(match.captured(3).toInt(), match.captured(2).toInt(), match.captured(1).toInt());
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
 std::optional<QDate> readDate(const QString &text, QDate today)
 {
     const QString trimmed = text.trimmed();

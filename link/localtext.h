@@ -22,5 +22,9 @@ inline QString dateTimeText(const QDateTime &t)
 // or of two, a two-digit year being the one within 50 years of `today` (26 is 2026 in 2026).
 // Nothing when the text is not a date.
 std::optional<QDate> readDate(const QString &text, QDate today);
+// A date typed on a command line, which must mean the same in a cron line whatever the locale: ISO
+// (2026-12-14) or day first as the program's language writes it (14/12/2026, one or two digits for a
+// day or a month, a year of four). Nothing for any other form.
+std::optional<QDate> readCommandLineDate(const QString &text);
 
 } // namespace devlink

@@ -2,12 +2,15 @@
 
 #include "settings/configfile.h"
 #include "settings/textfile.h"
+#include "settings/workfolder.h"
 #include "store/database.h"
 
 #include <QDir>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <unistd.h>
 
 namespace app {
 
@@ -29,16 +32,23 @@ QStringList serialPortNames(const QStringList &extra, QStringList system)
 
 namespace {
 
-// Settings part of the creation step; false when the file or a key is missing or not a number.
-bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &view, const QString &databaseFolder)
+// Settings part of the creation step; false when the file or a key is missing or not a number, or
+// the file cannot be written (then its own message has been shown).
+bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &view, const QString &databaseFolder,
+                     bool *told)
 {
     auto config = ConfigFile::load();
     if (!config)
         return false;
     settings.caminho = QDir(databaseFolder).filePath(store::DatabasePath);
     config->setValue(QStringLiteral("Caminho"), settings.caminho);
-    if (!config->save())
+    if (!config->save()) {
+        // The file is there: saying it is missing would send the operator looking in the wrong place.
+        const int error = ::access(QFile::encodeName(ConfigPath).constData(), W_OK) != 0 ? errno : EIO;
+        ctx.prompts.message(unwritableMessage(ConfigPath, error));
+        *told = true;
         return false;
+    }
 
     const auto portIndex = config->number(QStringLiteral("PSerial"));
     if (!portIndex)
@@ -106,9 +116,11 @@ StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &
         ctx.prompts.message(QStringLiteral("Nao foi encontrado o arquivo \\dados\\MX4270makina.txt. E021"));
     }
 
-    if (!restoreSettings(ctx, settings, view, databaseFolder)) {
-        ctx.prompts.message(
-            QStringLiteral(" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022"));
+    bool told = false;
+    if (!restoreSettings(ctx, settings, view, databaseFolder, &told)) {
+        if (!told)
+            ctx.prompts.message(
+                QStringLiteral(" Verifique se o arquivo \\dados\\MX4270Konfg.txt esta no diretorio \\dados. E022"));
         view.end = StartupView::End::AfterSettings;
         return view;
     }

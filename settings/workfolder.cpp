@@ -1,5 +1,6 @@
 #include "settings/workfolder.h"
 
+#include "link/errorlog.h"
 #include "link/localtext.h"
 
 #include <QDateTime>
@@ -7,6 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -22,24 +29,35 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Copies a file so that its owner can change the copy, whatever the installed file's permissions.
-bool copyFile(const QString &from, const QString &to)
+// Who may change a copy of a shipped file: its owner, and in the plant folder the plant's group too.
+QFile::Permissions writers(bool shared)
 {
-    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from) | QFile::WriteOwner);
+    return shared ? QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup : QFile::WriteOwner;
+}
+
+// Copies a file so that its writers can change the copy, whatever the installed file's permissions.
+bool copyFile(const QString &from, const QString &to, bool shared)
+{
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from) | writers(shared));
 }
 
 // The shipped dados/ set, copied aside and then renamed into place: a first start that is interrupted
 // leaves no half set that a later start would take for the operator's.
-bool copyDados(const QString &shipped, const QString &folder, QString *error)
+bool copyDados(const QString &shipped, const QString &folder, bool shared, QString *error)
 {
     QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".dados-XXXXXX")));
     if (!staging.isValid()) {
         *error = staging.errorString();
         return false;
     }
+    // The staging folder is private; the plant's dados/ is the group's, and what is made in it stays so.
+    if (shared && ::chmod(QFile::encodeName(staging.path()).constData(), 02775) != 0) {
+        *error = systemReason(errno);
+        return false;
+    }
     const QDir from(QDir(shipped).filePath(Dados));
     for (const QString &name : from.entryList(QDir::Files)) {
-        if (!copyFile(from.filePath(name), QDir(staging.path()).filePath(name))) {
+        if (!copyFile(from.filePath(name), QDir(staging.path()).filePath(name), shared)) {
             *error = QStringLiteral("copia de ") + from.filePath(name);
             return false;
         }
@@ -52,7 +70,7 @@ bool copyDados(const QString &shipped, const QString &folder, QString *error)
     return true;
 }
 
-bool refreshProgramFiles(const QString &shipped, const QString &folder, QString *error)
+bool refreshProgramFiles(const QString &shipped, const QString &folder, bool shared, QString *error)
 {
     for (const char *name : ProgramFiles) {
         const QString from = QDir(shipped).filePath(QLatin1String(name));
@@ -61,7 +79,7 @@ bool refreshProgramFiles(const QString &shipped, const QString &folder, QString 
             continue;
         const QString part = to + QStringLiteral(".part");
         QFile::remove(part);
-        if (!copyFile(from, part) || !(QFile::remove(to) || !QFileInfo::exists(to)) || !QFile::rename(part, to)) {
+        if (!copyFile(from, part, shared) || !(QFile::remove(to) || !QFileInfo::exists(to)) || !QFile::rename(part, to)) {
             QFile::remove(part);
             *error = QStringLiteral("copia de ") + from;
             return false;
@@ -70,31 +88,76 @@ bool refreshProgramFiles(const QString &shipped, const QString &folder, QString 
     return true;
 }
 
-QString kindText(WorkFolder::Kind kind)
-{
-    switch (kind) {
-    case WorkFolder::Kind::Portable:
-        return QStringLiteral("pasta do programa");
-    case WorkFolder::Kind::Named:
-        return QStringLiteral("informada com --data");
-    case WorkFolder::Kind::PerUser:
-        return QStringLiteral("pasta do usuario");
-    }
-    return {};
-}
+const QString LogPath = QStringLiteral("dados/MX_4270Log.txt");
+const QByteArray FolderLine = "Pasta de trabalho: ";
 
-// Appended like the error log's own lines; the log is shipped in dados/ and never created here.
+// The log names the folder and why it was chosen when that differs from what it last said, so every
+// command run does not bury the device errors the log is read for.
 void logFolder(const WorkFolder &folder)
 {
-    QFile log(QStringLiteral("dados/MX_4270Log.txt"));
-    if (!log.exists() || !log.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QString said = QString::fromUtf8(FolderLine) + folder.path + QStringLiteral(" (") + folder.reason +
+                         QStringLiteral(") ");
+    const QByteArray log = contents(LogPath);
+    qsizetype last = log.lastIndexOf("\n" + FolderLine);
+    last = last >= 0 ? last + 1 : log.startsWith(FolderLine) ? 0 : -1;
+    if (last >= 0 && log.mid(last).startsWith(said.toUtf8()))
         return;
-    log.write((QStringLiteral("Pasta de trabalho: %1 (%2) %3\r\n")
-                   .arg(folder.path, kindText(folder.kind), devlink::dateTimeText(QDateTime::currentDateTime())))
-                  .toUtf8());
+    devlink::appendToLog(LogPath, said + devlink::dateTimeText(QDateTime::currentDateTime()));
+}
+
+// The dados/ set must take what the program writes: its settings, list, log and database.
+std::optional<QString> unwritableFile()
+{
+    for (const char *name : {"dados", "dados/MX4270Konfg.txt", "dados/MX4270makina.txt", "dados/MX_4270Log.txt",
+                             "dados/MX4270.sqlite"}) {
+        const QByteArray path(name);
+        if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), W_OK) != 0)
+            return unwritableMessage(QLatin1String(name), errno);
+    }
+    return std::nullopt;
+}
+
+bool inGroup(const QString &name)
+{
+    const group *entry = ::getgrnam(QFile::encodeName(name).constData());
+    if (!entry)
+        return false;
+    if (::getegid() == entry->gr_gid)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(count, 0)));
+    const int got = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), entry->gr_gid) != groups.begin() + std::max(got, 0);
 }
 
 } // namespace
+
+QString systemReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("sem permissao");
+    case ENOENT:
+        return QStringLiteral("nao existe");
+    case ENOTDIR:
+        return QStringLiteral("parte do caminho nao e uma pasta");
+    case EEXIST:
+        return QStringLiteral("ja existe e nao e uma pasta");
+    case EROFS:
+        return QStringLiteral("sistema de arquivos somente leitura");
+    case ENOSPC:
+        return QStringLiteral("disco cheio");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString unwritableMessage(const QString &path, int error)
+{
+    return QStringLiteral("%1 nao pode ser gravado (%2). Corrija as permissoes ou use outra pasta com --data. E303")
+        .arg(QDir::cleanPath(QDir::current().absoluteFilePath(path)), systemReason(error));
+}
 
 WorkFolder chooseWorkFolder(const WorkFolderFacts &facts)
 {
@@ -102,11 +165,17 @@ WorkFolder chooseWorkFolder(const WorkFolderFacts &facts)
     if (!facts.dataOption.isEmpty()) {
         folder.kind = WorkFolder::Kind::Named;
         folder.path = QDir::cleanPath(QDir(facts.currentDir).absoluteFilePath(facts.dataOption));
+        folder.reason = QStringLiteral("informada com --data");
     } else if (facts.executableDirWritable && facts.executableDirHasDados) {
         folder.kind = WorkFolder::Kind::Portable;
         folder.path = facts.currentDir;
         folder.databaseFolder = facts.executableDir;
+        folder.reason = QStringLiteral("pasta do programa");
         return folder;
+    } else if (!facts.plantFolder.isEmpty() && facts.inPlantGroup) {
+        folder.kind = WorkFolder::Kind::Plant;
+        folder.path = QDir::cleanPath(facts.plantFolder);
+        folder.reason = QStringLiteral("pasta da planta, usuario do grupo ") + PlantGroup;
     } else {
         folder.kind = WorkFolder::Kind::PerUser;
         // A relative XDG_DATA_HOME is invalid and is ignored, as the base directory rules say.
@@ -114,6 +183,10 @@ WorkFolder chooseWorkFolder(const WorkFolderFacts &facts)
                                  ? facts.xdgDataHome
                                  : QDir(facts.home).filePath(QStringLiteral(".local/share"));
         folder.path = QDir::cleanPath(base + QStringLiteral("/scada-morvane"));
+        // Told, so that an operator left out of the group sees why the plant's data is not there.
+        folder.reason = facts.plantFolder.isEmpty()
+                            ? QStringLiteral("pasta do usuario")
+                            : QStringLiteral("pasta do usuario, fora do grupo %1 de %2").arg(PlantGroup, facts.plantFolder);
     }
     folder.databaseFolder = folder.path;
     return folder;
@@ -127,7 +200,8 @@ QString shippedSetFolder(const QString &executableDir)
     return {};
 }
 
-std::optional<WorkFolder> openWorkFolder(const QString &executableDir, const QString &dataOption, QString *error)
+std::optional<WorkFolder> openWorkFolder(const QString &executableDir, const QString &dataOption, bool create,
+                                         QString *error)
 {
     WorkFolderFacts facts;
     facts.executableDir = executableDir;
@@ -137,22 +211,43 @@ std::optional<WorkFolder> openWorkFolder(const QString &executableDir, const QSt
     facts.dataOption = dataOption;
     facts.xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
     facts.home = QDir::homePath();
+    if (QFileInfo(PlantFolder).isDir())
+        facts.plantFolder = PlantFolder;
+    facts.inPlantGroup = inGroup(PlantGroup);
     const WorkFolder folder = chooseWorkFolder(facts);
+    const bool shared = folder.kind == WorkFolder::Kind::Plant;
+    if (shared)
+        ::umask(002); // what one operator's program creates there, the others' can change
 
     if (folder.kind != WorkFolder::Kind::Portable) {
-        QString reason;
-        const QString shipped = shippedSetFolder(executableDir);
-        // Without a shipped set the folder stays as it is: start-up then names each missing file.
-        const bool prepared = QDir().mkpath(folder.path) &&
-                              (shipped.isEmpty() || QFileInfo(QDir(folder.path).filePath(Dados)).isDir() ||
-                               copyDados(shipped, folder.path, &reason)) &&
-                              (shipped.isEmpty() || refreshProgramFiles(shipped, folder.path, &reason)) &&
-                              QDir::setCurrent(folder.path);
-        if (!prepared) {
-            *error = QStringLiteral("Pasta de trabalho %1 nao pode ser preparada%2")
-                         .arg(folder.path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+        // A folder named by hand that is not there is a typing error far more often than a wish: made
+        // only when asked, so a mistyped cron line does not quietly work in an empty folder.
+        if (folder.kind == WorkFolder::Kind::Named && !QFileInfo(folder.path).isDir() && !create) {
+            *error = QStringLiteral("A pasta de trabalho %1 nao existe. Corrija o caminho de --data ou acrescente "
+                                    "--create para cria-la. E301")
+                         .arg(folder.path);
             return std::nullopt;
         }
+        std::error_code made;
+        std::filesystem::create_directories(QFile::encodeName(folder.path).toStdString(), made);
+        QString reason = made ? systemReason(made.value()) : QString();
+        const QString shipped = shippedSetFolder(executableDir);
+        // Without a shipped set the folder stays as it is: start-up then names each missing file.
+        const bool prepared = !made &&
+                              (shipped.isEmpty() || QFileInfo(QDir(folder.path).filePath(Dados)).isDir() ||
+                               copyDados(shipped, folder.path, shared, &reason)) &&
+                              (shipped.isEmpty() || refreshProgramFiles(shipped, folder.path, shared, &reason)) &&
+                              QDir::setCurrent(folder.path);
+        if (!prepared) {
+            if (reason.isEmpty())
+                reason = systemReason(errno);
+            *error = QStringLiteral("A pasta de trabalho %1 nao pode ser preparada: %2. E302").arg(folder.path, reason);
+            return std::nullopt;
+        }
+    }
+    if (const auto refused = unwritableFile()) {
+        *error = *refused;
+        return std::nullopt;
     }
     logFolder(folder);
     return folder;

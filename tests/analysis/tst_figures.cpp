@@ -152,6 +152,36 @@ private slots:
         QCOMPARE(devlink::readDate(text, today).value_or(QDate()), date);
     }
 
+    // A command line's date means one day in every locale: ISO or day first, nothing else.
+    void commandLineDate_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date"); // invalid: refused
+        for (const char *locale : {"pt_BR", "en_US", "C", "de_DE"}) {
+            const QByteArray l(locale);
+            QTest::newRow(l + " day first") << locale << "01/12/2026" << QDate(2026, 12, 1);
+            QTest::newRow(l + " one-digit day and month") << locale << "1/2/2027" << QDate(2027, 2, 1);
+            QTest::newRow(l + " ISO") << locale << "2026-12-14" << QDate(2026, 12, 14);
+            QTest::newRow(l + " month first is no date") << locale << "12/14/2026" << QDate();
+            QTest::newRow(l + " two-digit year") << locale << "14/12/26" << QDate();
+            QTest::newRow(l + " the locale's dots") << locale << "14.12.2026" << QDate();
+            QTest::newRow(l + " month name") << locale << "14 Dec 2026" << QDate();
+        }
+        QTest::newRow("no 31 November") << "pt_BR" << "31/11/2026" << QDate();
+        QTest::newRow("ISO month 13") << "C" << "2026-13-01" << QDate();
+        QTest::newRow("29 February of a leap year") << "C" << "29/02/2028" << QDate(2028, 2, 29);
+        QTest::newRow("blanks around") << "C" << " 2026-01-05 " << QDate(2026, 1, 5);
+        QTest::newRow("empty") << "C" << "" << QDate();
+    }
+    void commandLineDate()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(locale));
+        QTEST(devlink::readCommandLineDate(text).value_or(QDate()), "date");
+    }
+
     // Whatever the locale, the short date the program writes reads back as the same date.
     void everyLocaleReadsItsOwnShortDate()
     {

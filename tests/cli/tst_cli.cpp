@@ -90,6 +90,17 @@ Run runIn(const QString &dir, const QStringList &arguments)
     return finish(process);
 }
 
+Run runInLocale(const QString &dir, const QString &locale, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", locale);
+    process.setProcessEnvironment(env);
+    process.start(dir + "/scada-morvane-cli", arguments);
+    return finish(process);
+}
+
 // Device 1 has the one-day example of the timeline (power-on 07:00, work 08:00-12:00 and 13:00-17:00,
 // power-off 18:00); device 2 is switched off; device 3 starts working; device 4 holds a long day.
 QByteArray scenario()
@@ -251,13 +262,7 @@ private slots:
     void figuresInOtherLocales()
     {
         QFETCH(QString, locale);
-        QProcess process;
-        process.setWorkingDirectory(dir());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", locale);
-        process.setProcessEnvironment(env);
-        process.start(dir() + "/scada-morvane-cli", {"figures", "1", "2026-01-05", "2026-01-05"});
-        const Run run = finish(process);
+        const Run run = runInLocale(dir(), locale, {"figures", "1", "2026-01-05", "2026-01-05"});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QTEST(run.out, "expected");
@@ -290,13 +295,7 @@ private slots:
     // its short date form has them.
     void exportInTheCLocale()
     {
-        QProcess process;
-        process.setWorkingDirectory(dir());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C.UTF-8");
-        process.setProcessEnvironment(env);
-        process.start(dir() + "/scada-morvane-cli", {"export", "c-locale.csv"});
-        const Run run = finish(process);
+        const Run run = runInLocale(dir(), "C.UTF-8", {"export", "c-locale.csv"});
         QCOMPARE(run.exitCode, 0);
         const QList<QByteArray> lines = readFile(dir() + "/c-locale.csv").split('\n');
         QCOMPARE(lines.size(), 10);
@@ -344,15 +343,17 @@ private slots:
         waited.start();
         while (locks().isEmpty() && waited.elapsed() < 30000)
             QThread::usleep(200);
-        ::kill(pid_t(first.processId()), SIGSTOP);
+        const qint64 holder = first.processId();
+        ::kill(pid_t(holder), SIGSTOP);
         QCOMPARE(locks().size(), 1);
         const Run second = cli({"collect", "--port", m_port, "1"});
         ::kill(pid_t(first.processId()), SIGCONT);
         const Run done = finish(first);
         QCOMPARE(second.exitCode, 2);
-        QVERIFY2(second.err.startsWith("scada-morvane-cli: the port " + m_port + " is in use by another "
-                                       "scada-morvane-cli"),
+        QVERIFY2(second.err.startsWith("A porta " + m_port + " esta em uso por outro scada-morvane-cli (processo " +
+                                       QString::number(holder) + ")"),
                  qPrintable(second.err));
+        QVERIFY2(second.err.endsWith("nada foi feito. E326\n"), qPrintable(second.err));
         QCOMPARE(second.out, QString());
         QCOMPARE(done.out.section('\t', 0, 1), QStringLiteral("4\tFresa 4"));
         // The lock goes with the process that held it.
@@ -363,29 +364,109 @@ private slots:
     void badArgumentsGiveAUsageLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("no command") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"coletar"};
-        QTest::newRow("no address") << QStringList{"collect"};
-        QTest::newRow("broadcast address") << QStringList{"collect", "0"};
-        QTest::newRow("address above 247") << QStringList{"collect", "248"};
-        QTest::newRow("not a number") << QStringList{"collect", "1x"};
-        QTest::newRow("no machine there") << QStringList{"collect", "9"};
-        QTest::newRow("unknown option") << QStringList{"collect", "--fast", "1"};
-        QTest::newRow("speed") << QStringList{"collect", "--speed", "4800", "1"};
-        QTest::newRow("framing") << QStringList{"collect", "--framing", "7N1", "1"};
-        QTest::newRow("clock without read or set") << QStringList{"clock", "1"};
-        QTest::newRow("clock of two devices") << QStringList{"clock", "read", "1", "3"};
-        QTest::newRow("export without a file") << QStringList{"export"};
-        QTest::newRow("faults without an address") << QStringList{"faults"};
-        QTest::newRow("figures without dates") << QStringList{"figures", "1"};
+        QTest::addColumn<QString>("message"); // the first line, after the program's and the command's names
+        QTest::newRow("no command") << QStringList() << ": Nenhum comando informado. E310";
+        QTest::newRow("only the folder") << QStringList{"--data", "."} << ": Nenhum comando informado (apos --data .). E310";
+        QTest::newRow("unknown command") << QStringList{"coletar"} << ": Comando desconhecido: coletar. E311";
+        QTest::newRow("no address") << QStringList{"collect"} << " collect: Informe o endereco de ao menos um servo. E319";
+        QTest::newRow("broadcast address") << QStringList{"collect", "0"}
+                                           << " collect: Endereco de servo invalido: \"0\" (use 1 a 247). E314";
+        QTest::newRow("address above 247") << QStringList{"collect", "248"}
+                                           << " collect: Endereco de servo invalido: \"248\" (use 1 a 247). E314";
+        QTest::newRow("not a number") << QStringList{"collect", "1x"}
+                                      << " collect: Endereco de servo invalido: \"1x\" (use 1 a 247). E314";
+        QTest::newRow("clock of every device") << QStringList{"clock", "set", "248"}
+                                               << " clock: Endereco de servo invalido: \"248\" (use 0 a 247). E314";
+        QTest::newRow("no machine there") << QStringList{"collect", "9"}
+                                          << " collect: Nenhuma maquina no endereco 9 em dados/MX4270makina.txt. E315";
+        QTest::newRow("unknown option") << QStringList{"collect", "--fast", "1"} << " collect: Opcao desconhecida: --fast. E312";
+        QTest::newRow("option without its value") << QStringList{"collect", "1", "--port"}
+                                                  << " collect: Falta o valor da opcao --port. E313";
+        QTest::newRow("speed") << QStringList{"collect", "--speed", "4800", "1"}
+                               << " collect: Velocidade invalida: 4800 (use 9600 ou 19200). E317";
+        QTest::newRow("framing") << QStringList{"collect", "--framing", "7N1", "1"}
+                                 << " collect: Enquadramento invalido: 7N1 (use 8N2, 8N1, 8E1 ou 8O1). E318";
+        QTest::newRow("clock without read or set") << QStringList{"clock", "1"}
+                                                   << " clock: Informe read ou set e o endereco de um servo. E320";
+        QTest::newRow("clock of two devices") << QStringList{"clock", "read", "1", "3"}
+                                              << " clock: Informe read ou set e o endereco de um servo. E320";
+        QTest::newRow("export without a file") << QStringList{"export"} << " export: Informe o nome de um arquivo. E323";
+        QTest::newRow("faults without an address") << QStringList{"faults"}
+                                                   << " faults: Informe o endereco de ao menos um servo. E319";
+        QTest::newRow("figures without dates") << QStringList{"figures", "1"}
+                                               << " figures: Informe o endereco de um servo e duas datas. E321";
+        QTest::newRow("report without dates") << QStringList{"report"}
+                                              << " report: Informe duas datas e, se quiser, enderecos de servos. E322";
+        QTest::newRow("sync with an argument") << QStringList{"sync", "agora"} << " sync: Este comando nao tem argumentos. E324";
+        QTest::newRow("--line without --central") << QStringList{"figures", "--line", "L2", "1", "2026-01-05", "2026-01-05"}
+                                                  << " figures: --line indica uma linha do banco central: acrescente --central. E325";
+        QTest::newRow("--create without --data") << QStringList{"figures", "--create", "1", "2026-01-05", "2026-01-05"}
+                                                 << " figures: --create cria a pasta de --data: informe --data DIR. E327";
+        const QString dateError = " %1: Data invalida: \"%2\". Use AAAA-MM-DD (2026-12-14) ou DD/MM/AAAA, o dia primeiro "
+                                  "(14/12/2026). E316";
+        QTest::newRow("month first") << QStringList{"figures", "1", "12/14/2026", "2026-12-14"}
+                                     << dateError.arg("figures", "12/14/2026");
+        QTest::newRow("two-digit year") << QStringList{"figures", "1", "2026-12-14", "14/12/26"}
+                                        << dateError.arg("figures", "14/12/26");
+        QTest::newRow("report, no such day") << QStringList{"report", "31/11/2026", "2026-12-14"}
+                                             << dateError.arg("report", "31/11/2026");
     }
     void badArgumentsGiveAUsageLine()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
         const Run run = cli(arguments);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
+        QCOMPARE(run.err.section('\n', 0, 0), "scada-morvane-cli" + message);
         QVERIFY2(run.err.contains("\nusage: scada-morvane-cli "), qPrintable(run.err));
+    }
+
+    // A day-first date is that day in every locale, whatever the locale writes first.
+    void dayFirstInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C.UTF-8";
+        QTest::newRow("en_US") << "en_US.UTF-8";
+        QTest::newRow("pt_BR") << "pt_BR.UTF-8";
+    }
+    void dayFirstInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        // Device 1 worked 8 h on 5 January 2026 only; read as 1 May, the range would hold none of it.
+        const Run run = runInLocale(dir(), locale, {"figures", "--json", "1", "05/01/2026", "5/1/2026"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(object.value("teTrabalhoSexa").toString(), QStringLiteral("8:00"));
+        QCOMPARE(object.value("teTDesligadoSexa").toString(), QStringLiteral("13:00"));
+    }
+
+    // --data before or after the command; a folder that is not there is refused unless --create says
+    // to make it, and a new folder gets the shipped set.
+    void dataFolderAnywhere()
+    {
+        for (const QStringList &arguments : {QStringList{"--data", dir(), "figures", "1", "2026-01-05", "2026-01-05"},
+                                             QStringList{"--data=" + dir(), "figures", "1", "2026-01-05", "2026-01-05"},
+                                             QStringList{"figures", "1", "2026-01-05", "2026-01-05", "--data", dir()}}) {
+            QProcess process; // started elsewhere: only --data names the folder
+            process.setWorkingDirectory(QDir::tempPath());
+            process.setProcessEnvironment(brazil());
+            process.start(dir() + "/scada-morvane-cli", arguments);
+            const Run run = finish(process);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY2(run.out.startsWith("T.Trabalhado\t8,000\t8:00\n"), qPrintable(run.out + run.err));
+        }
+        const QString typo = dir() + "/linha-2/turno";
+        const Run refused = cli({"figures", "--data", typo, "1", "2026-01-05", "2026-01-05"});
+        QCOMPARE(refused.exitCode, 2);
+        QCOMPARE(refused.out, QString());
+        QCOMPARE(refused.err, "A pasta de trabalho " + typo + " nao existe. Corrija o caminho de --data ou acrescente "
+                              "--create para cria-la. E301\n");
+        QVERIFY(!QFileInfo::exists(dir() + "/linha-2"));
+
+        const Run created = cli({"--data", typo, "--create", "figures", "1", "2026-01-05", "2026-01-05"});
+        QVERIFY2(QFileInfo(typo + "/dados/MX4270Konfg.txt").isFile(), qPrintable(created.err));
+        QVERIFY(readFile(typo + "/dados/MX_4270Log.txt").contains("Pasta de trabalho: " + typo.toUtf8() + " (informada com --data) "));
     }
 
     void helpAndVersion()

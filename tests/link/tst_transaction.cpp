@@ -255,6 +255,42 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, LogDataError(b.ctx));
     }
 
+    // A log at its limit becomes the first old copy, the older ones move up and the oldest beyond five
+    // goes; the line goes to a new log, which "Abrir Log" shows.
+    void logRotatesAtItsLimit()
+    {
+        SimBench b;
+        b.net.addDevice(3).misbehaviour().switchedOff = true;
+        b.select({3});
+        const QByteArray full(devlink::LogLimitBytes, 'x');
+        for (const int n : {1, 2, 3, 4, 5}) {
+            QFile old(devlink::oldLogPath(b.ctx.logPath, n));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray::number(n));
+        }
+        QFile log(b.ctx.logPath);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(full.chopped(1));
+        log.close();
+        // Below the limit the line is appended.
+        SendRequest(b.ctx, 1, 0, 0xFF00);
+        ReplyCheck(b.ctx);
+        QCOMPARE(QFileInfo(b.ctx.logPath).size(), devlink::LogLimitBytes - 1 + NoReplyLine.size() + 2);
+        // At it, the log moves aside.
+        SendRequest(b.ctx, 1, 0, 0xFF00);
+        ReplyCheck(b.ctx);
+        QCOMPARE(b.logLines(), QStringList{NoReplyLine});
+        QCOMPARE(b.prompts.shown, QStringList());
+        QCOMPARE(QFileInfo(devlink::oldLogPath(b.ctx.logPath, 1)).size(), devlink::LogLimitBytes - 1 + NoReplyLine.size() + 2);
+        for (const int n : {2, 3, 4, 5}) {
+            QFile old(devlink::oldLogPath(b.ctx.logPath, n));
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray::number(n - 1));
+        }
+        QVERIFY(!QFile::exists(devlink::oldLogPath(b.ctx.logPath, 6)));
+        QCOMPARE(QFileInfo(devlink::oldLogPath(b.ctx.logPath, 1)).fileName(), QStringLiteral("MX_4270Log.1.txt"));
+    }
+
     void portMissing()
     {
         SimBench b;
