@@ -91,18 +91,18 @@ bool refreshProgramFiles(const QString &shipped, const QString &folder, bool sha
 const QString LogPath = QStringLiteral("dados/MX_4270Log.txt");
 const QByteArray FolderLine = "Pasta de trabalho: ";
 
-// The log names the folder and why it was chosen when that differs from what it last said, so every
-// command run does not bury the device errors the log is read for.
+// The log names the folder, and why it was chosen, when the folder differs from the one it last named,
+// so that the runs of every command do not bury the device errors the log is read for.
 void logFolder(const WorkFolder &folder)
 {
-    const QString said = QString::fromUtf8(FolderLine) + folder.path + QStringLiteral(" (") + folder.reason +
-                         QStringLiteral(") ");
+    const QByteArray named = FolderLine + folder.path.toUtf8() + " (";
     const QByteArray log = contents(LogPath);
     qsizetype last = log.lastIndexOf("\n" + FolderLine);
     last = last >= 0 ? last + 1 : log.startsWith(FolderLine) ? 0 : -1;
-    if (last >= 0 && log.mid(last).startsWith(said.toUtf8()))
+    if (last >= 0 && log.mid(last).startsWith(named))
         return;
-    devlink::appendToLog(LogPath, said + devlink::dateTimeText(QDateTime::currentDateTime()));
+    devlink::appendToLog(LogPath, QString::fromUtf8(named) + folder.reason + QStringLiteral(") ") +
+                                      devlink::dateTimeText(QDateTime::currentDateTime()));
 }
 
 // The dados/ set must take what the program writes: its settings, list, log and database.
@@ -215,7 +215,8 @@ std::optional<WorkFolder> openWorkFolder(const QString &executableDir, const QSt
         facts.plantFolder = PlantFolder;
     facts.inPlantGroup = inGroup(PlantGroup);
     const WorkFolder folder = chooseWorkFolder(facts);
-    const bool shared = folder.kind == WorkFolder::Kind::Plant;
+    // The plant folder is the group's also when named with --data (as the line services do).
+    const bool shared = folder.kind == WorkFolder::Kind::Plant || folder.path == PlantFolder;
     if (shared)
         ::umask(002); // what one operator's program creates there, the others' can change
 

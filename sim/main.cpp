@@ -58,14 +58,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("mx427x-sim");
+    QCoreApplication::setApplicationVersion(MORVANE_VERSION);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Simulates a network of MX-427x devices (Modbus RTU slaves) on a pseudo-terminal.\n"
         "Prints the pseudo-terminal's path on the first line of standard output; open it as\n"
         "the serial port. Without --scenario, three machines (addresses 1, 2 and 3, 9600 8N2)\n"
         "work shifts, with two days of events already in their loggers.\n"
-        "Runs until interrupted (SIGINT or SIGTERM). Scenario format: see sim/README.md.");
+        "Runs until interrupted (SIGINT or SIGTERM). Scenario format: see mx427x-sim(1).");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption scenarioOption("scenario", "Serve the network described in <file>.", "file");
     const QCommandLineOption linkOption("link", "Also make a symbolic link at <path> to the pseudo-terminal.",
                                         "path");
