@@ -1,5 +1,6 @@
 #include "settings/startup.h"
 
+#include "link/errorlog.h"
 #include "settings/configfile.h"
 #include "settings/textfile.h"
 #include "settings/workfolder.h"
@@ -9,7 +10,11 @@
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <grp.h>
 #include <limits>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -101,6 +106,30 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
     return true;
 }
 
+// A serial device this user may not open: told with its cause, and the system's words in the log,
+// rather than left to the open's failure, which reads like an unplugged converter.
+void tellRefusedPort(devlink::Context &ctx)
+{
+    if (ctx.portName.isEmpty() || ctx.portName.startsWith(QLatin1String("tcp://")))
+        return;
+    // A bare name is a device under /dev, as the serial port reads it.
+    const QString location = ctx.portName.contains(QLatin1Char('/')) ? ctx.portName : QStringLiteral("/dev/") + ctx.portName;
+    const QByteArray device = QFile::encodeName(location);
+    struct stat status {};
+    if (::stat(device.constData(), &status) != 0 || ::access(device.constData(), R_OK | W_OK) == 0 ||
+        (errno != EACCES && errno != EPERM))
+        return;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const group *owner = ::getgrgid(status.st_gid);
+    const QString groupName = owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(status.st_gid);
+    const passwd *user = ::getpwuid(::getuid());
+    const QString userName = user ? QString::fromLocal8Bit(user->pw_name) : QStringLiteral("USUARIO");
+    devlink::LogLineFailure(ctx, reason);
+    ctx.prompts.message(QStringLiteral("Sem permissao para abrir a porta %1: o usuario precisa pertencer ao grupo %2 "
+                                       "(sudo adduser %3 %2) e entrar de novo. E304")
+                            .arg(QString::fromLocal8Bit(device), groupName, userName));
+}
+
 } // namespace
 
 StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &geral,
@@ -141,6 +170,7 @@ StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &
         ctx.portName = ports.at(settings.portIndex);
     }
 
+    tellRefusedPort(ctx);
     if (!geral.open(store::DatabasePath))
         ctx.prompts.message(QStringLiteral("falha no banco de dados MX4275.sqlite. E026"));
     return view;
