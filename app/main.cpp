@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     // The help is read before the translations below: its texts stay in one language.
     const QStringList arguments = QApplication::arguments();
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString wrong = !parser.unknownOptionNames().isEmpty() ? parser.unknownOptionNames().first()
+        const QString wrong = !parser.unknownOptionNames().isEmpty() ? QStringLiteral("--") + parser.unknownOptionNames().first()
                               : !parser.positionalArguments().isEmpty() ? parser.positionalArguments().first()
                                                                         : arguments.last();
         std::fprintf(stderr, "scada-morvane: opcao desconhecida, sem valor ou argumento a mais: %s "

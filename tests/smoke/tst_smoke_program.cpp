@@ -40,6 +40,55 @@ private slots:
         m_simulator.waitForFinished(5000);
     }
 
+    // The program's own command line: its help in one language whatever the locale, and what it
+    // refuses refused with a code and status 2 before any window opens.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err"); // the last line of standard error, of a refusal
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "SCADA-Morvane 1.3.9\n" << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                        << "scada-morvane: opcao desconhecida, sem valor ou argumento a mais: --bogus "
+                                           "(scada-morvane --help). E328";
+        QTest::newRow("option without its value") << QStringList{"--data"} << 2 << ""
+                                                  << "scada-morvane: opcao desconhecida, sem valor ou argumento a mais: "
+                                                     "--data (scada-morvane --help). E328";
+        QTest::newRow("an argument") << QStringList{"dados"} << 2 << ""
+                                     << "scada-morvane: opcao desconhecida, sem valor ou argumento a mais: dados "
+                                        "(scada-morvane --help). E328";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "pt_BR.UTF-8");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MORVANE_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(30000));
+        QTEST(program.exitCode(), "status");
+        QTEST(QString::fromUtf8(program.readAllStandardOutput()), "out");
+        const QStringList err = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        if (program.exitCode() != 0)
+            QTEST(err.isEmpty() ? QString() : err.last(), "err");
+    }
+    void helpInOneLanguage()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "pt_BR.UTF-8");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MORVANE_PROGRAM), {"--help"});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 0);
+        const QString help = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(help.contains("Displays help on commandline options.") && help.contains("--create") &&
+                     !help.contains(QStringLiteral("Exibe")) && !help.contains(QStringLiteral("Mostra")),
+                 qPrintable(help));
+    }
+
     void collectsAMachine()
     {
         ScriptedPrompts prompts;
