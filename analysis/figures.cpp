@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -167,6 +168,18 @@ private:
 qint64 secondsOf(QDate date, int timeOfDay)
 {
     return date.toJulianDay() * Day + timeOfDay;
+}
+
+qint64 secondsOf(const QDateTime &t)
+{
+    return secondsOf(t.date(), t.time().msecsSinceStartOfDay() / 1000);
+}
+
+// The end of the rest of a day from `from`: its midnight, or the present moment when the day is today
+// (never before `from`: a device clock ahead of this one keeps what it logged).
+qint64 restOfDayEnd(qint64 from, QDate day, qint64 now)
+{
+    return std::max(from, std::min(secondsOf(day.addDays(1), 0), now));
 }
 
 // The event delta: seconds from date1 time1 to date2 time2; E065 and 0 when a time cannot be read.
@@ -551,6 +564,7 @@ public:
 
     // The date of the last row that passed.
     QDate onDate() const { return m_onDate; }
+    qint64 now() const { return secondsOf(m_now); }
 
     Notes notes;
     qint64 total = 0;
@@ -593,8 +607,7 @@ private:
             open = false;
         } else if (!nextRow && m_ateAgora) {
             // Still working: up to now, never past the range's last midnight, and no rest of day.
-            const qint64 until = std::min(secondsOf(m_now.date(), m_now.time().msecsSinceStartOfDay() / 1000),
-                                          secondsOf(m_range.end.addDays(1), 0));
+            const qint64 until = std::min(secondsOf(m_now), secondsOf(m_range.end.addDays(1), 0));
             if (onTime) {
                 const qint64 from = secondsOf(m_onDate, *onTime);
                 total += std::max<qint64>(0, until - from);
@@ -642,7 +655,7 @@ public:
         QString timeText() const { return fieldText(QByteArrayView(text.constData(), text.size())); }
     };
 
-    explicit TimelineWalk(const Range &range) : m_range(range) {}
+    TimelineWalk(const Range &range, qint64 now) : m_range(range), m_now(now) {}
 
     bool wants() const { return !m_done; }
     void feed(const Row &row, bool beyond)
@@ -653,13 +666,16 @@ public:
         }
         if (!passes(row, m_range.start, m_range.end, notes))
             return;
+        const Event *kept = nullptr;
         switch (row.kind()) {
         case EventKind::PowerOn:
             lineOn.keep(row);
+            kept = &lineOn;
             state = State::Energized;
             break;
         case EventKind::WorkOn:
             on.keep(row);
+            kept = &on;
             state = State::Working;
             if (m_passing == 0) {
                 // The first event of the range is work: stopped since midnight.
@@ -681,10 +697,12 @@ public:
             break;
         case EventKind::WorkOff:
             off.keep(row);
+            kept = &off;
             state = State::Stopped;
             break;
         case EventKind::PowerOff:
             lineOff.keep(row);
+            kept = &lineOff;
             state = State::SwitchedOff;
             if (!off.isEmpty()) {
                 add(MachineState::Parado, off, lineOff);
@@ -694,6 +712,8 @@ public:
         case EventKind::None:
             break;
         }
+        if (kept && kept->time)
+            latest = std::max(latest, secondsOf(kept->date, *kept->time));
         ++m_passing;
     }
     void endOfRows() { m_done = true; }
@@ -703,23 +723,36 @@ public:
         failed = true;
         m_done = true;
     }
-    // After the walk: stopped at the last event, the machine stays stopped up to its midnight. False
-    // when that work-off's time cannot be read.
+    // After the walk: stopped at the last event, the machine stays stopped up to its midnight, or up
+    // to now on today. False when that work-off's time cannot be read.
     bool restOfDay()
     {
         if (state != State::Stopped)
             return true;
         if (!off.time)
             return false;
-        total += Day - *off.time;
-        periods << Period{MachineState::Parado, secondsOf(off.date, *off.time), secondsOf(off.date.addDays(1), 0)};
+        const qint64 from = secondsOf(off.date, *off.time), to = restOfDayEnd(from, off.date, m_now);
+        total += to - from;
+        if (to > from)
+            periods << Period{MachineState::Parado, from, to};
         return true;
+    }
+    // Where the range ends as counted: the midnight after its last day, or the present moment within
+    // it (never before an event the walk met).
+    qint64 rangeStart() const { return secondsOf(m_range.start, 0); }
+    qint64 rangeEnd() const
+    {
+        const qint64 start = rangeStart(), end = secondsOf(m_range.end.addDays(1), 0);
+        if (end <= start) // a start after the end holds no day
+            return start;
+        return std::clamp(std::max(m_now, latest), start, end);
     }
 
     Notes notes;
     State state = State::None;
     Event lineOn, on, off, lineOff;
     qint64 total = 0; // stopped time
+    qint64 latest = std::numeric_limits<qint64>::min(); // the last moment of a passing event
     bool failed = false;
     QList<Period> periods; // what was added to the total, period by period
 
@@ -733,6 +766,7 @@ private:
     }
 
     const Range m_range;
+    const qint64 m_now;
     bool m_done = false;
     qint64 m_passing = 0;
 };
@@ -886,12 +920,13 @@ void DateRangeFigures::resultado()
     DeviceRows rows;
     if (!rows.open(m_collected, *device(), *range))
         fail(rows.error());
-    WorkedWalk worked(*range, false, m_ctx.clock.now());
-    TimelineWalk timeline(*range);
+    const QDateTime now = m_ctx.clock.now();
+    WorkedWalk worked(*range, false, now);
+    TimelineWalk timeline(*range, secondsOf(now));
     walkRows(rows, &worked, &timeline);
     endWorkedTime(worked, false);
-    if (const auto timelineRange = startTimeline()) {
-        endTimeline(timeline, *timelineRange);
+    if (startTimeline()) {
+        endTimeline(timeline);
         if (m_result.stopped)
             setTimeline(worked, timeline, *range);
     }
@@ -991,7 +1026,7 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
         fail(rows.error());
     WorkedWalk walk(*range, ateAgora, m_ctx.clock.now());
     // The timeline's walk tells and shows nothing here: it only lets the picture follow the worked time.
-    TimelineWalk timeline(*range);
+    TimelineWalk timeline(*range, walk.now());
     walkRows(rows, &walk, device() ? &timeline : nullptr);
     endWorkedTime(walk, ateAgora);
     if (device() && !timeline.failed && timeline.restOfDay())
@@ -1006,7 +1041,7 @@ void DateRangeFigures::setTimeline(const WorkedWalk &worked, const TimelineWalk 
     if (m_workedRest)
         working << *m_workedRest;
     m_result.timeline = Timeline(secondsOf(range.start, 0), secondsOf(range.end.addDays(1), 0), working,
-                                 timeline.periods);
+                                 timeline.periods, timeline.rangeEnd());
 }
 
 void DateRangeFigures::endWorkedTime(WorkedWalk &walk, bool ateAgora)
@@ -1017,14 +1052,16 @@ void DateRangeFigures::endWorkedTime(WorkedWalk &walk, bool ateAgora)
     qint64 total = walk.total;
     m_workedRest.reset();
     if (walk.open) {
-        // The rest of the last work period's day, up to midnight.
+        // The rest of the last work period's day, up to midnight or, today, up to now.
         if (!walk.onTime) {
             tell(QStringLiteral("Erro desconhecido. E060A"));
             return;
         }
-        total += Day - *walk.onTime;
-        m_workedRest = Period{MachineState::Trabalhando, secondsOf(walk.onDate(), *walk.onTime),
-                              secondsOf(walk.onDate().addDays(1), 0)};
+        const qint64 from = secondsOf(walk.onDate(), *walk.onTime);
+        const qint64 to = restOfDayEnd(from, walk.onDate(), walk.now());
+        total += to - from;
+        if (to > from)
+            m_workedRest = Period{MachineState::Trabalhando, from, to};
     }
     m_energized = total;
     m_workedShown = true;
@@ -1048,7 +1085,7 @@ std::optional<DateRangeFigures::Range> DateRangeFigures::startTimeline()
                      QStringLiteral("Data Invalida.(tempo trab). E061"));
 }
 
-void DateRangeFigures::endTimeline(TimelineWalk &walk, const Range &range)
+void DateRangeFigures::endTimeline(TimelineWalk &walk)
 {
     tell(walk.notes.messages());
     if (walk.failed) {
@@ -1096,9 +1133,9 @@ void DateRangeFigures::endTimeline(TimelineWalk &walk, const Range &range)
 
     if (!m_workedShown) // without the worked time these would be built on nothing
         return;
-    // Days of the range, both ends counted; a start after the end holds none.
-    const qint64 days = std::max<qint64>(0, range.start.daysTo(range.end) + 1);
-    m_switchedOff = days * Day - m_energized + m_switchedOff;
+    // Days of the range, both ends counted, up to now when it holds today; a start after the end holds
+    // none.
+    m_switchedOff = walk.rangeEnd() - walk.rangeStart() - m_energized + m_switchedOff;
     m_result.energized = m_energized;
     m_result.switchedOff = m_switchedOff;
     setBox(QStringLiteral("teEnergizadoSexa"), hoursMinutesText(m_energized));

@@ -92,7 +92,7 @@ private:
     std::optional<Range> startWorkedTime();
     void endWorkedTime(WorkedWalk &walk, bool ateAgora);
     std::optional<Range> startTimeline();
-    void endTimeline(TimelineWalk &walk, const Range &range);
+    void endTimeline(TimelineWalk &walk);
     void setTimeline(const WorkedWalk &worked, const TimelineWalk &timeline, const Range &range);
     // Reads the rows through `opened` when given (already opened for the same dates).
     void PiecesTotal(DeviceRows *opened);

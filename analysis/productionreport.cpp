@@ -66,7 +66,7 @@ public:
     static qreal pictureHeight(const ProductionReport &report, qreal margin)
     {
         const qsizetype messages = gatheredMessages(report.rows).size();
-        return 2 * margin + TitleHeight + RowHeight * (report.rows.size() + 3) + 8 +
+        return 2 * margin + TitleHeight + RowHeight * (report.rows.size() + 4) + 8 +
                (messages ? 6 + RowHeight * (messages + 1) : 0);
     }
 
@@ -101,7 +101,7 @@ public:
         row(totals(m_report.rows), nullptr);
         m_painter.setFont(m_normal);
         m_y += 8;
-        if (m_y + RowHeight > bottom())
+        if (m_y + 2 * RowHeight > bottom())
             newPage();
         legend();
         const QStringList messages = gatheredMessages(m_report.rows);
@@ -191,7 +191,7 @@ private:
         const qreal first = bottom() - (m_page.top() + titleHeight() + RowHeight);
         const qreal next = bottom() - (m_page.top() + RowHeight);
         const int perFirst = std::max(1, int(first / RowHeight)), perNext = std::max(1, int(next / RowHeight));
-        qsizetype lines = m_report.rows.size() + 1 + 2; // the totals and the legend
+        qsizetype lines = m_report.rows.size() + 1 + 3; // the totals and the legend's two lines
         const qsizetype messages = gatheredMessages(m_report.rows).size();
         if (messages)
             lines += messages + 1;
@@ -304,9 +304,10 @@ private:
                                Qt::AlignLeft | Qt::AlignVCenter, word);
             x += 14 + fm.horizontalAdvance(word) + 16;
         }
-        m_painter.drawText(QRectF(x, m_y, m_page.right() - x, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                           QStringLiteral("Horas em 1/1000 h; Parado e Energizado somam o tempo parado."));
         m_y += RowHeight;
+        line(QStringLiteral("Horas em 1/1000 h; Parado (h) = Parado apos trabalhar + Ligado sem trabalhar; "
+                            "Energizado (h) = Trabalhado (h) + Parado (h)."),
+             false);
     }
 
     void line(const QString &text, bool bold)
@@ -358,20 +359,33 @@ void paintBand(QPainter &painter, const QRectF &rect, const Timeline &timeline, 
 {
     painter.save();
     painter.setPen(Qt::NoPen);
+    // The frame takes the outermost device pixel; the states fill what it encloses.
+    const qreal pixel = 1 / std::max<qreal>(1e-6, painter.deviceTransform().m22());
+    const QRectF inside = rect.adjusted(pixel, pixel, -pixel, -pixel);
     if (timeline.isEmpty() || columns <= 0) {
         painter.setBrush(QBrush(QColor(160, 160, 160), Qt::BDiagPattern));
         painter.drawRect(rect);
     } else {
-        const qreal width = rect.width() / columns;
+        const qreal width = inside.width() / columns;
+        const int rows = std::max(1, qRound(inside.height() / pixel));
+        ColumnStack stack(rows);
         for (const Timeline::Run &run : timeline.runs(from, to, columns)) {
-            painter.setBrush(QColor::fromRgb(stateColour(run.state)));
-            painter.drawRect(QRectF(rect.left() + run.first * width, rect.top(), (run.last - run.first + 1) * width,
-                                    rect.height()));
+            const std::array<int, MachineStates> parts = stack.rowsOf(run);
+            int row = 0;
+            for (const MachineState state : ColumnStack::Order) {
+                const int n = parts[size_t(state)];
+                if (n == 0)
+                    continue;
+                painter.setBrush(QColor::fromRgb(stateColour(state)));
+                painter.drawRect(QRectF(inside.left() + run.first * width, inside.top() + inside.height() * row / rows,
+                                        (run.last - run.first + 1) * width, inside.height() * n / rows));
+                row += n;
+            }
         }
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(64, 64, 64), 0));
-    painter.drawRect(rect);
+    painter.drawRect(rect.adjusted(0, 0, -pixel, -pixel));
     painter.restore();
 }
 

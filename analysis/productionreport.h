@@ -10,10 +10,11 @@ class QPainter;
 
 namespace analysis {
 
-// A machine's timeline over [from, to) as a band in `rect`: each run of `columns` equal columns in the
-// colour of its state (a column of several periods in the state holding most of it), then a thin frame.
-// Every run is one rectangle: on a PDF, a year of periods is a few hundred shapes. A timeline that was
-// not counted is hatched.
+// A machine's timeline over [from, to) as a band in `rect`: a thin frame on its outermost device pixel
+// and, inside it, `columns` equal columns, a run of columns in one state as one rectangle and a column
+// of several periods stacked in their shares (ColumnStack), so every state shows in proportion however
+// short; on a PDF, a year of periods is a few hundred shapes. A timeline that was not counted is hatched;
+// what comes after its until() is left blank.
 void paintBand(QPainter &painter, const QRectF &rect, const Timeline &timeline, qint64 from, qint64 to, int columns);
 
 // The production report: the overview of the machines over a range, as printed.

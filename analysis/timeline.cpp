@@ -64,11 +64,11 @@ QString stateWord(MachineState state)
 {
     switch (state) {
     case MachineState::Energizado:
-        return QStringLiteral("Energizado");
+        return QStringLiteral("Ligado sem trabalhar");
     case MachineState::Trabalhando:
         return QStringLiteral("Trabalhando");
     case MachineState::Parado:
-        return QStringLiteral("Parado");
+        return QStringLiteral("Parado apos trabalhar");
     case MachineState::Desligado:
         break;
     }
@@ -90,8 +90,9 @@ quint32 stateColour(MachineState state)
     return 0x808080;
 }
 
-Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const QList<Period> &stopped)
-    : m_start(start), m_end(std::max(start, end))
+Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const QList<Period> &stopped,
+                   std::optional<qint64> now)
+    : m_start(start), m_end(std::max(start, end)), m_until(m_end)
 {
     if (m_start == m_end)
         return;
@@ -100,6 +101,13 @@ Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const
     std::vector<Boundary> all(w.size() + s.size());
     std::merge(w.begin(), w.end(), s.begin(), s.end(), all.begin(),
                [](const Boundary &x, const Boundary &y) { return x.at < y.at; });
+    if (now) {
+        m_until = std::clamp(*now, m_start, m_end);
+        if (!all.empty())
+            m_until = std::max(m_until, all.back().at);
+        if (m_until == m_start) // a range that has not begun: nothing is known of it
+            return;
+    }
 
     // A sweep: at every boundary the state on top is the highest-ranked one that holds there, the
     // latest begun of its rank; with none, the machine is switched off.
@@ -136,7 +144,7 @@ Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const
                     latestStopped = b.state;
             }
         }
-        if (at < m_end)
+        if (at < m_until)
             change(at, top());
     }
     for (qsizetype i = 0; i < m_changes.size(); ++i) {
@@ -148,7 +156,7 @@ Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const
 Period Timeline::period(qsizetype i) const
 {
     const Change &c = m_changes.at(i);
-    return Period{c.state, c.at, i + 1 < m_changes.size() ? m_changes.at(i + 1).at : m_end};
+    return Period{c.state, c.at, i + 1 < m_changes.size() ? m_changes.at(i + 1).at : m_until};
 }
 
 QList<Period> Timeline::periods() const
@@ -162,11 +170,21 @@ QList<Period> Timeline::periods() const
 
 qsizetype Timeline::indexAt(qint64 moment) const
 {
-    if (m_changes.isEmpty() || moment < m_start || moment >= m_end)
+    if (m_changes.isEmpty() || moment < m_start || moment >= m_until)
         return -1;
     const auto after = std::upper_bound(m_changes.begin(), m_changes.end(), moment,
                                         [](qint64 m, const Change &c) { return m < c.at; });
     return qsizetype(after - m_changes.begin()) - 1;
+}
+
+MachineState Timeline::Run::state() const
+{
+    return MachineState(std::max_element(share.begin(), share.end()) - share.begin());
+}
+
+bool Timeline::Run::isMixed() const
+{
+    return std::count_if(share.begin(), share.end(), [](double s) { return s > 0; }) > 1;
 }
 
 QList<Timeline::Run> Timeline::runs(qint64 from, qint64 to, int columns) const
@@ -176,10 +194,14 @@ QList<Timeline::Run> Timeline::runs(qint64 from, qint64 to, int columns) const
         return result;
     const double width = double(to - from) / columns; // seconds per column
     auto put = [&result](int first, int last, MachineState state) {
-        if (!result.isEmpty() && result.last().state == state && result.last().last + 1 == first)
+        if (!result.isEmpty() && !result.last().isMixed() && result.last().state() == state &&
+            result.last().last + 1 == first) {
             result.last().last = last;
-        else
-            result.append({first, last, state});
+            return;
+        }
+        Run run{first, last, {}};
+        run.share[size_t(state)] = 1;
+        result.append(run);
     };
     // The column being filled by several periods, and the seconds of each state in it.
     int partial = -1;
@@ -187,8 +209,16 @@ QList<Timeline::Run> Timeline::runs(qint64 from, qint64 to, int columns) const
     auto flush = [&] {
         if (partial < 0)
             return;
-        const auto most = std::max_element(seconds.begin(), seconds.end());
-        put(partial, partial, MachineState(most - seconds.begin()));
+        double sum = 0;
+        for (const double s : seconds)
+            sum += s;
+        Run run{partial, partial, {}};
+        for (int s = 0; s < MachineStates; ++s)
+            run.share[size_t(s)] = seconds[size_t(s)] / sum;
+        if (run.isMixed())
+            result.append(run);
+        else // the rest of the column is after until(): it shows its one state
+            put(partial, partial, run.state());
         partial = -1;
         seconds.fill(0);
     };
@@ -223,6 +253,44 @@ QList<Timeline::Run> Timeline::runs(qint64 from, qint64 to, int columns) const
     }
     flush();
     return result;
+}
+
+std::array<int, MachineStates> ColumnStack::rowsOf(const Timeline::Run &run)
+{
+    std::array<int, MachineStates> rows{};
+    std::array<double, MachineStates> want{};
+    int given = 0;
+    for (int s = 0; s < MachineStates; ++s) {
+        if (run.share[size_t(s)] <= 0)
+            continue;
+        want[size_t(s)] = std::max(0.0, run.share[size_t(s)] * m_rows + m_carry[size_t(s)]);
+        rows[size_t(s)] = int(std::floor(want[size_t(s)]));
+        given += rows[size_t(s)];
+    }
+    // The rows left go to the states furthest below their share, the rows too many come from those
+    // furthest above it.
+    auto owed = [&](int s) { return want[size_t(s)] - rows[size_t(s)]; };
+    for (; given < m_rows; ++given) {
+        int best = -1;
+        for (int s = 0; s < MachineStates; ++s)
+            if (run.share[size_t(s)] > 0 && (best < 0 || owed(s) > owed(best)))
+                best = s;
+        if (best < 0)
+            break;
+        ++rows[size_t(best)];
+    }
+    for (; given > m_rows; --given) {
+        int best = -1;
+        for (int s = 0; s < MachineStates; ++s)
+            if (rows[size_t(s)] > 0 && (best < 0 || owed(s) < owed(best)))
+                best = s;
+        --rows[size_t(best)];
+    }
+    for (int s = 0; s < MachineStates; ++s)
+        if (run.share[size_t(s)] > 0)
+            m_carry[size_t(s)] =
+                std::clamp(run.share[size_t(s)] * m_rows + m_carry[size_t(s)] - rows[size_t(s)], -1.0, 1.0);
+    return rows;
 }
 
 } // namespace analysis

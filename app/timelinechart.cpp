@@ -1,6 +1,7 @@
 #include "app/timelinechart.h"
 
 #include "analysis/figures.h"
+#include "analysis/productionreport.h"
 #include "link/localtext.h"
 
 #include <QHelpEvent>
@@ -23,6 +24,7 @@ constexpr qint64 Hour = 3600;
 constexpr qint64 Day = 86400;
 constexpr int Margin = 4;
 constexpr int FaultLane = 10;
+const QColor NowColour(0, 0, 160);
 
 QColor colourOf(analysis::MachineState state)
 {
@@ -69,6 +71,7 @@ void TimelineChart::setTimeline(const analysis::Timeline &timeline, const QList<
     m_faults = faults;
     m_caption = caption;
     resetView();
+    update(); // another machine over the same range keeps the view, not the picture
 }
 
 void TimelineChart::clear(const QString &emptyText)
@@ -78,6 +81,7 @@ void TimelineChart::clear(const QString &emptyText)
     m_caption.clear();
     m_emptyText = emptyText;
     resetView();
+    update();
 }
 
 void TimelineChart::resetView()
@@ -164,13 +168,17 @@ void TimelineChart::paintEvent(QPaintEvent *)
         return;
     }
     const QRect band = bandRect();
-    // The periods, a run of columns at a time: a year of them costs no more than the band's width.
-    for (const auto &run : m_timeline.runs(m_viewStart, m_viewEnd, band.width()))
-        painter.fillRect(QRect(band.left() + run.first, band.top(), run.last - run.first + 1, band.height()),
-                         colourOf(run.state));
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(band.adjusted(0, 0, -1, -1));
+    // The periods, a run of columns at a time: a year of them costs no more than the band's width; a
+    // column of several states shows each in its share. The frame goes round the band.
+    analysis::paintBand(painter, QRectF(band.adjusted(-1, -1, 1, 1)), m_timeline, m_viewStart, m_viewEnd,
+                        band.width());
     paintAxis(painter, band);
+    // The present moment, where a range that holds today ends.
+    const qint64 now = m_timeline.until();
+    if (now < m_timeline.end() && now >= m_viewStart && now < m_viewEnd) {
+        const int x = xOf(now);
+        painter.fillRect(QRect(x - 1, band.top() - FaultLane, 2, band.height() + FaultLane), NowColour);
+    }
 
     // Fault marks: a triangle pointing at the band, one per column at most.
     const auto first = std::lower_bound(m_faults.begin(), m_faults.end(), m_viewStart,
@@ -290,10 +298,10 @@ void TimelineChart::paintLegend(QPainter &painter)
         x += QFontMetrics(bold).horizontalAdvance(m_caption) + 12;
         painter.setFont(font());
     }
-    using S = analysis::MachineState;
-    for (const S state : {S::Trabalhando, S::Parado, S::Energizado, S::Desligado}) {
-        const QString text =
-            analysis::stateWord(state) + QLatin1Char(' ') + analysis::hoursMinutesText(m_timeline.total(state));
+    const QStringList texts = legendTexts();
+    for (int i = 0; i < analysis::MachineStates; ++i) {
+        const analysis::MachineState state = analysis::ColumnStack::Order[size_t(i)];
+        const QString &text = texts.at(i);
         const int box = fm.ascent() - 2;
         painter.fillRect(QRect(x, y + 2, box, box), colourOf(state));
         painter.setPen(palette().color(QPalette::Dark));
@@ -302,6 +310,14 @@ void TimelineChart::paintLegend(QPainter &painter)
         painter.drawText(x + box + 4, y + fm.ascent(), text);
         x += box + 4 + fm.horizontalAdvance(text) + 12;
     }
+}
+
+QStringList TimelineChart::legendTexts() const
+{
+    QStringList texts;
+    for (const analysis::MachineState state : analysis::ColumnStack::Order)
+        texts << analysis::stateWord(state) + QLatin1Char(' ') + analysis::hoursMinutesText(m_timeline.total(state));
+    return texts;
 }
 
 qsizetype TimelineChart::faultNear(int x) const
@@ -340,6 +356,8 @@ QString TimelineChart::toolTipAt(const QPoint &point) const
     }
     if (point.y() < band.top() || point.y() > band.bottom())
         return {};
+    if (momentAt(point.x()) >= m_timeline.until())
+        return QStringLiteral("Agora: %1").arg(devlink::dateTimeText(analysis::dateTimeOf(m_timeline.until())));
     const qsizetype i = m_timeline.indexAt(momentAt(point.x()));
     if (i < 0)
         return {};

@@ -9,8 +9,9 @@
 namespace app {
 
 // One machine's range of days as a band: every period in the colour of its state as the state line
-// colours it, fault records as marks above it, days and hours on the axis below, each state's total in
-// the legend. The wheel zooms around the pointer (down to an hour), a drag pans, a double-click shows
+// colours it (a pixel column of several states split among them in their shares), fault records as
+// marks above it, days and hours on the axis below, each state's total in the legend; a range that
+// holds today ends at a line at the present moment. The wheel zooms around the pointer (down to an hour), a drag pans, a double-click shows
 // the whole range again; the tooltip names the period (or the fault) under the pointer.
 class TimelineChart : public QWidget {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     int xOf(qint64 moment) const;
     // The tooltip's text at a point: the period's state, start, end and duration, or the fault's.
     QString toolTipAt(const QPoint &point) const;
+    // The legend after the caption: each state's word and total.
+    QStringList legendTexts() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -23,6 +23,8 @@ class TestFigures : public QObject {
 
         explicit Fixture(bool programSchema = true)
         {
+            // A week after the days the tests count: they are past days, counted to their midnight.
+            bench.clock.time = QDateTime(QDate(2026, 12, 21), QTime(9, 5, 30));
             const QString path = bench.dir.filePath(QStringLiteral("MX4270.sqlite"));
             if (!programSchema) { // a file made elsewhere: the table without any index
                 QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
@@ -283,6 +285,77 @@ private slots:
         QCOMPARE(f.bench.ctx.panel.text("teTDesligado"), f.box("teTDesligado"));
     }
 
+    // A range that holds today ends at the present moment: the rest of today is neither stopped, worked
+    // nor switched off, and the timeline ends there too; past days count to their midnight.
+    void todayEndsNow_data()
+    {
+        QTest::addColumn<QStringList>("events"); // of the 14th
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("worked");
+        QTest::addColumn<QString>("stopped");
+        QTest::addColumn<QString>("energized");
+        QTest::addColumn<QString>("switchedOff");
+        const QStringList stopped = {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00"};
+        const QDateTime at1352(QDate(2026, 12, 14), QTime(13, 52));
+        QTest::newRow("stopped at 12:00, now 13:52")
+            << stopped << "14/12/2026" << "14/12/2026" << at1352 << "4,000" << "2,866" << "6,866" << "7,000";
+        QTest::newRow("the same day when it has passed")
+            << stopped << "14/12/2026" << "14/12/2026" << QDateTime(QDate(2026, 12, 15), QTime(0, 5)) << "4,000"
+            << "13,000" << "17,000" << "7,000";
+        QTest::newRow("working again since 12:30, now 13:52")
+            << (stopped + QStringList{"Hon 12:30:00"}) << "14/12/2026" << "14/12/2026" << at1352 << "5,366"
+            << "1,500" << "6,866" << "7,000";
+        QTest::newRow("yesterday and today")
+            << stopped << "13/12/2026" << "14/12/2026" << at1352 << "4,000" << "2,866" << "6,866" << "31,000";
+        QTest::newRow("today and tomorrow") << stopped << "14/12/2026" << "15/12/2026" << at1352 << "4,000"
+                                            << "2,866" << "6,866" << "7,000";
+        QTest::newRow("a range that has not begun")
+            << QStringList() << "15/12/2026" << "16/12/2026" << at1352 << "0,000" << "0,000" << "0,000" << "0,000";
+        // The device's clock ahead of the PC's: what it logged is counted, the range ends at its last event.
+        QTest::newRow("events after now") << stopped << "14/12/2026" << "14/12/2026"
+                                          << QDateTime(QDate(2026, 12, 14), QTime(10, 0)) << "4,000" << "1,000"
+                                          << "5,000" << "7,000";
+    }
+    void todayEndsNow()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QDateTime, now);
+        Fixture f;
+        f.bench.clock.time = now;
+        f.addDay(3, "2026-12-14", events);
+        f.dates(start, end);
+        f.resultado();
+        QCOMPARE(f.messages(), QStringList());
+        QTEST(f.box("teTrabalhado"), "worked");
+        QTEST(f.box("teParado"), "stopped");
+        QTEST(f.box("teEnergizado"), "energized");
+        QTEST(f.box("teTDesligado"), "switchedOff");
+        // The picture agrees with the figures and ends where they do.
+        const analysis::ResultFigures &r = f.figures.result();
+        using S = analysis::MachineState;
+        const qint64 first = analysis::momentOf(*devlink::readDate(start, now.date()));
+        const qint64 midnight = analysis::momentOf(devlink::readDate(end, now.date())->addDays(1));
+        if (r.timeline.isEmpty()) { // nothing of the range has happened
+            QCOMPARE(r.switchedOff.value_or(-1), 0);
+            return;
+        }
+        QCOMPARE(r.timeline.total(S::Trabalhando), r.worked.value_or(-1));
+        QCOMPARE(r.timeline.total(S::Parado) + r.timeline.total(S::Energizado), r.stopped.value_or(-1));
+        QCOMPARE(r.timeline.total(S::Desligado), r.switchedOff.value_or(-1));
+        QCOMPARE(r.timeline.end(), midnight);
+        const qint64 counted = r.timeline.until() - first;
+        QCOMPARE(counted, r.energized.value_or(-1) + r.switchedOff.value_or(-1));
+        QCOMPARE(r.timeline.indexAt(r.timeline.until()), -1);
+        if (now < analysis::dateTimeOf(midnight))
+            QVERIFY(r.timeline.until() < midnight);
+        else
+            QCOMPARE(r.timeline.until(), midnight);
+    }
+
     // The chart's periods of the one-day example: every second of the day in one state, each state's
     // seconds the figure's own.
     void oneDayTimeline()
@@ -385,27 +458,87 @@ private slots:
         QVERIFY(f.figures.result().timeline.isEmpty());
     }
 
-    // Drawing a range on columns: a column of several periods shows the one holding most of it.
+    // Drawing a range on columns: runs of columns in one state, and a column of several periods alone,
+    // with the share of each state in it.
     void timelineRuns()
     {
         using S = analysis::MachineState;
+        using Run = analysis::Timeline::Run;
         const qint64 day = analysis::momentOf(QDate(2026, 12, 14));
         const analysis::Timeline t(day, day + 86400,
                                    {{S::Trabalhando, day + 8 * 3600, day + 12 * 3600},
                                     {S::Trabalhando, day + 12 * 3600 + 600, day + 13 * 3600}},
                                    {{S::Parado, day + 12 * 3600, day + 12 * 3600 + 600}});
-        using Run = analysis::Timeline::Run;
-        // 24 columns of an hour: the ten minutes stopped at noon do not hold their column.
-        QCOMPARE(t.runs(day, day + 86400, 24), (QList<Run>{{0, 7, S::Desligado}, {8, 12, S::Trabalhando},
-                                                          {13, 23, S::Desligado}}));
+        auto run = [](int first, int last, std::initializer_list<std::pair<S, double>> shares) {
+            Run r{first, last, {}};
+            for (const auto &[state, share] : shares)
+                r.share[size_t(state)] = share;
+            return r;
+        };
+        auto same = [](const QList<Run> &got, const QList<Run> &expected) {
+            if (got.size() != expected.size())
+                return false;
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                if (got[i].first != expected[i].first || got[i].last != expected[i].last)
+                    return false;
+                for (int s = 0; s < analysis::MachineStates; ++s)
+                    if (std::abs(got[i].share[size_t(s)] - expected[i].share[size_t(s)]) > 1e-9)
+                        return false;
+            }
+            return true;
+        };
+        // 24 columns of an hour: the ten minutes stopped at noon keep their sixth of its column.
+        const QList<Run> hours = t.runs(day, day + 86400, 24);
+        QVERIFY(same(hours, {run(0, 7, {{S::Desligado, 1}}), run(8, 11, {{S::Trabalhando, 1}}),
+                             run(12, 12, {{S::Trabalhando, 5 / 6.0}, {S::Parado, 1 / 6.0}}),
+                             run(13, 23, {{S::Desligado, 1}})}));
+        QCOMPARE(hours[2].state(), S::Trabalhando);
+        QVERIFY(hours[2].isMixed() && !hours[1].isMixed());
         // Six columns of ten minutes from noon: the stop has its own.
-        QCOMPARE(t.runs(day + 12 * 3600, day + 13 * 3600, 6),
-                 (QList<Run>{{0, 0, S::Parado}, {1, 5, S::Trabalhando}}));
+        QVERIFY(same(t.runs(day + 12 * 3600, day + 13 * 3600, 6),
+                     {run(0, 0, {{S::Parado, 1}}), run(1, 5, {{S::Trabalhando, 1}})}));
         // Columns of ten minutes across the stop: 4 minutes of work and 6 stopped, then 4 stopped and 6 of work.
-        QCOMPARE(t.runs(day + 12 * 3600 - 240, day + 12 * 3600 + 960, 2),
-                 (QList<Run>{{0, 0, S::Parado}, {1, 1, S::Trabalhando}}));
+        QVERIFY(same(t.runs(day + 12 * 3600 - 240, day + 12 * 3600 + 960, 2),
+                     {run(0, 0, {{S::Trabalhando, 0.4}, {S::Parado, 0.6}}),
+                      run(1, 1, {{S::Parado, 0.4}, {S::Trabalhando, 0.6}})}));
         QCOMPARE(t.runs(day, day + 86400, 0), QList<Run>());
         QCOMPARE(t.total(S::Desligado), 86400 - 5 * 3600);
+    }
+
+    // A band's columns stacked in rows: over a stretch of columns each state holds its share of the
+    // pixels within a row, also a state that has less than a row in every column.
+    void columnStack_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("stopped"); // share of each column stopped, the rest worked
+        QTest::newRow("a fifth of 12 rows") << 12 << 600 << 0.2;
+        QTest::newRow("a quarter of a row") << 40 << 600 << 0.25 / 40;
+        QTest::newRow("just under half") << 7 << 333 << 0.49;
+        QTest::newRow("one row, a third") << 1 << 90 << 1 / 3.0;
+    }
+    void columnStack()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(double, stopped);
+        using S = analysis::MachineState;
+        analysis::Timeline::Run mixed{0, 0, {}};
+        mixed.share[size_t(S::Parado)] = stopped;
+        mixed.share[size_t(S::Trabalhando)] = 1 - stopped;
+        analysis::ColumnStack stack(rows);
+        qint64 red = 0;
+        for (int c = 0; c < columns; ++c) {
+            const auto parts = stack.rowsOf(mixed);
+            QCOMPARE(parts[size_t(S::Parado)] + parts[size_t(S::Trabalhando)], rows);
+            QCOMPARE(parts[size_t(S::Desligado)] + parts[size_t(S::Energizado)], 0);
+            red += parts[size_t(S::Parado)];
+        }
+        QVERIFY2(std::abs(red - stopped * rows * columns) <= 1, qPrintable(QString::number(red)));
+        // A run of one state fills its columns whatever was carried.
+        analysis::Timeline::Run whole{0, 9, {}};
+        whole.share[size_t(S::Desligado)] = 1;
+        QCOMPARE(stack.rowsOf(whole)[size_t(S::Desligado)], rows);
     }
 
     void workAcrossMidnight()
@@ -671,18 +804,21 @@ private slots:
         QCOMPARE(f.box("teTrabalhado"), "2,000");
         QCOMPARE(f.box("Label20"), "Ate 14/12/2026 10:00:00");
         QCOMPARE(f.box("Edit2"), "2,000horas");
+        // Unchecked, the rest of the day: today's up to now, a past day's to midnight.
+        f.figures.AteAgoraChanged(false);
+        QCOMPARE(f.box("teTrabalhado"), "2,000");
+        QCOMPARE(f.box("Label20"), "Ate agora");
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
         f.figures.AteAgoraChanged(false);
         QCOMPARE(f.box("teTrabalhado"), "16,000");
-        QCOMPARE(f.box("Label20"), "Ate agora");
 
         // Never past the end date's midnight.
         f.bench.clock.time = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
         f.figures.AteAgoraChanged(true);
         QCOMPARE(f.box("teTrabalhado"), "16,000");
 
-        // A period with a later row of its device is not open, "Ate agora" or not.
+        // A period with a later row of its device is not open, "Ate agora" or not: it runs to midnight.
         f.add(3, "2026-12-14", "HLinOn 11:00:00");
-        f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
         f.figures.AteAgoraChanged(true);
         QCOMPARE(f.box("teTrabalhado"), "16,000");
 

@@ -4,6 +4,8 @@
 #include "support/offlinebench.h"
 #include "support/testmain.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +24,7 @@ class TestOverview : public QObject {
 
         Fixture()
         {
+            bench.clock.time = QDateTime(QDate(2026, 12, 15), QTime(9, 30)); // the day after the days counted
             table.open(bench.dir.filePath(QStringLiteral("MX4270.sqlite")));
             bench.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "", "Fresa 4", "Solda 5"};
         }
@@ -170,7 +173,11 @@ private slots:
         QStringList cells;
         for (int c = 0; c < analysis::OverviewColumns; ++c)
             cells << analysis::overviewText(empty, OverviewColumn(c));
-        QCOMPARE(cells, (QStringList{"Fresa 4", "4", "", "0,000", "0,000", "0,000", "24,000", "0,0", "0"}));
+        QCOMPARE(cells, (QStringList{"Fresa 4", "4", "", "0,000", "0,000", "0,000", "24,000", "0,0", ""}));
+        // Pieces as the tab's box and the report's JSON give them: nothing, not a count of 0.
+        const QJsonObject json = analysis::overviewJson({empty}, QDate(2026, 12, 14), QDate(2026, 12, 14), {});
+        QCOMPARE(json.value("maquinas").toArray().at(0).toObject().value("tePecas").toString(),
+                 cells.at(int(OverviewColumn::Pecas)));
         QCOMPARE(empty.figures.messages, QStringList());
         QCOMPARE(empty.figures.timeline.periods(),
                  (QList<analysis::Period>{{analysis::MachineState::Desligado, analysis::momentOf(QDate(2026, 12, 14)),

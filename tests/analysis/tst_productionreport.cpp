@@ -94,9 +94,16 @@ private slots:
             QVERIFY2(!lineWith(*text, cells).isEmpty(), qPrintable(cells.join(" | ") + "\n" + *text));
         }
         QVERIFY(!lineWith(*text, {"Prensa 3", "3", "8,000", "3,000", "11,000", "13,000", "33,3", "106"}).isEmpty());
-        QVERIFY(!lineWith(*text, {"Torno 2", "2", "0,000", "0,000", "0,000", "24,000", "0,0", "0"}).isEmpty());
+        QVERIFY(!lineWith(*text, {"Torno 2", "2", "0,000", "0,000", "0,000", "24,000", "0,0"}).isEmpty());
         QVERIFY(!lineWith(*text, {"Total (3 maquinas)", "12,000", "23,000", "35,000", "37,000"}).isEmpty());
-        QVERIFY(!lineWith(*text, {"Trabalhando", "Parado", "Energizado", "Desligado"}).isEmpty());
+        // The legend's words are not the columns' "Parado (h)" and "Energizado (h)".
+        const QString legend =
+            lineWith(*text, {"Legenda:", "Trabalhando", "Parado apos trabalhar", "Ligado sem trabalhar", "Desligado"});
+        QVERIFY2(!legend.isEmpty(), qPrintable(*text));
+        QVERIFY(!legend.contains("Energizado"));
+        QVERIFY(!lineWith(*text, {"Parado (h) = Parado apos trabalhar + Ligado sem trabalhar;",
+                                  "Energizado (h) = Trabalhado (h) + Parado (h)."})
+                     .isEmpty());
         QVERIFY(text->contains("Data no padrao errado ou nula. E064 (2 Torno 2)"));
         QVERIFY(text->contains("Pagina 1 de 1"));
 

@@ -38,7 +38,7 @@ class TestResultData : public QObject {
 
         Window()
         {
-            b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(19, 30));
+            b.clock.time = QDateTime(QDate(2026, 12, 15), QTime(19, 30)); // the day after the one counted
             if (!collected.open(b.dir.filePath(QStringLiteral("MX4270.sqlite"))))
                 return;
             QSqlQuery q(collected.db());
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(end->text(), "14/12/2026");
 
         ateAgora->click();
-        QCOMPARE(form.findChild<QLabel *>("Label20")->text(), "Ate 14/12/2026 19:30:00");
+        QCOMPARE(form.findChild<QLabel *>("Label20")->text(), "Ate 15/12/2026 19:30:00");
         QCOMPARE(form.findChild<QLineEdit *>("teTrabalhado")->text(), "8,000");
 
         resultado->click();

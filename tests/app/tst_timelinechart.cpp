@@ -3,6 +3,7 @@
 #include "analysis/maintenance.h"
 #include "app/tform1.h"
 #include "app/imageexport.h"
+#include "app/tfrmvisaogeral.h"
 #include "app/timelinechart.h"
 #include "link/selection.h"
 #include "store/collector.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 #include <optional>
 
@@ -42,7 +45,7 @@ class TestTimelineChart : public QObject {
         explicit Window(const QStringList &events = {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00",
                                                      "Hon 13:00:00", "Hoff 17:00:00", "HLinOff 18:00:00"})
         {
-            b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(19, 30));
+            b.clock.time = QDateTime(QDate(2026, 12, 15), QTime(7, 30)); // the day after the one drawn
             QDir(b.dir.path()).mkdir(QStringLiteral("dados"));
             if (!collected.open(b.dir.filePath(QStringLiteral("dados/MX4270.sqlite"))))
                 return;
@@ -107,6 +110,47 @@ class TestTimelineChart : public QObject {
         QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
+    }
+
+    // What the screen shows of a widget: its part of the window's backing store, as last painted.
+    static QImage onScreen(QWidget *widget)
+    {
+        QWidget *top = widget->window();
+        const QPoint at = widget->mapTo(top, QPoint(0, 0));
+        return top->screen()
+            ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // The widget painted afresh.
+    static QImage rendered(QWidget *widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The share of the pixels of `area` in `colour`.
+    static double share(const QImage &image, const QRect &area, QColor colour)
+    {
+        qint64 hits = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                hits += image.pixelColor(x, y) == colour;
+        return double(hits) / (qint64(area.width()) * area.height());
+    }
+    // The share of [from, to) the timeline spends in `state`.
+    static double timeShare(const analysis::Timeline &t, MachineState state, qint64 from, qint64 to)
+    {
+        qint64 seconds = 0;
+        for (const analysis::Period &p : t.periods())
+            if (p.state == state)
+                seconds += std::max<qint64>(0, std::min(p.end, to) - std::max(p.start, from));
+        return double(seconds) / (to - from);
+    }
+    // A day of work in cycles of 4 minutes working and 1 stopped, from 06:00 to 22:00.
+    static QStringList shortStops()
+    {
+        QStringList events{"HLinOn 06:00:00"};
+        for (int k = 0; k < 192; ++k) {
+            const QTime on = QTime(6, 0).addSecs(300 * k);
+            events << "Hon " + on.toString("HH:mm:ss") << "Hoff " + on.addSecs(240).toString("HH:mm:ss");
+        }
+        return events << "HLinOff 22:00:00";
     }
 
 private slots:
@@ -223,10 +267,12 @@ private slots:
         QVERIFY(w.ready);
         w.b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
         w.resultado();
-        QCOMPARE(w.chart()->timeline().total(MachineState::Trabalhando), 16 * 3600); // to midnight
+        QCOMPARE(w.chart()->timeline().total(MachineState::Trabalhando), 2 * 3600); // today: up to now
+        w.b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(11, 0));
         w.find<QCheckBox>("CheckBox3")->click();
-        QCOMPARE(w.find<QLineEdit>("teTrabalhado")->text(), "2,000");
-        QCOMPARE(w.chart()->timeline().total(MachineState::Trabalhando), 2 * 3600);
+        QCOMPARE(w.find<QLineEdit>("teTrabalhado")->text(), "3,000");
+        QCOMPARE(w.chart()->timeline().total(MachineState::Trabalhando), 3 * 3600);
+        QCOMPARE(w.chart()->timeline().until(), at(11));
     }
 
     // A range the figures cannot finish has no picture.
@@ -273,6 +319,133 @@ private slots:
         app::askImageFile = [](QWidget *, const QString &) { return QString(); }; // cancelled: nothing
         save->trigger();
         QCOMPARE(w.b.prompts.shown.size(), 1);
+    }
+
+    // "Resultado" of another machine over the same range draws that machine: what the screen shows is
+    // the chart of the last "Resultado", also when only the dates change.
+    void followsTheMachineAskedFor()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        QSqlQuery q(w.collected.db());
+        for (const char *event : {"HLinOn 19:00:00", "Hon 19:30:00", "Hoff 23:00:00", "HLinOff 23:30:00"}) {
+            const QStringList parts = QString::fromLatin1(event).split(' ');
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO tbHorimetro (Endereco, DataLin, %1) VALUES (1, '2026-12-14', '%2')")
+                               .arg(parts[0], parts[1])));
+        }
+        app::TimelineChart *chart = w.chart();
+        const int y = chart->bandRect().center().y();
+        w.resultado();
+        QTest::qWait(20);
+        QCOMPARE(onScreen(chart), rendered(chart));
+        QCOMPARE(onScreen(chart).pixelColor(chart->xOf(at(10)), y), QColor(0, 255, 0));
+
+        devlink::RebuildSelection(w.b.ctx, {1});
+        w.resultado();
+        QTest::qWait(20);
+        QCOMPARE(chart->timeline().total(MachineState::Trabalhando), 3 * 3600 + 1800);
+        QCOMPARE(w.find<QLineEdit>("teTrabalhado")->text(), "3,500");
+        const QImage screen = onScreen(chart);
+        QCOMPARE(screen, rendered(chart));
+        QCOMPARE(screen.pixelColor(chart->xOf(at(10)), y), QColor(128, 128, 128));
+        QCOMPARE(screen.pixelColor(chart->xOf(at(20)), y), QColor(0, 255, 0));
+
+        // Another range of the same machine.
+        w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("13/12/2026"));
+        w.resultado();
+        QTest::qWait(20);
+        QCOMPARE(chart->timeline().start(), analysis::momentOf(QDate(2026, 12, 13)));
+        QCOMPARE(onScreen(chart), rendered(chart));
+    }
+
+    // A day of 4 minutes' work and 1 minute's stop, drawn 600 pixels wide: every pixel column holds
+    // both, and each state's share of the band's pixels is its share of the time, on the screen, in the
+    // saved picture, zoomed in, and in the overview's band.
+    void everyStateInProportion()
+    {
+        Window w(shortStops());
+        QVERIFY(w.ready);
+        w.resultado();
+        const analysis::Timeline timeline = w.chart()->timeline();
+        QCOMPARE(timeline.total(MachineState::Parado), 192 * 60);
+        const qint64 day = at(0), next = at(24);
+
+        app::TimelineChart chart;
+        chart.setTimeline(timeline);
+        chart.resize(200, 120);
+        chart.resize(600 + chart.width() - chart.bandRect().width(), 120);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QCOMPARE(chart.bandRect().width(), 600);
+        auto check = [&](const QImage &image, const QRect &band, qint64 from, qint64 to) {
+            for (const auto &[state, colour] : {std::pair{MachineState::Parado, QColor(255, 0, 0)},
+                                                std::pair{MachineState::Trabalhando, QColor(0, 255, 0)}}) {
+                const double drawn = share(image, band, colour), counted = timeShare(timeline, state, from, to);
+                QVERIFY2(std::abs(drawn - counted) < 0.02,
+                         qPrintable(QStringLiteral("%1: drawn %2, counted %3").arg(analysis::stateWord(state)).arg(drawn).arg(counted)));
+            }
+        };
+        QTest::qWait(20);
+        check(onScreen(&chart), chart.bandRect(), day, next);
+        const QImage png = app::widgetImage(&chart);
+        const QRect band = chart.bandRect();
+        check(png, QRect(band.topLeft() * 2, band.size() * 2), day, next);
+
+        // Six hours across the band: columns of 36 seconds, some of both states.
+        chart.setView(at(6), at(12));
+        QTest::qWait(20);
+        check(onScreen(&chart), chart.bandRect(), at(6), at(12));
+
+        // The overview's band of the machine, 600 pixels inside its frame.
+        w.find<QPushButton>("btVisaoGeral")->click();
+        app::TfrmVisaoGeral *overview = w.form->findChild<app::TfrmVisaoGeral *>("frmVisaoGeral");
+        QVERIFY(overview);
+        QVERIFY(QTest::qWaitFor([overview] { return !overview->run().running(); }));
+        QTableView *grid = overview->grid();
+        int row = 0;
+        while (row < grid->model()->rowCount() && overview->run().rows().at(overview->runRowOfGridRow(row)).machine.address != 3)
+            ++row;
+        // Inside the delegate's margins and the frame.
+        auto inside = [&] {
+            return grid->visualRect(grid->model()->index(row, int(analysis::OverviewColumn::Faixa))).adjusted(4, 5, -4, -5);
+        };
+        overview->resize(overview->width() + 600 - inside().width(), overview->height());
+        QVERIFY(QTest::qWaitFor([&] { return inside().width() == 600; }));
+        check(grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32), inside(), day, next);
+    }
+
+    // The legend names the band's states with words of their own, not the figure boxes' "Parado" and
+    // "Energizado"; its totals are the band's.
+    void legendWords()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        w.resultado();
+        QCOMPARE(w.chart()->legendTexts(), (QStringList{"Trabalhando 8:00", "Parado apos trabalhar 2:00",
+                                                        "Ligado sem trabalhar 1:00", "Desligado 13:00"}));
+        QCOMPARE(w.chart()->toolTipAt(pointAt(w.chart(), at(7, 30))),
+                 "Ligado sem trabalhar\nInicio: 14/12/2026 07:00:00\nFim: 14/12/2026 08:00:00\nDuracao: 1:00:00");
+    }
+
+    // Today is drawn up to now, where a line marks the present moment; after it the band is empty.
+    void todayEndsAtNow()
+    {
+        Window w({"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00"});
+        QVERIFY(w.ready);
+        w.b.clock.time = QDateTime(QDate(2026, 12, 14), QTime(13, 52));
+        w.resultado();
+        app::TimelineChart *chart = w.chart();
+        QCOMPARE(chart->timeline().until(), at(13, 52));
+        QCOMPARE(chart->timeline().total(MachineState::Parado), 3600 + 1800 + 22 * 60);
+        QCOMPARE(w.find<QLineEdit>("teParado")->text(), "2,866");
+        QCOMPARE(chart->legendTexts().last(), "Desligado 7:00");
+        QTest::qWait(20);
+        const QImage screen = onScreen(chart);
+        const int y = chart->bandRect().center().y();
+        QCOMPARE(screen.pixelColor(chart->xOf(at(13)), y), QColor(255, 0, 0));
+        QCOMPARE(screen.pixelColor(chart->xOf(at(13, 52)), y), QColor(0, 0, 160));
+        QCOMPARE(screen.pixelColor(chart->xOf(at(20)), y), chart->palette().color(QPalette::Base));
+        QCOMPARE(chart->toolTipAt(pointAt(chart, at(20))), "Agora: 14/12/2026 13:52:00");
     }
 
     void durations()

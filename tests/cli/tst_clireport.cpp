@@ -114,11 +114,11 @@ private slots:
         QVERIFY(text->contains("Calculado em: "));
         QVERIFY2(!lineWith(*text, {"Prensa 1", "1", "4,000", "20,000", "24,000", "0,000", "16,7", "108"}).isEmpty(),
                  qPrintable(*text));
-        QVERIFY(!lineWith(*text, {"Torno 2", "2", "0,000", "0,000", "0,000", "24,000", "0,0", "0"}).isEmpty());
+        QVERIFY(!lineWith(*text, {"Torno 2", "2", "0,000", "0,000", "0,000", "24,000", "0,0"}).isEmpty());
         QVERIFY(!lineWith(*text, {"Prensa 3", "3", "8,000", "3,000", "11,000", "13,000", "33,3", "106"}).isEmpty());
 
         // The same report as the window renders it, from the same rows.
-        FixedClock clock;
+        FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 30))); // the day after the one counted
         {
             store::Table table(QStringLiteral("tbHorimetro"));
             QVERIFY(table.open(database()));
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(lines.out, QStringLiteral("Maquina\tEndereco\tTrabalhado (h)\tParado (h)\tEnergizado (h)\tDesligado (h)\t"
                                            "% Trabalhado\tPecas\n"
                                            "Prensa 1\t1\t4,000\t20,000\t24,000\t0,000\t16,7\t108\n"
-                                           "Torno 2\t2\t0,000\t0,000\t0,000\t24,000\t0,0\t0\n"
+                                           "Torno 2\t2\t0,000\t0,000\t0,000\t24,000\t0,0\t\n"
                                            "Prensa 3\t3\t8,000\t3,000\t11,000\t13,000\t33,3\t106\n"));
     }
 
