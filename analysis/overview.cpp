@@ -90,10 +90,8 @@ QString overviewText(const OverviewRow &row, OverviewColumn column)
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         return locale.toString(*share, 'f', 1);
     }
-    case OverviewColumn::Pecas: {
-        const QString pieces = box("tePecas");
-        return pieces.isEmpty() ? QStringLiteral("0") : pieces;
-    }
+    case OverviewColumn::Pecas: // empty for a machine without a row, as the tab's box is
+        return box("tePecas");
     }
     return {};
 }

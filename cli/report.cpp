@@ -65,6 +65,11 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 int report(Session &session, store::Table &collected, QDate from, QDate to, const QList<int> &addresses,
            const std::optional<QString> &pdf, bool json)
 {
+    // The window shows such a range as empty; a scheduled report of it is a mistake to be told.
+    if (from > to) {
+        printLine(stderr, QStringLiteral("Data inicial depois da data final. E069"));
+        return Refused;
+    }
     const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(session.ctx.machines, addresses);
     const QList<analysis::OverviewRow> rows = analysis::computeOverview(session.ctx, collected, machines, from, to);
     const QDateTime computedAt = session.clock.now();

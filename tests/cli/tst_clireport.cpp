@@ -210,6 +210,26 @@ private slots:
         QVERIFY2(run.err.contains("usage: scada-morvane-cli report"), qPrintable(run.err));
     }
 
+    // A start after the end is refused with its coded message: no report, no file, whatever the form.
+    void startAfterEnd_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("lines") << QStringList{"report", "15/12/2026", "14/12/2026"};
+        QTest::newRow("json") << QStringList{"report", "--json", "2026-12-15", "2026-12-14", "3"};
+        QTest::newRow("pdf") << QStringList{"report", "15/12/2026", "14/12/2026", "--pdf", "invertida.pdf"};
+    }
+    void startAfterEnd()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = cli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("Data inicial depois da data final. E069\n"));
+        QVERIFY(!QFile::exists(dir() + "/invertida.pdf"));
+        // The same day at both ends is a range.
+        QCOMPARE(cli({"report", "14/12/2026", "14/12/2026", "3"}).exitCode, 0);
+    }
+
     void unwritableFile()
     {
         const Run run = cli({"report", "14/12/2026", "14/12/2026", "--pdf", "/nonexistent/folder/r.pdf"});
