@@ -20,10 +20,12 @@ TfrmFalhas::TfrmFalhas(devlink::Context &ctx, analysis::Faults &faults, QWidget 
 {
     setObjectName(QStringLiteral("frmFalhas"));
     setWindowTitle(QStringLiteral("Relatorio de Falhas"));
-    resize(720, 420);
+    resize(900, 420);
 
     dbgFalhas = named<QTableView>(QStringLiteral("dbgFalhas"));
     dbgFalhas->setModel(&m_model);
+    // The operator's notes, the last column, take the room the others leave.
+    dbgFalhas->horizontalHeader()->setStretchLastSection(true);
     dbgFalhas->setSelectionBehavior(QAbstractItemView::SelectItems);
     dbgFalhas->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgFalhas->verticalHeader()->setDefaultSectionSize(20);

@@ -3,7 +3,10 @@
 #include "link/localtext.h"
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,12 +14,21 @@
 namespace app {
 
 namespace {
-const QStringList Headings = {QStringLiteral("Endereco"),     QStringLiteral("Maquina"),
-                              QStringLiteral("Pedidos"),      QStringLiteral("Respostas"),
-                              QStringLiteral("Sem resposta"), QStringLiteral("Erro CRC"),
-                              QStringLiteral("Outro endereco"), QStringLiteral("Excecao"),
-                              QStringLiteral("Bytes atrasados"), QStringLiteral("Ultima resposta boa"),
-                              QStringLiteral("Media ms"),     QStringLiteral("Pior ms")};
+// The counters' headings on two lines, so the reply times stay in sight beside them.
+const QStringList Headings = {QStringLiteral("Endereco"),          QStringLiteral("Maquina"),
+                              QStringLiteral("Pedidos"),           QStringLiteral("Respostas"),
+                              QStringLiteral("Sem\nresposta"),     QStringLiteral("Erro\nCRC"),
+                              QStringLiteral("Outro\nendereco"),   QStringLiteral("Excecao"),
+                              QStringLiteral("Bytes\natrasados"),  QStringLiteral("Ultima resposta\nboa"),
+                              QStringLiteral("Media ms"),          QStringLiteral("Pior ms")};
+
+// A reply time to a tenth of a millisecond, always with its decimal: 27,0 beside 27,5.
+QString milliseconds(double ms)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(ms, 'f', 1);
+}
 } // namespace
 
 TfrmSaude::TfrmSaude(devlink::Context &ctx, QWidget *parent)
@@ -62,8 +74,8 @@ void TfrmSaude::refresh()
                                    QString::number(h.exceptions),
                                    QString::number(h.lateBytes),
                                    lastGood.isValid() ? devlink::dateTimeText(lastGood) : QString(),
-                                   devlink::numberText(double(qRound(h.meanReplyMs() * 10)) / 10),
-                                   devlink::numberText(double(qRound(h.worstReplyMs() * 10)) / 10)};
+                                   milliseconds(h.meanReplyMs()),
+                                   milliseconds(h.worstReplyMs())};
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = m_table->item(row, column);
             if (!item)
@@ -72,6 +84,15 @@ void TfrmSaude::refresh()
         }
     }
     m_table->resizeColumnsToContents();
+    // Wide enough for every column, as far as the screen allows: the last ones are the reply times.
+    const int needed = m_table->horizontalHeader()->length() + 2 * m_table->frameWidth() +
+                       (m_table->verticalScrollBar()->isVisible() ? m_table->verticalScrollBar()->width() : 0);
+    const int missing = needed - m_table->width();
+    if (missing > 0) {
+        const QScreen *screen = this->screen();
+        const int widest = screen ? screen->availableGeometry().width() : width() + missing;
+        resize(std::min(width() + missing, std::max(width(), widest)), height());
+    }
 }
 
 void TfrmSaude::showEvent(QShowEvent *event)

@@ -16,8 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -341,6 +343,22 @@ private slots:
         QCOMPARE(row(1), QStringLiteral("2 Torno 2 1 0 1 0 0 0 0"));
         QVERIFY(!table->item(0, 9)->text().isEmpty());
         QVERIFY(table->item(1, 9)->text().isEmpty());
+        // Every column in sight, each as wide as its heading; reply times with their one decimal.
+        const QHeaderView *header = table->horizontalHeader();
+        for (int c = 0; c < table->columnCount(); ++c)
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(table->horizontalHeaderItem(c)->text()));
+        const int last = table->columnCount() - 1;
+        QVERIFY2(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3 (window %4, screen %5)")
+                                .arg(header->sectionViewportPosition(last))
+                                .arg(header->sectionSize(last))
+                                .arg(table->viewport()->width())
+                                .arg(window->width())
+                                .arg(window->screen()->availableGeometry().width())));
+        for (const int r : {0, 1})
+            for (const int c : {10, 11})
+                QVERIFY2(QRegularExpression("^[0-9]+,[0-9]$").match(table->item(r, c)->text()).hasMatch(),
+                         qPrintable(table->item(r, c)->text()));
         window->findChild<QPushButton *>("btZerarSaude")->click();
         QCOMPARE(table->rowCount(), 0);
     }

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -169,6 +170,13 @@ private slots:
                  QStringLiteral("sensor solto"));
         QCOMPARE(grid->currentIndex().row(), 2);
         QCOMPARE(grid->currentIndex().column(), 5);
+        // The operator's notes, the last column, in sight and wider than its heading and this note.
+        const QHeaderView *header = grid->horizontalHeader();
+        const int motivo = grid->model()->columnCount() - 1;
+        QCOMPARE(grid->model()->headerData(motivo, Qt::Horizontal).toString(), QStringLiteral("Motivo_Falha"));
+        QVERIFY(header->sectionViewportPosition(motivo) + header->sectionSize(motivo) <= grid->viewport()->width());
+        QVERIFY(header->sectionSize(motivo) >= header->sectionSizeHint(motivo));
+        QVERIFY(header->sectionSize(motivo) > grid->fontMetrics().horizontalAdvance(QStringLiteral("sensor solto")) + 10);
 
         f.b.prompts.answer(Answer::Yes);
         f.click("btDeletarReg");
