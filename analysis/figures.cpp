@@ -1033,14 +1033,14 @@ void DateRangeFigures::WorkedTime(bool ateAgora)
         setTimeline(walk, timeline, *range);
 }
 
-void DateRangeFigures::setTimeline(const WorkedWalk &worked, const TimelineWalk &timeline, const Range &range)
+void DateRangeFigures::setTimeline(WorkedWalk &worked, const TimelineWalk &timeline, const Range &range)
 {
     if (!m_workedShown)
         return;
-    QList<Period> working = worked.periods;
+    // The walk's own list: a year of periods is not copied for one more.
     if (m_workedRest)
-        working << *m_workedRest;
-    m_result.timeline = Timeline(secondsOf(range.start, 0), secondsOf(range.end.addDays(1), 0), working,
+        worked.periods << *m_workedRest;
+    m_result.timeline = Timeline(secondsOf(range.start, 0), secondsOf(range.end.addDays(1), 0), worked.periods,
                                  timeline.periods, timeline.rangeEnd());
 }
 

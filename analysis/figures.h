@@ -93,7 +93,7 @@ private:
     void endWorkedTime(WorkedWalk &walk, bool ateAgora);
     std::optional<Range> startTimeline();
     void endTimeline(TimelineWalk &walk);
-    void setTimeline(const WorkedWalk &worked, const TimelineWalk &timeline, const Range &range);
+    void setTimeline(WorkedWalk &worked, const TimelineWalk &timeline, const Range &range);
     // Reads the rows through `opened` when given (already opened for the same dates).
     void PiecesTotal(DeviceRows *opened);
     void setBox(const QString &name, const QString &text);

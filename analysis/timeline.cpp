@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace analysis {
@@ -10,11 +11,12 @@ namespace {
 
 constexpr qint64 Day = 86400;
 
-// Where a state begins or ends; states drawn over others rank higher.
+// Where a state begins or ends, in seconds from the range's start; states drawn over others rank
+// higher. Small, since a year of a machine has a few hundred thousand.
 struct Boundary {
-    qint64 at;
-    int rank;  // 0 stopped-like, 1 working
-    int delta; // +1 begins, -1 ends
+    qint32 at;
+    qint8 rank;  // 0 stopped-like, 1 working
+    qint8 delta; // +1 begins, -1 ends
     MachineState state;
 };
 
@@ -23,24 +25,27 @@ int rankOf(MachineState state)
     return state == MachineState::Trabalhando ? 1 : 0;
 }
 
-// The boundaries of the periods that can be drawn, clipped to [start, end), in time order.
-std::vector<Boundary> boundariesOf(const QList<Period> &periods, qint64 start, qint64 end)
+bool before(const Boundary &x, const Boundary &y)
 {
-    std::vector<Boundary> b;
-    b.reserve(size_t(periods.size()) * 2);
+    return x.at < y.at;
+}
+
+// Appends the boundaries of the periods that can be drawn, clipped to [start, end), in time order.
+void appendBoundaries(std::vector<Boundary> &b, const QList<Period> &periods, qint64 start, qint64 end)
+{
+    const auto first = qsizetype(b.size());
     for (const Period &p : periods) {
         const qint64 from = std::max(p.start, start), to = std::min(p.end, end);
         if (from >= to)
             continue;
-        b.push_back({from, rankOf(p.state), +1, p.state});
-        b.push_back({to, rankOf(p.state), -1, p.state});
+        const qint8 rank = qint8(rankOf(p.state));
+        b.push_back({qint32(from - start), rank, +1, p.state});
+        b.push_back({qint32(to - start), rank, -1, p.state});
     }
     // A walk hands out its periods in time order when the events are; only out-of-order events need
     // the sort.
-    auto before = [](const Boundary &x, const Boundary &y) { return x.at < y.at; };
-    if (!std::is_sorted(b.begin(), b.end(), before))
-        std::stable_sort(b.begin(), b.end(), before);
-    return b;
+    if (!std::is_sorted(b.begin() + first, b.end(), before))
+        std::stable_sort(b.begin() + first, b.end(), before);
 }
 
 } // namespace
@@ -92,19 +97,20 @@ quint32 stateColour(MachineState state)
 
 Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const QList<Period> &stopped,
                    std::optional<qint64> now)
-    : m_start(start), m_end(std::max(start, end)), m_until(m_end)
+    : m_start(start), m_end(std::clamp(end, start, start + std::numeric_limits<qint32>::max())), m_until(m_end)
 {
     if (m_start == m_end)
         return;
-    const std::vector<Boundary> w = boundariesOf(working, m_start, m_end);
-    const std::vector<Boundary> s = boundariesOf(stopped, m_start, m_end);
-    std::vector<Boundary> all(w.size() + s.size());
-    std::merge(w.begin(), w.end(), s.begin(), s.end(), all.begin(),
-               [](const Boundary &x, const Boundary &y) { return x.at < y.at; });
+    std::vector<Boundary> all;
+    all.reserve(size_t(working.size() + stopped.size()) * 2);
+    appendBoundaries(all, working, m_start, m_end);
+    const auto middle = qsizetype(all.size());
+    appendBoundaries(all, stopped, m_start, m_end);
+    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), before);
     if (now) {
         m_until = std::clamp(*now, m_start, m_end);
         if (!all.empty())
-            m_until = std::max(m_until, all.back().at);
+            m_until = std::max(m_until, m_start + all.back().at);
         if (m_until == m_start) // a range that has not begun: nothing is known of it
             return;
     }
@@ -133,8 +139,9 @@ Timeline::Timeline(qint64 start, qint64 end, const QList<Period> &working, const
     m_changes.reserve(qsizetype(all.size()) + 1);
     change(m_start, MachineState::Desligado);
     for (size_t i = 0; i < all.size();) {
-        const qint64 at = all[i].at;
-        for (; i < all.size() && all[i].at == at; ++i) {
+        const qint32 offset = all[i].at;
+        const qint64 at = m_start + offset;
+        for (; i < all.size() && all[i].at == offset; ++i) {
             const Boundary &b = all[i];
             if (b.rank == 1)
                 openWorking += b.delta;

@@ -74,6 +74,16 @@ void NumberDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
 QString DateDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
     const QString text = value.toString();
+    // The forms the program stores, read without the general parser, which took a millisecond a cell
+    // and so most of the time a grid of dates took to open.
+    if (text.size() == 10 || (text.size() == 19 && text.at(10) == QLatin1Char(' '))) {
+        const QDate d = QDate::fromString(QStringView(text).first(10), Qt::ISODate);
+        if (d.isValid() && text.size() == 10)
+            return devlink::shortDate(d);
+        if (d.isValid())
+            if (const QTime t = QTime::fromString(QStringView(text).sliced(11), Qt::ISODate); t.isValid())
+                return devlink::dateTimeText(QDateTime(d, t));
+    }
     if (const QDateTime t = QDateTime::fromString(text, IsoDateTime); t.isValid())
         return devlink::dateTimeText(t);
     if (const QDate d = QDate::fromString(text, IsoDate); d.isValid())

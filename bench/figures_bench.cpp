@@ -249,6 +249,20 @@ void figuresSection(Program &p)
                 qPrintable(r.boxes.value(QStringLiteral("teTDesligado"))),
                 qPrintable(r.boxes.value(QStringLiteral("tePecas"))), qPrintable(r.boxes.value(QStringLiteral("Edit1"))),
                 static_cast<long long>(r.messages.size()));
+    // The same month's worked time by one plain SQL query, as a report writer would ask the file: each
+    // work-on with the next row of its device (LEAD), without the walks' rules.
+    double sqlHours = 0;
+    measure("device 7, June 2025, plain SQL with LEAD", 20, [&] {
+        QSqlQuery q(p.collected.db());
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral(
+            "SELECT total(julianday(nextDate || ' ' || nextOff) - julianday(DataLin || ' ' || Hon)) * 24 FROM "
+            "(SELECT DataLin, Hon, LEAD(DataLin) OVER w AS nextDate, LEAD(Hoff) OVER w AS nextOff FROM tbHorimetro "
+            "WHERE Endereco = 7 AND DataLin BETWEEN '2025-06-01' AND '2025-06-30' WINDOW w AS (ORDER BY id)) "
+            "WHERE Hon IS NOT NULL AND nextOff IS NOT NULL"));
+        sqlHours = q.next() ? q.value(0).toDouble() : -1;
+    });
+    std::printf("    worked %.3f h by the query\n", sqlHours);
     measure("device 7, one year (2025)", 5, resultado(7, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     std::printf("    worked %s h, stopped %s h, energized %s h, switched off %s h\n",
                 qPrintable(r.boxes.value(QStringLiteral("teTrabalhado"))),

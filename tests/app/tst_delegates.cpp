@@ -71,6 +71,28 @@ private slots:
         QTEST(typeInto(delegate, 7.0, typed), "stored");
     }
 
+    // What a date cell shows: the stored ISO forms in the short form, anything else as it is.
+    void datesShown_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date") << "2026-01-05" << "05/01/2026";
+        QTest::newRow("date and time") << "2026-01-05 23:59:59" << "05/01/2026 23:59:59";
+        QTest::newRow("midnight") << "2026-01-05 00:00:00" << "05/01/2026 00:00:00";
+        QTest::newRow("no 13th month") << "2026-13-05" << "2026-13-05";
+        QTest::newRow("no 30th of February") << "2026-02-30" << "2026-02-30";
+        QTest::newRow("no 25th hour") << "2026-01-05 25:00:00" << "2026-01-05 25:00:00";
+        QTest::newRow("short date as typed elsewhere") << "05/01/2026" << "05/01/2026";
+        QTest::newRow("T between date and time") << "2026-01-05T10:00:00" << "2026-01-05T10:00:00";
+        QTest::newRow("empty") << "" << "";
+    }
+    void datesShown()
+    {
+        QFETCH(QString, stored);
+        app::DateDelegate delegate;
+        QTEST(delegate.displayText(stored, QLocale()), "shown");
+    }
+
     void dates()
     {
         app::DateDelegate delegate;
