@@ -78,6 +78,21 @@ struct Row {
     {
         return !hLinOn.isEmpty() ? hLinOn : !hon.isEmpty() ? hon : !hoff.isEmpty() ? hoff : hLinOff;
     }
+    // One of the row's time columns as seconds since midnight, read once however many walks ask.
+    std::optional<int> seconds(QByteArrayView column) const
+    {
+        if (column.data() != m_readAt || column.isEmpty()) {
+            m_read = timeOf(column);
+            m_readAt = column.data();
+        }
+        return m_read;
+    }
+    // The texts are another row's from here on.
+    void forgetTimes() { m_readAt = nullptr; }
+
+private:
+    mutable const char *m_readAt = nullptr;
+    mutable std::optional<int> m_read;
 };
 
 // A row's DataLin judged once per text: a download's rows mostly share their date.
@@ -355,6 +370,7 @@ public:
                 if (step != SQLITE_ROW)
                     return stop(step);
                 m_row.id = m_backward.integer(0);
+                m_row.forgetTimes();
                 m_dates.read(m_backward.text(1), m_row);
                 m_row.contador = m_backward.text(2);
                 return &m_row;
@@ -371,6 +387,7 @@ public:
             if (step != SQLITE_ROW)
                 return stop(step);
             m_row.id = m_run.integer(0);
+            m_row.forgetTimes();
             if (m_run.integer(1) != 1) { // another device's row ends the run
                 m_inRun = false;
                 m_from = m_row.id + 1;
@@ -528,7 +545,7 @@ public:
             return;
         if (m_firstRows && !row.hoff.isEmpty()) {
             // The day began in work: from midnight to this work-off.
-            const auto t = timeOf(row.hoff);
+            const auto t = row.seconds(row.hoff);
             if (!t) {
                 failure = QStringLiteral("'%1' nao e uma hora valida").arg(fieldText(row.hoff));
                 m_done = true;
@@ -538,7 +555,7 @@ public:
             periods = {Period{MachineState::Trabalhando, secondsOf(row.date, 0), secondsOf(row.date, *t)}};
         }
         m_onDate = row.date;
-        onTime = timeOf(row.hon);
+        onTime = row.seconds(row.hon);
         // Only a work-off before any work period began the day in work; a later one must not replace
         // the periods already counted.
         m_firstRows = false;
@@ -584,9 +601,9 @@ private:
         {
             Partner p{row.date, !row.hoff.isEmpty(), row.kind() == EventKind::PowerOff, {}, {}};
             if (p.hasHoff)
-                p.hoff = timeOf(row.hoff);
+                p.hoff = row.seconds(row.hoff);
             else if (p.powerOff)
-                p.hLinOff = timeOf(row.hLinOff);
+                p.hLinOff = row.seconds(row.hLinOff);
             return p;
         }
     };
@@ -650,7 +667,7 @@ public:
             date = row.date;
             text.clear();
             text.append(stored.data(), stored.size());
-            time = timeOf(stored);
+            time = row.seconds(stored);
         }
         QString timeText() const { return fieldText(QByteArrayView(text.constData(), text.size())); }
     };
