@@ -22,6 +22,7 @@ public:
     void setTimeline(const analysis::Timeline &timeline, const QList<analysis::FaultMark> &faults = {},
                      const QString &caption = {});
     void clear(const QString &emptyText);
+    const QString &emptyText() const { return m_emptyText; }
     const analysis::Timeline &timeline() const { return m_timeline; }
     const QList<analysis::FaultMark> &faults() const { return m_faults; }
 

@@ -151,7 +151,10 @@ void ResultDataTab::showTimeline()
 {
     const analysis::ResultFigures &result = m_figures.result();
     if (result.timeline.isEmpty() || m_ctx.selection.count != 1) {
-        m_chart->clear(QStringLiteral("Sem linha do tempo: os tempos desta faixa de datas nao foram calculados"));
+        // Counted, but without a day up to now: a start after the end, or a range still to come.
+        m_chart->clear(result.switchedOff && m_ctx.selection.count == 1
+                           ? QStringLiteral("Sem linha do tempo: a faixa de datas nao tem nenhum dia ate agora")
+                           : QStringLiteral("Sem linha do tempo: os tempos desta faixa de datas nao foram calculados"));
         return;
     }
     const int address = m_ctx.selection.addresses[1];

@@ -283,6 +283,7 @@ private slots:
         w.resultado();
         QCOMPARE(w.b.prompts.shown, QStringList{"Erro desconhecido. E060A"});
         QVERIFY(w.chart()->timeline().isEmpty());
+        QCOMPARE(w.chart()->emptyText(), "Sem linha do tempo: os tempos desta faixa de datas nao foram calculados");
         QCOMPARE(w.chart()->toolTipAt(QPoint(50, 50)), QString());
         w.chart()->grab(); // paints its text
     }
@@ -446,6 +447,15 @@ private slots:
         QCOMPARE(screen.pixelColor(chart->xOf(at(13, 52)), y), QColor(0, 0, 160));
         QCOMPARE(screen.pixelColor(chart->xOf(at(20)), y), chart->palette().color(QPalette::Base));
         QCOMPARE(chart->toolTipAt(pointAt(chart, at(20))), "Agora: 14/12/2026 13:52:00");
+
+        // A range still to come, and one whose start is after its end, have no day to draw.
+        for (const auto &[start, end] : {std::pair{"15/12/2026", "16/12/2026"}, std::pair{"14/12/2026", "13/12/2026"}}) {
+            w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QLatin1String(start));
+            w.b.ctx.panel.setText(QStringLiteral("DtEditFim"), QLatin1String(end));
+            w.resultado();
+            QVERIFY(chart->timeline().isEmpty());
+            QCOMPARE(chart->emptyText(), "Sem linha do tempo: a faixa de datas nao tem nenhum dia ate agora");
+        }
     }
 
     void durations()
