@@ -371,6 +371,7 @@ private slots:
         QCOMPARE(timeline.total(MachineState::Parado), 192 * 60);
         const qint64 day = at(0), next = at(24);
 
+        // The chart with a band 600 pixels wide (the tab's own is as wide as the window allows).
         app::TimelineChart chart;
         chart.setTimeline(timeline);
         chart.resize(200, 120);
@@ -391,6 +392,9 @@ private slots:
         const QImage png = app::widgetImage(&chart);
         const QRect band = chart.bandRect();
         check(png, QRect(band.topLeft() * 2, band.size() * 2), day, next);
+
+        // The tab's own chart, as wide as the window.
+        check(onScreen(w.chart()), w.chart()->bandRect(), day, next);
 
         // Six hours across the band: columns of 36 seconds, some of both states.
         chart.setView(at(6), at(12));
