@@ -54,9 +54,8 @@ QString unreachable(const QString &error)
         .arg(error);
 }
 
-} // namespace
-
-int centralInit()
+// Runs `work` on the central database of the settings; its exit status, or why it could not run.
+int onCentral(const std::function<int(QSqlDatabase &, const app::CentralSettings &)> &work)
 {
     int status = Done;
     const auto settings = readCentralSettings(&status);
@@ -69,16 +68,26 @@ int centralInit()
             printLine(stderr, unreachable(error));
             return DeviceFailed;
         }
-        if (!store::initCentral(central, &error)) {
-            printLine(stderr, QStringLiteral("Nao foi possivel criar as tabelas do banco central: ") + error);
-            status = DeviceFailed;
-        } else {
-            printLine(stdout, QStringLiteral("Banco central pronto"));
-        }
+        status = work(central, *settings);
         central.close();
     }
     QSqlDatabase::removeDatabase(CentralConnectionName);
     return status;
+}
+
+} // namespace
+
+int centralInit()
+{
+    return onCentral([](QSqlDatabase &central, const app::CentralSettings &) {
+        QString error;
+        if (!store::initCentral(central, &error)) {
+            printLine(stderr, QStringLiteral("Nao foi possivel criar as tabelas do banco central: ") + error);
+            return int(DeviceFailed);
+        }
+        printLine(stdout, QStringLiteral("Banco central pronto"));
+        return int(Done);
+    });
 }
 
 int sync(Session &session)
@@ -103,6 +112,14 @@ int sync(Session &session)
             central, settings->line, {session.settings.caminho, store::DatabasePath, ctx.machines});
         for (const auto &[table, rows] : result.sent)
             printLine(stdout, QStringLiteral("%1: %2 linhas enviadas").arg(table).arg(rows));
+        // A mend says the central database or the local file was not what the other expected: worth
+        // a line in the log besides the terminal.
+        for (const QString &note : result.notes) {
+            printLine(stdout, note);
+            ctx.tx.lastLogLine = QStringLiteral("Banco central: ") + note + QLatin1Char(' ') +
+                                 devlink::dateTimeText(ctx.clock.now());
+            devlink::AppendLogLine(ctx);
+        }
         central.close();
         if (!result.ok)
             status = failed(QStringLiteral("Sincronizacao com o banco central interrompida em ") + result.error +
@@ -112,6 +129,34 @@ int sync(Session &session)
     }
     QSqlDatabase::removeDatabase(CentralConnectionName);
     return status;
+}
+
+int verifySync(Session &session)
+{
+    return onCentral([&session](QSqlDatabase &central, const app::CentralSettings &settings) {
+        const store::VerifyResult result = store::verifyCentral(
+            central, settings.line, {session.settings.caminho, store::DatabasePath, session.ctx.machines});
+        if (!result.ok) {
+            printLine(stderr, QStringLiteral("Comparacao com o banco central interrompida em ") + result.error);
+            return int(DeviceFailed);
+        }
+        if (result.differences.isEmpty()) {
+            printLine(stdout, QStringLiteral("Banco central confere com os dados locais, linha ") + settings.line);
+            return int(Done);
+        }
+        for (const store::SyncDifference &d : result.differences)
+            printLine(stdout, QStringLiteral("%1: linha %2, geracao %3, maquina %4, dia %5: %6 linhas ausentes no "
+                                             "banco central")
+                                  .arg(d.table, settings.line,
+                                       d.generation ? QString::number(d.generation) : QStringLiteral("nenhuma"))
+                                  .arg(d.address)
+                                  .arg(d.day)
+                                  .arg(d.rows));
+        printLine(stdout, QStringLiteral("%1 diferencas entre os dados locais e o banco central, linha %2")
+                              .arg(result.differences.size())
+                              .arg(settings.line));
+        return int(DeviceFailed);
+    });
 }
 
 namespace {

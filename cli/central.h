@@ -16,6 +16,10 @@ int centralInit();
 // error and one log line, and leaves every unsent row for the next sync.
 int sync(Session &session);
 
+// Compares the local collected rows and fault records with what the central database holds of them,
+// sending nothing: one line per device and day it lacks rows of, and exit status 1 when there is one.
+int verifySync(Session &session);
+
 // "Resultado" of the device at `address` of line `line` (the settings' Linha when empty) from FROM to
 // TO, computed as `figures` computes it over the rows the central database holds of that device.
 int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json);

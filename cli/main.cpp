@@ -50,9 +50,11 @@ const Command Commands[] = {
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
     {"central-init", "central-init",
      "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat)."},
-    {"sync", "sync",
+    {"sync", "sync [--verify]",
      "Send what is new in the local tables to the central database, tagged with the settings' Linha; what "
-     "was not sent is sent by the next sync. Exit status 1 when the central database cannot be reached."},
+     "was not sent is sent by the next sync. Exit status 1 when the central database cannot be reached or "
+     "still lacks local rows after sending. --verify: send nothing, list each device and day whose local "
+     "rows the central database lacks (exit status 1 when there is one)."},
 };
 
 void print(FILE *out, const QString &text)
@@ -436,14 +438,14 @@ int runCentralInit(Invocation &invocation)
     return cli::centralInit();
 }
 
-int runSync(Invocation &invocation)
+int runSync(Invocation &invocation, const QCommandLineOption &verify)
 {
     if (!invocation.parser().positionalArguments().isEmpty())
         return noArguments(invocation.command());
     cli::Session session(cli::CliPrompts::Rule::Decline);
     if (!session.start(std::nullopt))
         return cli::Refused;
-    return cli::sync(session);
+    return invocation.parser().isSet(verify) ? cli::verifySync(session) : cli::sync(session);
 }
 
 // The working folder's options may come before the command too: they are handed on to it.
@@ -504,6 +506,10 @@ int run(QStringList arguments)
         invocation.addOption(central);
         invocation.addOption(line);
     }
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QStringLiteral("Compare the local rows with the central ones, sending nothing."));
+    if (name == QLatin1String("sync"))
+        invocation.addOption(verify);
     if (const auto ended = invocation.parse())
         return *ended;
     QString error;
@@ -529,7 +535,7 @@ int run(QStringList arguments)
     if (name == QLatin1String("central-init"))
         return runCentralInit(invocation);
     if (name == QLatin1String("sync"))
-        return runSync(invocation);
+        return runSync(invocation, verify);
     return runExport(invocation);
 }
 

@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QUuid>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,11 +19,13 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <thread>
+#include <tuple>
 
 static void initCentralResource()
 {
@@ -120,6 +126,7 @@ struct TableSpec {
     Mode mode;
     bool inCollectedFile;
     QList<Column> columns;
+    const char *day = nullptr; // a history table's date column
 };
 
 const QList<TableSpec> &tableSpecs()
@@ -137,12 +144,14 @@ const QList<TableSpec> &tableSpecs()
           {"TempoRes", Kind::Real}}},
         {"tbFalhas", "id", Mode::History, false,
          {{"Endereco", Kind::Int}, {"NomeServo", Kind::Text}, {"Data_Tx", Kind::Text}, {"Hora_Tx", Kind::Text},
-          {"Estado_Servo", Kind::Text}, {"Motivo_Falha", Kind::Text}}},
+          {"Estado_Servo", Kind::Text}, {"Motivo_Falha", Kind::Text}},
+         "Data_Tx"},
         {"tbHorimetro", "id", Mode::History, true,
          {{"Endereco", Kind::Int}, {"NomeServo", Kind::Text}, {"Contador", Kind::Int}, {"TotPulso", Kind::Int},
           {"ContHor", Kind::Int}, {"DataLin", Kind::Text}, {"Hon", Kind::Text}, {"Hoff", Kind::Text},
           {"HLinOn", Kind::Text}, {"HLinOff", Kind::Text}, {"TrabOn", Kind::Text}, {"TOff", Kind::Text},
-          {"TEnerg", Kind::Text}, {"HTotal", Kind::Text}, {"DataTx", Kind::Text}, {"HoraTx", Kind::Text}}},
+          {"TEnerg", Kind::Text}, {"HTotal", Kind::Text}, {"DataTx", Kind::Text}, {"HoraTx", Kind::Text}},
+         "DataLin"},
     };
     return specs;
 }
@@ -262,19 +271,39 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-// A delete that leaves the table's highest id below the watermark lets SQLite give those ids again:
-// the table starts a new generation whose watermark is what is left. The generation is a time in
-// milliseconds, so two files of one line (the collected table moved to another file) never share one.
+// What was sent is remembered per central database (its identity) and line: the highest key of each
+// table that one holds, and the generations the table's keys belong to there. Ids above a segment's
+// `Desde`, up to the next segment's, belong to its generation.
+const QString SentTable = QStringLiteral("SincEnvio");
+const QString GenerationTable = QStringLiteral("SincGeracao");
+
+// A new generation: a time in milliseconds, so two files of one line never share one, and above
+// every generation the target already has.
+QString newGenerationSql(const QString &identity, const QString &line, const QString &table)
+{
+    return QStringLiteral("max(CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER), coalesce((SELECT "
+                          "max(g.Geracao) + 1 FROM %1 g WHERE g.Identidade = %2 AND g.Linha = %3 AND g.Tabela = %4), 0))")
+        .arg(GenerationTable, identity, line, table);
+}
+
+// A delete that leaves the table's highest id below what a central database holds lets SQLite give
+// those ids again: from what is left on, the table starts a new generation there. The segments above
+// what is left hold no local row any more.
 QString triggerSql(const TableSpec &t)
 {
     const QString name = latin(t.name), key = latin(t.key);
     const QString highest = QStringLiteral("coalesce((SELECT max(%1) FROM %2), 0)").arg(key, name);
-    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS tr%1%2 AFTER DELETE ON %2 "
-                          "WHEN %3 < (SELECT Enviado FROM %1 WHERE Tabela = '%2') BEGIN "
-                          "UPDATE %1 SET Geracao = max(Geracao + 1, "
-                          "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)), Enviado = %3 "
-                          "WHERE Tabela = '%2'; END")
-        .arg(SyncStateTable, name, highest);
+    const QString passed = QStringLiteral("SELECT Identidade, Linha FROM %1 WHERE Tabela = '%2' AND Enviado > %3")
+                               .arg(SentTable, name, highest);
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS trSincEnvio%1 AFTER DELETE ON %1 "
+                          "WHEN %2 < (SELECT max(Enviado) FROM %3 WHERE Tabela = '%1') BEGIN "
+                          "INSERT OR REPLACE INTO %4 (Identidade, Linha, Tabela, Desde, Geracao) "
+                          "SELECT e.Identidade, e.Linha, e.Tabela, %2, %5 FROM %3 e WHERE e.Tabela = '%1' AND e.Enviado > %2; "
+                          "DELETE FROM %4 WHERE Tabela = '%1' AND Desde > %2 AND (Identidade, Linha) IN (%6); "
+                          "UPDATE %3 SET Enviado = %2 WHERE Tabela = '%1' AND Enviado > %2; END")
+        .arg(name, highest, SentTable, GenerationTable,
+             newGenerationSql(QStringLiteral("e.Identidade"), QStringLiteral("e.Linha"), QStringLiteral("e.Tabela")),
+             passed);
 }
 
 // The rows of a history table changed after they were collected (a fault's note written, a cell
@@ -298,33 +327,9 @@ bool execOn(QSqlDatabase &db, const QString &sql, QString *error)
     return false;
 }
 
-bool prepareLocal(QSqlDatabase &db, const QList<const TableSpec *> &tables, QString *error)
+// Ends a local transaction: committed when every step went well, else rolled back.
+bool endLocal(QSqlDatabase &db, bool ok, QString *error)
 {
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
-    bool ok = execOn(db,
-                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT PRIMARY KEY, Geracao INTEGER NOT NULL, "
-                                    "Enviado INTEGER NOT NULL)")
-                         .arg(SyncStateTable),
-                     error);
-    for (const TableSpec *t : tables) {
-        if (!ok)
-            break;
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (Tabela, Geracao, Enviado) VALUES (?, ?, 0)").arg(SyncStateTable));
-        q.addBindValue(latin(t->name));
-        q.addBindValue(nowMs());
-        ok = q.exec() || (*error = q.lastError().text(), false);
-        ok = ok && execOn(db, triggerSql(*t), error);
-        if (ok && t->mode == Mode::History)
-            ok = execOn(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT NOT NULL, id INTEGER NOT NULL, "
-                                           "UNIQUE (Tabela, id))")
-                                .arg(ChangedTable),
-                        error) &&
-                 execOn(db, changeTriggerSql(*t), error);
-    }
     if (!ok) {
         db.rollback();
         return false;
@@ -336,12 +341,271 @@ bool prepareLocal(QSqlDatabase &db, const QList<const TableSpec *> &tables, QStr
     return true;
 }
 
-struct Batch {
-    qint64 generation = 0;
+bool prepareLocal(QSqlDatabase &db, const QList<const TableSpec *> &tables, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // SincCentral once held one watermark per table for whichever server the file met; its rows are
+    // kept for the first central database this file meets by identity, which takes them over.
+    bool ok = execOn(db,
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT PRIMARY KEY, Geracao INTEGER NOT NULL, "
+                                    "Enviado INTEGER NOT NULL)")
+                         .arg(SyncStateTable),
+                     error) &&
+              execOn(db,
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Identidade TEXT NOT NULL, Linha TEXT NOT NULL, "
+                                    "Tabela TEXT NOT NULL, Enviado INTEGER NOT NULL, PRIMARY KEY (Identidade, Linha, Tabela))")
+                         .arg(SentTable),
+                     error) &&
+              execOn(db,
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Identidade TEXT NOT NULL, Linha TEXT NOT NULL, "
+                                    "Tabela TEXT NOT NULL, Desde INTEGER NOT NULL, Geracao INTEGER NOT NULL, "
+                                    "PRIMARY KEY (Identidade, Linha, Tabela, Desde))")
+                         .arg(GenerationTable),
+                     error);
+    for (const TableSpec *t : tables) {
+        if (!ok)
+            break;
+        ok = execOn(db, QStringLiteral("DROP TRIGGER IF EXISTS tr%1%2").arg(SyncStateTable, latin(t->name)), error) &&
+             execOn(db, triggerSql(*t), error);
+        if (ok && t->mode == Mode::History)
+            ok = execOn(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT NOT NULL, id INTEGER NOT NULL, "
+                                           "UNIQUE (Tabela, id))")
+                                .arg(ChangedTable),
+                        error) &&
+                 execOn(db, changeTriggerSql(*t), error);
+    }
+    return endLocal(db, ok, error);
+}
+
+// A central database, by the identity central-init gave it, and the line the rows go under.
+struct Target {
+    QString identity;
+    QString line;
+};
+
+struct Segment {
+    qint64 after;
+    qint64 generation;
+};
+
+// What one target holds of one table, as the local file remembers it.
+struct TargetState {
+    bool known = false;
     qint64 watermark = 0;
+    QList<Segment> segments; // by `after`; ids at or below the first one's belong to it too
+    qint64 newest = 0;       // the highest generation: a new segment since a batch was read changes it
+
+    qint64 generationOf(qint64 key) const
+    {
+        for (qsizetype i = segments.size() - 1; i > 0; --i)
+            if (key > segments[i].after)
+                return segments[i].generation;
+        return segments.isEmpty() ? 0 : segments.first().generation;
+    }
+    // The highest key of segment i's range, `limit` for the last.
+    qint64 upperOf(qsizetype i, qint64 limit) const
+    {
+        return i + 1 < segments.size() ? std::min(segments[i + 1].after, limit) : limit;
+    }
+};
+
+bool bindTarget(QSqlQuery &q, const Target &target, const TableSpec &t)
+{
+    q.addBindValue(target.identity);
+    q.addBindValue(target.line);
+    q.addBindValue(latin(t.name));
+    return q.exec();
+}
+
+// Reads the state inside the caller's transaction; unknown when this target has none yet (or the file
+// was never synced).
+bool loadState(QSqlDatabase &db, const Target &target, const TableSpec &t, TargetState *state, QString *error)
+{
+    *state = {};
+    QSqlQuery exists(db);
+    if (!exists.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('%1', '%2')")
+                         .arg(SentTable, GenerationTable)) ||
+        !exists.next()) {
+        *error = exists.lastError().text();
+        return false;
+    }
+    if (exists.value(0).toInt() < 2)
+        return true;
+    QSqlQuery sent(db);
+    sent.prepare(QStringLiteral("SELECT Enviado FROM %1 WHERE Identidade = ? AND Linha = ? AND Tabela = ?").arg(SentTable));
+    if (!bindTarget(sent, target, t)) {
+        *error = sent.lastError().text();
+        return false;
+    }
+    if (!sent.next())
+        return true;
+    state->known = true;
+    state->watermark = sent.value(0).toLongLong();
+    QSqlQuery segments(db);
+    segments.prepare(QStringLiteral("SELECT Desde, Geracao FROM %1 WHERE Identidade = ? AND Linha = ? AND Tabela = ? "
+                                    "ORDER BY Desde")
+                         .arg(GenerationTable));
+    if (!bindTarget(segments, target, t)) {
+        *error = segments.lastError().text();
+        return false;
+    }
+    while (segments.next()) {
+        state->segments.append({segments.value(0).toLongLong(), segments.value(1).toLongLong()});
+        state->newest = std::max(state->newest, state->segments.last().generation);
+    }
+    if (state->segments.isEmpty()) {
+        *error = QStringLiteral("geracoes de %1 ausentes em %2").arg(latin(t.name), GenerationTable);
+        return false;
+    }
+    return true;
+}
+
+// The segments a file of the earlier bookkeeping had with `central`: each generation of the line there
+// began where its lowest id is, and ended every segment at or above that, as a clear does.
+bool inheritedSegments(QSqlDatabase &central, const Target &target, const TableSpec &t, qint64 generation,
+                       qint64 watermark, QList<Segment> *segments, QString *error)
+{
+    QSqlQuery q(central);
+    q.prepare(QStringLiteral("SELECT Geracao, min(%1) FROM %2 WHERE Linha = ? GROUP BY Geracao ORDER BY Geracao")
+                  .arg(latin(t.key), latin(t.name)));
+    q.addBindValue(target.line);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    auto begin = [segments](qint64 after, qint64 g) {
+        segments->removeIf([after](const Segment &s) { return s.after >= after; });
+        segments->append({after, g});
+    };
+    bool current = false;
+    while (q.next()) {
+        const qint64 g = q.value(0).toLongLong();
+        begin(std::max<qint64>(q.value(1).toLongLong() - 1, 0), g);
+        current = current || g == generation;
+    }
+    // Nothing of the file's generation was sent yet: it begins where the watermark is.
+    if (!current)
+        begin(watermark, generation);
+    segments->first().after = 0;
+    return true;
+}
+
+// The state of `target`, made when the file meets it for the first time: everything is to be sent,
+// in a new generation, unless the file's earlier bookkeeping (one watermark per table, no identity)
+// belongs to it.
+// A write transaction that holds the file from its start: two syncs of one file meeting a target for
+// the first time at once make its state once.
+bool beginWrite(QSqlDatabase &db, QString *error)
+{
+    return execOn(db, QStringLiteral("BEGIN IMMEDIATE"), error);
+}
+
+bool ensureState(QSqlDatabase &db, QSqlDatabase &central, const Target &target, const TableSpec &t,
+                 TargetState *state, QString *error)
+{
+    if (!beginWrite(db, error))
+        return false;
+    auto fail = [&db] {
+        db.rollback();
+        return false;
+    };
+    if (!loadState(db, target, t, state, error))
+        return fail();
+    if (state->known) {
+        db.commit();
+        return true;
+    }
+    QSqlQuery earlier(db);
+    earlier.prepare(QStringLiteral("SELECT Geracao, Enviado FROM %1 WHERE Tabela = ? AND NOT EXISTS (SELECT 1 FROM "
+                                   "%2 WHERE Tabela = ?)")
+                        .arg(SyncStateTable, SentTable));
+    earlier.addBindValue(latin(t.name));
+    earlier.addBindValue(latin(t.name));
+    if (!earlier.exec()) {
+        *error = earlier.lastError().text();
+        return fail();
+    }
+    qint64 watermark = 0;
+    QList<Segment> segments;
+    if (earlier.next()) {
+        watermark = earlier.value(1).toLongLong();
+        if (!inheritedSegments(central, target, t, earlier.value(0).toLongLong(), watermark, &segments, error))
+            return fail();
+    }
+    earlier.finish();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (Identidade, Linha, Tabela, Enviado) VALUES (?, ?, ?, ?)").arg(SentTable));
+    insert.addBindValue(target.identity);
+    insert.addBindValue(target.line);
+    insert.addBindValue(latin(t.name));
+    insert.addBindValue(watermark);
+    if (!insert.exec()) {
+        *error = insert.lastError().text();
+        return fail();
+    }
+    if (segments.isEmpty())
+        segments.append({0, nowMs()});
+    for (const Segment &s : std::as_const(segments)) {
+        QSqlQuery segment(db);
+        segment.prepare(QStringLiteral("INSERT INTO %1 (Identidade, Linha, Tabela, Desde, Geracao) VALUES (?, ?, ?, ?, ?)")
+                            .arg(GenerationTable));
+        segment.addBindValue(target.identity);
+        segment.addBindValue(target.line);
+        segment.addBindValue(latin(t.name));
+        segment.addBindValue(s.after);
+        segment.addBindValue(s.generation);
+        if (!segment.exec()) {
+            *error = segment.lastError().text();
+            return fail();
+        }
+    }
+    if (!loadState(db, target, t, state, error))
+        return fail();
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// The rows above `after` are not the ones the target holds under their keys (a restored or cloned
+// file collected other rows with the same ids): they begin a new generation there, and nothing above
+// `after` counts as sent any more.
+bool beginGeneration(QSqlDatabase &db, const Target &target, const TableSpec &t, qint64 after, QString *error)
+{
+    if (!beginWrite(db, error))
+        return false;
+    QSqlQuery segment(db);
+    segment.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (Identidade, Linha, Tabela, Desde, Geracao) VALUES "
+                                   "(?, ?, ?, ?, %2)")
+                        .arg(GenerationTable, newGenerationSql("?", "?", "?")));
+    for (int i = 0; i < 2; ++i) {
+        segment.addBindValue(target.identity);
+        segment.addBindValue(target.line);
+        segment.addBindValue(latin(t.name));
+        if (i == 0)
+            segment.addBindValue(after);
+    }
+    QSqlQuery sent(db);
+    sent.prepare(QStringLiteral("UPDATE %1 SET Enviado = min(Enviado, ?) WHERE Identidade = ? AND Linha = ? AND Tabela = ?")
+                     .arg(SentTable));
+    sent.addBindValue(after);
+    const bool ok = segment.exec() && bindTarget(sent, target, t);
+    if (!ok)
+        *error = segment.lastError().isValid() ? segment.lastError().text() : sent.lastError().text();
+    return endLocal(db, ok, error);
+}
+
+struct Batch {
+    qint64 newest = 0;  // the target's newest generation when the rows were read
+    qint64 lowest = 0;  // lowest key in the batch
     qint64 highest = 0; // highest key in the batch
     qint64 rows = 0;
-    // The rows: a JSON array for the small tables, COPY's text form for the history tables.
+    // The rows, each with the generation of its key: a JSON array for the small tables, COPY's text
+    // form for the history tables.
     QByteArray data;
 };
 
@@ -359,12 +623,13 @@ QByteArray jsonKeyName(const TableSpec &t)
     return "{\"" + jsonKey(t.key).toLatin1() + "\":";
 }
 
-// The current row (key first, then the table's columns) as one JSON object.
+// The current row (key first, its generation, then the table's columns) as one JSON object.
 void appendJsonRow(QByteArray &out, sqlite3_stmt *row, const TableSpec &t, const QByteArray &keyName,
-                   const QList<QByteArray> &names)
+                   const QList<QByteArray> &names, qint64 generation)
 {
     out += keyName;
     out += QByteArray::number(sqlite3_column_int64(row, 0));
+    out += ",\"geracao\":" + QByteArray::number(generation);
     for (int i = 0; i < int(t.columns.size()); ++i) {
         out += names[i];
         appendJsonValue(out, row, i + 1, t.columns[i].kind);
@@ -378,37 +643,36 @@ sqlite3 *sqliteConnection(const QSqlDatabase &db)
     return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
 }
 
-// One consistent read of the local file: the generation, its watermark and the rows to send. With
-// `previous` (read but maybe not committed yet), the rows after it when the generation is still its
-// own; a clear in between starts from the new generation's watermark.
-bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QString *error,
-               const Batch *previous = nullptr)
+// One consistent read of the local file: the target's state and the rows to send, each with the
+// generation of its key. A history table gives the rows with keys up to `upTo` above `after`, or
+// without it above the watermark, or above `previous` (read but maybe not committed yet) when no
+// generation began since.
+bool readBatch(QSqlDatabase &db, const TableSpec &t, const Target &target, int limit, Batch *batch, QString *error,
+               const Batch *previous = nullptr, std::optional<qint64> after = std::nullopt,
+               qint64 upTo = std::numeric_limits<qint64>::max())
 {
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
-    QSqlQuery state(db);
-    state.prepare(QStringLiteral("SELECT Geracao, Enviado FROM %1 WHERE Tabela = ?").arg(SyncStateTable));
-    state.addBindValue(latin(t.name));
-    if (!state.exec() || !state.next()) {
-        *error = state.lastError().text();
+    TargetState state;
+    if (!loadState(db, target, t, &state, error) || !state.known) {
+        if (error->isEmpty())
+            *error = QStringLiteral("estado de envio de %1 ausente").arg(latin(t.name));
         db.rollback();
         return false;
     }
-    batch->generation = state.value(0).toLongLong();
-    batch->watermark = state.value(1).toLongLong();
-    state.finish();
-    const qint64 after = previous && previous->generation == batch->generation
-                             ? std::max(batch->watermark, previous->highest)
-                             : batch->watermark;
+    batch->newest = state.newest;
+    if (!after)
+        after = previous && previous->newest == state.newest ? std::max(state.watermark, previous->highest)
+                                                             : state.watermark;
 
     QString columns = latin(t.key);
     for (const Column &c : t.columns)
         columns += QStringLiteral(", ") + latin(c.name);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, latin(t.name));
     if (t.mode == Mode::History)
-        sql += QStringLiteral(" WHERE %1 > ?1 ORDER BY %1 LIMIT ?2").arg(latin(t.key));
+        sql += QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?3 ORDER BY %1 LIMIT ?2").arg(latin(t.key));
     // The rows are read on the file's own SQLite connection: a first sync reads a million of them,
     // and every value through the driver would cost a conversion and an allocation.
     sqlite3 *connection = sqliteConnection(db);
@@ -419,8 +683,9 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
         return false;
     }
     if (t.mode == Mode::History) {
-        sqlite3_bind_int64(rows, 1, after);
+        sqlite3_bind_int64(rows, 1, *after);
         sqlite3_bind_int64(rows, 2, limit);
+        sqlite3_bind_int64(rows, 3, upTo);
     }
     const QList<QByteArray> names = jsonNames(t);
     const bool copy = t.mode == Mode::History;
@@ -433,10 +698,15 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
     int step;
     while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
         const qint64 key = sqlite3_column_int64(rows, 0);
+        if (batch->rows == 0)
+            batch->lowest = key;
         batch->highest = std::max(batch->highest, key);
+        const qint64 generation = state.generationOf(key);
         if (copy) {
             ++batch->rows;
             data += QByteArray::number(key);
+            data += '\t';
+            data += QByteArray::number(generation);
             for (int i = 0; i < int(t.columns.size()); ++i) {
                 data += '\t';
                 appendCopyValue(data, rows, i + 1, t.columns[i].kind);
@@ -446,7 +716,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
         }
         if (batch->rows++)
             data += ',';
-        appendJsonRow(data, rows, t, keyName, names);
+        appendJsonRow(data, rows, t, keyName, names, generation);
     }
     if (!copy)
         data += ']';
@@ -461,7 +731,20 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, int limit, Batch *batch, QS
     return true;
 }
 
-// The small tables: their rows change in place, and their latest state wins.
+// The values of two rows of a table differ (text compared byte by byte).
+QString differSql(const TableSpec &t, const QString &a, const QString &b)
+{
+    QStringList left, right;
+    for (const Column &c : t.columns) {
+        const QString collate = c.kind == Kind::Text ? QStringLiteral(" COLLATE \"C\"") : QString();
+        left << QStringLiteral("%1.%2%3").arg(a, latin(c.name), collate);
+        right << QStringLiteral("%1.%2%3").arg(b, latin(c.name), collate);
+    }
+    return QStringLiteral("(%1) IS DISTINCT FROM (%2)").arg(left.join(QStringLiteral(", ")), right.join(QStringLiteral(", ")));
+}
+
+// The small tables: their rows change in place, and their latest state wins. A row that is already
+// as sent is not written again (and not counted).
 QString upsertSql(const TableSpec &t)
 {
     const QString name = latin(t.name), key = latin(t.key);
@@ -471,10 +754,10 @@ QString upsertSql(const TableSpec &t)
         updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) +
                    QStringLiteral("%1 = EXCLUDED.%1").arg(latin(c.name));
     }
-    return QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), CAST(? AS bigint), %2 "
+    return QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), Geracao, %2 "
                           "FROM json_populate_recordset(CAST(NULL AS %1), CAST(? AS json)) "
-                          "ON CONFLICT (Linha, Geracao, %3) DO UPDATE SET %4")
-        .arg(name, columns, key, updates);
+                          "ON CONFLICT (Linha, Geracao, %3) DO UPDATE SET %4 WHERE %5")
+        .arg(name, columns, key, updates, differSql(t, name, QStringLiteral("EXCLUDED")));
 }
 
 // ---- history rows by COPY ----
@@ -504,11 +787,17 @@ QString historyColumns(const TableSpec &t)
     return columns;
 }
 
+// The statements of one connection's batches of a history table.
+struct Stage {
+    QSqlQuery move;  // the staged rows into the table; a row already there stays
+    QSqlQuery check; // the staged rows whose key the table holds with other values
+};
+
 // The session's staging table of a history table: COPY fills it, one INSERT moves its rows into the
 // table (history rows never change once sent: a row already there stays), the commit empties it.
-bool prepareStage(QSqlDatabase &central, const TableSpec &t, QSqlQuery &move, QString *error)
+bool prepareStage(QSqlDatabase &central, const TableSpec &t, Stage &stage, QString *error)
 {
-    QString columns = latin(t.key) + QStringLiteral(" BIGINT");
+    QString columns = latin(t.key) + QStringLiteral(" BIGINT, Geracao BIGINT");
     for (const Column &c : t.columns)
         columns += QStringLiteral(", %1 %2").arg(latin(c.name), c.kind == Kind::Int    ? QStringLiteral("BIGINT")
                                                                 : c.kind == Kind::Real ? QStringLiteral("DOUBLE PRECISION")
@@ -529,35 +818,51 @@ bool prepareStage(QSqlDatabase &central, const TableSpec &t, QSqlQuery &move, QS
         *error = central.lastError().text();
         return false;
     }
-    const QString all = historyColumns(t);
-    if (move.prepare(QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), CAST(? AS bigint), "
-                                    "%2 FROM %3 ON CONFLICT (Linha, Geracao, %4) DO NOTHING")
-                         .arg(latin(t.name), all, stageName(t), latin(t.key))))
+    const QString all = historyColumns(t), key = latin(t.key);
+    stage.move = QSqlQuery(central);
+    stage.check = QSqlQuery(central);
+    if (stage.move.prepare(QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), Geracao, "
+                                          "%2 FROM %3 ON CONFLICT (Linha, Geracao, %4) DO NOTHING")
+                               .arg(latin(t.name), all, stageName(t), key)) &&
+        stage.check.prepare(QStringLiteral("SELECT s.%1 FROM %2 s JOIN %3 c ON c.Linha = CAST(? AS text) AND "
+                                           "c.Geracao = s.Geracao AND c.%1 = s.%1 WHERE %4 ORDER BY s.%1 LIMIT 1000")
+                                .arg(key, stageName(t), latin(t.name), differSql(t, QStringLiteral("s"), QStringLiteral("c")))))
         return true;
-    *error = move.lastError().text();
+    *error = stage.move.lastError().isValid() ? stage.move.lastError().text() : stage.check.lastError().text();
     return false;
 }
 
-// One batch of history rows in one central transaction; empty when committed, else why not.
-QString commitHistoryBatch(QSqlDatabase &central, QSqlQuery &move, const TableSpec &t, const QString &line,
-                           qint64 generation, const QByteArray &data)
+// What became of one batch of history rows.
+struct Committed {
+    QString error;        // empty when the batch was committed or, on a divergence, left out on purpose
+    qint64 inserted = 0;  // rows the central table did not hold yet
+    qint64 divergent = 0; // lowest key the central table holds with other values: nothing was committed
+};
+
+// One batch of history rows in one central transaction. With `pending` (the ids changed locally since
+// they were sent), the rows whose keys the central table holds with other values are looked for first.
+Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpec &t, const QString &line,
+                             const QByteArray &data, const QSet<qint64> *pending)
 {
     // An empty text means committed: every failure must say something, also one the driver left mute
     // (a connection it already saw closed begins no transaction and sets no error).
     auto reason = [](QString error) {
         error = error.simplified();
-        return error.isEmpty() ? QStringLiteral("falha sem mensagem do servidor") : error;
+        return Committed{error.isEmpty() ? QStringLiteral("falha sem mensagem do servidor") : error};
     };
     PGconn *connection = pgConnection(central);
     if (!connection)
-        return QStringLiteral("conexao PostgreSQL indisponivel");
+        return {QStringLiteral("conexao PostgreSQL indisponivel")};
     if (!central.transaction())
         return reason(central.lastError().text());
     auto fail = [&central, &reason](const QString &error) {
         central.rollback();
         return reason(error);
     };
-    const QByteArray copySql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(stageName(t), historyColumns(t)).toUtf8();
+    const QByteArray copySql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                   .arg(stageName(t), latin(t.key) + QStringLiteral(", Geracao") +
+                                                          historyColumns(t).mid(int(qstrlen(t.key))))
+                                   .toUtf8();
     PGresult *result = PQexec(connection, copySql.constData());
     if (PQresultStatus(result) != PGRES_COPY_IN) {
         const QString error = QString::fromUtf8(PQerrorMessage(connection));
@@ -577,17 +882,31 @@ QString commitHistoryBatch(QSqlDatabase &central, QSqlQuery &move, const TableSp
         error = QString::fromUtf8(PQerrorMessage(connection));
     if (!sent || !ended || !error.isEmpty())
         return fail(error);
-    move.addBindValue(line);
-    move.addBindValue(generation);
-    if (!move.exec())
-        return fail(move.lastError().text());
+    if (pending) {
+        stage.check.addBindValue(line);
+        if (!stage.check.exec())
+            return fail(stage.check.lastError().text());
+        qint64 divergent = 0;
+        while (!divergent && stage.check.next())
+            if (const qint64 key = stage.check.value(0).toLongLong(); !pending->contains(key))
+                divergent = key;
+        stage.check.finish();
+        if (divergent) {
+            central.rollback();
+            return {{}, 0, divergent};
+        }
+    }
+    stage.move.addBindValue(line);
+    if (!stage.move.exec())
+        return fail(stage.move.lastError().text());
+    const qint64 inserted = stage.move.numRowsAffected();
     if (!central.commit())
         return fail(central.lastError().text());
-    return {};
+    return {{}, inserted, 0};
 }
 
-// Runs one statement in its own central transaction.
-bool centralCommit(QSqlDatabase &central, QSqlQuery &query, QString *error)
+// Runs one statement in its own central transaction; the rows it wrote in `written`.
+bool centralCommit(QSqlDatabase &central, QSqlQuery &query, QString *error, qint64 *written = nullptr)
 {
     if (!central.transaction()) {
         *error = central.lastError().text();
@@ -598,6 +917,8 @@ bool centralCommit(QSqlDatabase &central, QSqlQuery &query, QString *error)
         central.rollback();
         return false;
     }
+    if (written)
+        *written = query.numRowsAffected();
     if (!central.commit()) {
         *error = central.lastError().text();
         central.rollback();
@@ -606,48 +927,71 @@ bool centralCommit(QSqlDatabase &central, QSqlQuery &query, QString *error)
     return true;
 }
 
-// The watermark moves only within the generation it was read from: a clear in between has started
-// a new one, whose rows are still all to send.
-bool advanceWatermark(QSqlDatabase &db, const TableSpec &t, const Batch &batch, QString *error)
+// The watermark moves only while no generation began since the batch was read: a clear in between
+// has started one, whose rows are still all to send.
+bool advanceWatermark(QSqlDatabase &db, const Target &target, const TableSpec &t, const Batch &batch, QString *error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE %1 SET Enviado = ? WHERE Tabela = ? AND Geracao = ? AND Enviado < ?")
-                  .arg(SyncStateTable));
+    q.prepare(QStringLiteral("UPDATE %1 SET Enviado = ? WHERE Identidade = ? AND Linha = ? AND Tabela = ? AND "
+                             "Enviado < ? AND (SELECT max(Geracao) FROM %2 WHERE Identidade = ? AND Linha = ? AND "
+                             "Tabela = ?) = ?")
+                  .arg(SentTable, GenerationTable));
     q.addBindValue(batch.highest);
-    q.addBindValue(latin(t.name));
-    q.addBindValue(batch.generation);
-    q.addBindValue(batch.highest);
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(target.identity);
+        q.addBindValue(target.line);
+        q.addBindValue(latin(t.name));
+        if (i == 0)
+            q.addBindValue(batch.highest);
+    }
+    q.addBindValue(batch.newest);
     if (q.exec())
         return true;
     *error = q.lastError().text();
     return false;
 }
 
-// The rows changed after they were sent, to their central copies: a row's copy is the one of the
-// newest generation holding its id (an older one with the same id is a row the file no longer has).
+// The ids of a history table changed locally and not yet sent to their central copies.
+bool pendingChanges(QSqlDatabase &local, const TableSpec &t, QSet<qint64> *ids, QString *error)
+{
+    QSqlQuery q(local);
+    q.prepare(QStringLiteral("SELECT id FROM %1 WHERE Tabela = ?").arg(ChangedTable));
+    q.addBindValue(latin(t.name));
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        ids->insert(q.value(0).toLongLong());
+    return true;
+}
+
+// The rows changed after they were sent, to their central copies (the generation of their key).
 // Only rows up to the watermark: the others are still to be sent whole. The list is emptied up to
 // where it was read, so a change made meanwhile goes with the next sync.
-bool syncChanged(QSqlDatabase &central, const QString &line, QSqlDatabase &local, const TableSpec &t, qint64 *sent,
+bool syncChanged(QSqlDatabase &central, const Target &target, QSqlDatabase &local, const TableSpec &t, qint64 *sent,
                  QString *error)
 {
     if (!local.transaction()) {
         *error = local.lastError().text();
         return false;
     }
+    TargetState targetState;
+    if (!loadState(local, target, t, &targetState, error)) {
+        local.rollback();
+        return false;
+    }
     QSqlQuery state(local);
-    state.prepare(QStringLiteral("SELECT (SELECT Enviado FROM %1 WHERE Tabela = ?), "
-                                 "(SELECT max(rowid) FROM %2 WHERE Tabela = ?)")
-                      .arg(SyncStateTable, ChangedTable));
-    state.addBindValue(latin(t.name));
+    state.prepare(QStringLiteral("SELECT max(rowid) FROM %1 WHERE Tabela = ?").arg(ChangedTable));
     state.addBindValue(latin(t.name));
     if (!state.exec() || !state.next()) {
         *error = state.lastError().text();
         local.rollback();
         return false;
     }
-    const qint64 watermark = state.value(0).toLongLong();
-    const bool anyChange = !state.value(1).isNull();
-    const qint64 lastChange = state.value(1).toLongLong();
+    const qint64 watermark = targetState.watermark;
+    const bool anyChange = !state.value(0).isNull();
+    const qint64 lastChange = state.value(0).toLongLong();
     state.finish();
     if (!anyChange) {
         local.commit();
@@ -673,7 +1017,7 @@ bool syncChanged(QSqlDatabase &central, const QString &line, QSqlDatabase &local
     while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
         if (count++)
             json += ',';
-        appendJsonRow(json, rows, t, keyName, names);
+        appendJsonRow(json, rows, t, keyName, names, targetState.generationOf(sqlite3_column_int64(rows, 0)));
     }
     json += ']';
     sqlite3_finalize(rows);
@@ -684,6 +1028,7 @@ bool syncChanged(QSqlDatabase &central, const QString &line, QSqlDatabase &local
     }
     local.commit();
 
+    qint64 written = 0;
     if (count > 0) {
         QString updates;
         for (const Column &c : t.columns)
@@ -691,13 +1036,12 @@ bool syncChanged(QSqlDatabase &central, const QString &line, QSqlDatabase &local
                        QStringLiteral("%1 = v.%1").arg(latin(c.name));
         QSqlQuery update(central);
         update.prepare(QStringLiteral("UPDATE %1 AS c SET %2 FROM json_populate_recordset(CAST(NULL AS %1), "
-                                      "CAST(? AS json)) AS v WHERE c.Linha = CAST(? AS text) AND c.%3 = v.%3 AND "
-                                      "c.Geracao = (SELECT max(g.Geracao) FROM %1 AS g WHERE g.Linha = c.Linha AND "
-                                      "g.%3 = v.%3)")
-                           .arg(latin(t.name), updates, latin(t.key)));
+                                      "CAST(? AS json)) AS v WHERE c.Linha = CAST(? AS text) AND c.Geracao = v.Geracao "
+                                      "AND c.%3 = v.%3 AND %4")
+                           .arg(latin(t.name), updates, latin(t.key), differSql(t, QStringLiteral("c"), QStringLiteral("v"))));
         update.addBindValue(QString::fromUtf8(json));
-        update.addBindValue(line);
-        if (!centralCommit(central, update, error))
+        update.addBindValue(target.line);
+        if (!centralCommit(central, update, error, &written))
             return false;
     }
     QSqlQuery done(local);
@@ -708,7 +1052,7 @@ bool syncChanged(QSqlDatabase &central, const QString &line, QSqlDatabase &local
         *error = done.lastError().text();
         return false;
     }
-    *sent += count;
+    *sent += written;
     return true;
 }
 
@@ -733,13 +1077,12 @@ public:
     Inserter(const Inserter &) = delete;
     Inserter &operator=(const Inserter &) = delete;
 
-    // Committed when the future gives an empty text, else the reason it was not.
-    std::future<QString> submit(const Batch &batch)
+    std::future<Committed> submit(const Batch &batch)
     {
-        std::future<QString> done;
+        std::future<Committed> done;
         {
             const std::lock_guard lock(m_mutex);
-            m_job = Job{batch.generation, batch.data, {}};
+            m_job = Job{batch.data, {}};
             done = m_job->result.get_future();
         }
         m_wake.notify_one();
@@ -748,9 +1091,8 @@ public:
 
 private:
     struct Job {
-        qint64 generation;
         QByteArray data;
-        std::promise<QString> result;
+        std::promise<Committed> result;
     };
 
     void run(const QString &centralName, const TableSpec &t, const QString &line)
@@ -759,11 +1101,11 @@ private:
         {
             QSqlDatabase central = QSqlDatabase::cloneDatabase(centralName, name);
             QString failure;
-            QSqlQuery move(central);
+            Stage stage;
             if (!central.open())
                 failure = central.lastError().text();
             else
-                prepareStage(central, t, move, &failure);
+                prepareStage(central, t, stage, &failure);
             for (;;) {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stop || m_job; });
@@ -772,8 +1114,8 @@ private:
                 Job job = std::move(*m_job);
                 m_job.reset();
                 lock.unlock();
-                job.result.set_value(failure.isEmpty() ? commitHistoryBatch(central, move, t, line, job.generation, job.data)
-                                                       : failure);
+                job.result.set_value(failure.isEmpty() ? commitHistoryBatch(central, stage, t, line, job.data, nullptr)
+                                                       : Committed{failure});
             }
         }
         QSqlDatabase::removeDatabase(name);
@@ -786,80 +1128,309 @@ private:
     std::thread m_thread;
 };
 
-bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, const TableSpec &t, int batchRows,
-               qint64 *sent, QString *error)
+// ---- does the central database hold every local row ----
+
+// Keys are compared in buckets of this many ids: a count and a sum per bucket and generation on each
+// side, the ids themselves only where those differ.
+constexpr qint64 BucketKeys = 8192;
+
+// Local rows of one generation that the target does not hold, all within (after, upTo].
+struct Missing {
+    qint64 generation = 0;
+    qint64 after = 0;
+    qint64 upTo = 0;
+    QSet<qint64> keys;
+};
+
+// The generation of each local key, as SQL over the key column (0 when the target has none yet).
+QString generationCase(const TargetState &state, const QString &key)
+{
+    if (state.segments.size() < 2)
+        return QString::number(state.generationOf(0));
+    QString sql = QStringLiteral("CASE");
+    for (qsizetype i = state.segments.size() - 1; i > 0; --i)
+        sql += QStringLiteral(" WHEN %1 > %2 THEN %3").arg(key).arg(state.segments[i].after).arg(state.segments[i].generation);
+    return sql + QStringLiteral(" ELSE %1 END").arg(state.segments.first().generation);
+}
+
+// The central rows of the line that stand for local keys up to `upTo`: each generation's within its
+// segment's key range (what lies outside was deleted locally and stays centrally).
+QString centralRanges(const TargetState &state, const QString &key, qint64 upTo)
+{
+    QStringList ranges;
+    for (qsizetype i = 0; i < state.segments.size(); ++i)
+        ranges << QStringLiteral("(Geracao = %1%2 AND %3 <= %4)")
+                      .arg(state.segments[i].generation)
+                      .arg(i > 0 ? QStringLiteral(" AND %1 > %2").arg(key).arg(state.segments[i].after) : QString())
+                      .arg(key)
+                      .arg(state.upperOf(i, upTo));
+    return ranges.isEmpty() ? QStringLiteral("false") : ranges.join(QStringLiteral(" OR "));
+}
+
+bool keysOf(QSqlQuery &q, QSet<qint64> *keys)
+{
+    if (!q.exec())
+        return false;
+    while (q.next())
+        keys->insert(q.value(0).toLongLong());
+    return true;
+}
+
+// The local rows with keys up to `upTo` that the target does not hold under the key and generation
+// the local file gives them.
+bool findMissing(QSqlDatabase &central, QSqlDatabase &local, const Target &target, const TableSpec &t,
+                 const TargetState &state, qint64 upTo, QList<Missing> *missing, QString *error)
+{
+    const QString key = latin(t.key), name = latin(t.name);
+    QSqlQuery localBuckets(local);
+    localBuckets.setForwardOnly(true);
+    localBuckets.prepare(QStringLiteral("SELECT %1 AS g, (%2 - 1) / %3 AS b, count(*), sum(%2) FROM %4 WHERE %2 <= ? "
+                                        "GROUP BY g, b")
+                             .arg(generationCase(state, key), key)
+                             .arg(BucketKeys)
+                             .arg(name));
+    localBuckets.addBindValue(upTo);
+    QSqlQuery centralBuckets(central);
+    centralBuckets.setForwardOnly(true);
+    centralBuckets.prepare(QStringLiteral("SELECT Geracao, (%1 - 1) / %2, count(*), CAST(sum(%1) AS bigint) FROM %3 "
+                                          "WHERE Linha = CAST(? AS text) AND (%4) GROUP BY 1, 2")
+                               .arg(key)
+                               .arg(BucketKeys)
+                               .arg(name, centralRanges(state, key, upTo)));
+    centralBuckets.addBindValue(target.line);
+    if (!centralBuckets.exec()) {
+        *error = centralBuckets.lastError().text();
+        return false;
+    }
+    QHash<std::pair<qint64, qint64>, std::pair<qint64, qint64>> held;
+    while (centralBuckets.next())
+        held.insert({centralBuckets.value(0).toLongLong(), centralBuckets.value(1).toLongLong()},
+                    {centralBuckets.value(2).toLongLong(), centralBuckets.value(3).toLongLong()});
+    if (!localBuckets.exec()) {
+        *error = localBuckets.lastError().text();
+        return false;
+    }
+    QList<Missing> unequal;
+    while (localBuckets.next()) {
+        const qint64 g = localBuckets.value(0).toLongLong(), b = localBuckets.value(1).toLongLong();
+        if (held.value({g, b}) == std::pair{localBuckets.value(2).toLongLong(), localBuckets.value(3).toLongLong()})
+            continue;
+        Missing m{g, b * BucketKeys, (b + 1) * BucketKeys, {}};
+        for (qsizetype i = 0; i < state.segments.size(); ++i)
+            if (state.segments[i].generation == g) {
+                if (i > 0)
+                    m.after = std::max(m.after, state.segments[i].after);
+                m.upTo = std::min(m.upTo, state.upperOf(i, upTo));
+            }
+        m.upTo = std::min(m.upTo, upTo);
+        unequal << m;
+    }
+    localBuckets.finish();
+    // A bucket that differs: the ids on each side (more central ones are rows deleted locally).
+    for (Missing &m : unequal) {
+        QSqlQuery localKeys(local), centralKeys(central);
+        localKeys.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? AND %1 <= ?").arg(key, name));
+        localKeys.addBindValue(m.after);
+        localKeys.addBindValue(m.upTo);
+        centralKeys.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Linha = CAST(? AS text) AND Geracao = ? AND %1 > ? "
+                                           "AND %1 <= ?")
+                                .arg(key, name));
+        centralKeys.addBindValue(target.line);
+        centralKeys.addBindValue(m.generation);
+        centralKeys.addBindValue(m.after);
+        centralKeys.addBindValue(m.upTo);
+        QSet<qint64> held;
+        if (!keysOf(localKeys, &m.keys) || !keysOf(centralKeys, &held)) {
+            *error = localKeys.lastError().isValid() ? localKeys.lastError().text() : centralKeys.lastError().text();
+            return false;
+        }
+        m.keys.subtract(held);
+        if (!m.keys.isEmpty())
+            missing->append(std::move(m));
+    }
+    return true;
+}
+
+// ---- sending ----
+
+bool stopping(QString *error)
 {
     // A window closing asks its background sync to stop: it stops between batches, each one either
     // committed with its watermark or not at all.
-    auto stopping = [error] {
-        if (!QThread::currentThread()->isInterruptionRequested())
-            return false;
-        *error = QStringLiteral("sincronizacao interrompida ao fechar o programa");
-        return true;
-    };
-    if (t.mode == Mode::Whole) {
-        QSqlQuery insert(central);
-        if (!insert.prepare(upsertSql(t))) {
-            *error = insert.lastError().text();
-            return false;
-        }
+    if (!QThread::currentThread()->isInterruptionRequested())
+        return false;
+    *error = QStringLiteral("sincronizacao interrompida ao fechar o programa");
+    return true;
+}
+
+struct TableRun {
+    QSqlDatabase &central;
+    QSqlDatabase &local;
+    const TableSpec &t;
+    const Target &target;
+    int batchRows;
+    qint64 sent = 0;
+    QStringList notes;
+};
+
+// Which rows of a history table to send again: keys above `after` up to `upTo`.
+struct KeyRange {
+    qint64 after;
+    qint64 upTo;
+};
+
+// Sends the rows of `range` (moving nothing) or, without one, those above the watermark up to
+// `until` (moving it), one batch at a time, each first compared with what the target holds under
+// the same keys: a key held with other values begins a new generation there from that key on, and
+// the rows go again.
+bool sendChecked(TableRun &run, std::optional<KeyRange> range, qint64 until, Stage &stage,
+                 const QSet<qint64> &pending, QString *error)
+{
+    std::optional<Batch> last;
+    qint64 divergedAt = 0;
+    for (;;) {
         Batch batch;
-        if (stopping() || !readBatch(local, t, batchRows, &batch, error))
+        if (stopping(error))
+            return false;
+        const bool read = range ? readBatch(run.local, run.t, run.target, run.batchRows, &batch, error, nullptr,
+                                            range->after, range->upTo)
+                                : readBatch(run.local, run.t, run.target, run.batchRows, &batch, error,
+                                            last ? &*last : nullptr, std::nullopt, until);
+        if (!read)
             return false;
         if (batch.rows == 0)
             return true;
-        insert.addBindValue(line);
-        insert.addBindValue(batch.generation);
-        insert.addBindValue(QString::fromUtf8(batch.data));
-        if (!centralCommit(central, insert, error))
+        const Committed committed = commitHistoryBatch(run.central, stage, run.t, run.target.line, batch.data, &pending);
+        if (!committed.error.isEmpty()) {
+            *error = committed.error;
             return false;
-        *sent += batch.rows;
-        return advanceWatermark(local, t, batch, error);
+        }
+        if (committed.divergent) {
+            // A new generation has no central rows: the same key cannot diverge twice.
+            if (committed.divergent <= divergedAt) {
+                *error = QStringLiteral("id %1 diverge de novo numa nova geracao").arg(committed.divergent);
+                return false;
+            }
+            divergedAt = committed.divergent;
+            if (!beginGeneration(run.local, run.target, run.t, committed.divergent - 1, error))
+                return false;
+            run.notes << QStringLiteral("%1: o banco central ja tinha outras linhas com os ids a partir de %2 "
+                                        "(arquivo local restaurado ou copiado?): enviadas numa nova geracao")
+                             .arg(latin(run.t.name))
+                             .arg(committed.divergent);
+            last.reset();
+            continue;
+        }
+        run.sent += committed.inserted;
+        if (range)
+            range->after = batch.highest;
+        else if (!advanceWatermark(run.local, run.target, run.t, batch, error))
+            return false;
+        batch.data.clear();
+        last = batch;
+        if (batch.rows < run.batchRows)
+            return true;
     }
+}
 
-    QSqlQuery move(central);
-    if (!prepareStage(central, t, move, error))
+
+// The highest key above the watermark that the target already holds in the generations of the
+// local keys up there: up to it, the rows are compared before they are written.
+bool heldAbove(TableRun &run, const TargetState &state, qint64 *highest, QString *error)
+{
+    QStringList generations;
+    for (qsizetype i = 0; i < state.segments.size(); ++i)
+        if (state.upperOf(i, std::numeric_limits<qint64>::max()) > state.watermark)
+            generations << QString::number(state.segments[i].generation);
+    QSqlQuery q(run.central);
+    q.prepare(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2 WHERE Linha = CAST(? AS text) AND Geracao IN (%3) "
+                             "AND %1 > ?")
+                  .arg(latin(run.t.key), latin(run.t.name), generations.join(QLatin1Char(','))));
+    q.addBindValue(run.target.line);
+    q.addBindValue(state.watermark);
+    if (!q.exec() || !q.next()) {
+        *error = q.lastError().text();
         return false;
-    auto commitHere = [&](const Batch &batch) {
-        std::promise<QString> done;
-        done.set_value(commitHistoryBatch(central, move, t, line, batch.generation, batch.data));
-        return done.get_future();
-    };
+    }
+    *highest = q.value(0).toLongLong();
+    return true;
+}
+
+bool currentState(QSqlDatabase &local, const Target &target, const TableSpec &t, TargetState *state, QString *error)
+{
+    if (!local.transaction()) {
+        *error = local.lastError().text();
+        return false;
+    }
+    const bool ok = loadState(local, target, t, state, error);
+    local.commit();
+    return ok;
+}
+
+qint64 missingRows(const QList<Missing> &missing)
+{
+    qint64 rows = 0;
+    for (const Missing &m : missing)
+        rows += m.keys.size();
+    return rows;
+}
+
+bool syncHistory(TableRun &run, QString *error)
+{
+    QSet<qint64> pending;
+    TargetState state;
+    qint64 held = 0;
+    if (!pendingChanges(run.local, run.t, &pending, error) || !currentState(run.local, run.target, run.t, &state, error) ||
+        !heldAbove(run, state, &held, error))
+        return false;
+    Stage stage;
+    if (!prepareStage(run.central, run.t, stage, error))
+        return false;
+    // Keys above the watermark that the target holds already: a resend after a kill, or another
+    // file's rows (a restored or cloned one). Those batches go one at a time, compared first.
+    if (held > state.watermark && !sendChecked(run, std::nullopt, held, stage, pending, error))
+        return false;
+
     // Batches go alternately to this connection and the inserter's; the watermark moves in batch
     // order, each time past a batch committed after all the batches before it.
+    auto commitHere = [&](const Batch &batch) {
+        std::promise<Committed> done;
+        done.set_value(commitHistoryBatch(run.central, stage, run.t, run.target.line, batch.data, nullptr));
+        return done.get_future();
+    };
     std::optional<Inserter> inserter;
     struct InFlight {
         Batch batch;
-        std::future<QString> committed;
+        std::future<Committed> committed;
     };
     std::deque<InFlight> inFlight;
     bool ok = true;
     auto settleFirst = [&] {
         InFlight first = std::move(inFlight.front());
         inFlight.pop_front();
-        const QString failure = first.committed.get();
+        const Committed committed = first.committed.get();
         if (!ok)
             return;
-        if (!failure.isEmpty()) {
-            *error = failure;
+        if (!committed.error.isEmpty()) {
+            *error = committed.error;
             ok = false;
-        } else if (!advanceWatermark(local, t, first.batch, error)) {
+        } else if (!advanceWatermark(run.local, run.target, run.t, first.batch, error)) {
             ok = false;
         } else {
-            *sent += first.batch.rows;
+            run.sent += committed.inserted;
         }
     };
     std::optional<Batch> last;
     for (qint64 n = 0; ok; ++n) {
         Batch batch;
-        if (stopping() || !readBatch(local, t, batchRows, &batch, error, last ? &*last : nullptr)) {
+        if (stopping(error) || !readBatch(run.local, run.t, run.target, run.batchRows, &batch, error, last ? &*last : nullptr)) {
             ok = false;
             break;
         }
         if (batch.rows == 0)
             break;
-        const bool full = batch.rows == batchRows;
-        std::future<QString> committed;
+        const bool full = batch.rows == run.batchRows;
+        std::future<Committed> committed;
         if (n % 2 == 1) {
             // The inserter takes one batch at a time: everything before this one is settled first.
             while (ok && !inFlight.empty())
@@ -867,7 +1438,7 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
             if (!ok)
                 break;
             if (!inserter)
-                inserter.emplace(central.connectionName(), t, line);
+                inserter.emplace(run.central.connectionName(), run.t, run.target.line);
             committed = inserter->submit(batch);
         } else {
             committed = commitHere(batch);
@@ -880,7 +1451,54 @@ bool syncTable(QSqlDatabase &central, const QString &line, QSqlDatabase &local, 
     }
     while (!inFlight.empty())
         settleFirst();
-    return ok && !stopping() && syncChanged(central, line, local, t, sent, error);
+    inserter.reset();
+    if (!ok || stopping(error) || !syncChanged(run.central, run.target, run.local, run.t, &run.sent, error))
+        return false;
+
+    // What the central side lacks of what was sent (a restored or emptied server, rows deleted there)
+    // goes again, by key: what is there is skipped.
+    for (int round = 0;; ++round) {
+        QList<Missing> missing;
+        if (!currentState(run.local, run.target, run.t, &state, error) ||
+            !findMissing(run.central, run.local, run.target, run.t, state, state.watermark, &missing, error))
+            return false;
+        if (missing.isEmpty())
+            return true;
+        if (round == 2) {
+            *error = QStringLiteral("%1 linhas locais ausentes no banco central depois do envio").arg(missingRows(missing));
+            return false;
+        }
+        if (round == 0)
+            run.notes << QStringLiteral("%1: o banco central nao tinha %2 linhas ja enviadas: enviadas de novo")
+                             .arg(latin(run.t.name))
+                             .arg(missingRows(missing));
+        for (const Missing &m : std::as_const(missing))
+            if (!sendChecked(run, KeyRange{m.after, m.upTo}, 0, stage, pending, error))
+                return false;
+    }
+}
+
+bool syncTable(TableRun &run, QString *error)
+{
+    if (run.t.mode == Mode::History)
+        return syncHistory(run, error);
+    QSqlQuery insert(run.central);
+    if (!insert.prepare(upsertSql(run.t))) {
+        *error = insert.lastError().text();
+        return false;
+    }
+    Batch batch;
+    if (stopping(error) || !readBatch(run.local, run.t, run.target, run.batchRows, &batch, error))
+        return false;
+    if (batch.rows == 0)
+        return true;
+    insert.addBindValue(run.target.line);
+    insert.addBindValue(QString::fromUtf8(batch.data));
+    qint64 written = 0;
+    if (!centralCommit(run.central, insert, error, &written))
+        return false;
+    run.sent += written;
+    return advanceWatermark(run.local, run.target, run.t, batch, error);
 }
 
 bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList &machines, qint64 *sent,
@@ -898,12 +1516,42 @@ bool syncMachines(QSqlDatabase &central, const QString &line, const QStringList 
     QSqlQuery insert(central);
     insert.prepare(QStringLiteral("INSERT INTO Maquinas (Linha, Endereco, NomeServo) SELECT CAST(? AS text), endereco, "
                                   "nomeservo FROM json_populate_recordset(CAST(NULL AS Maquinas), CAST(? AS json)) "
-                                  "ON CONFLICT (Linha, Endereco) DO UPDATE SET NomeServo = EXCLUDED.NomeServo"));
+                                  "ON CONFLICT (Linha, Endereco) DO UPDATE SET NomeServo = EXCLUDED.NomeServo "
+                                  "WHERE Maquinas.NomeServo IS DISTINCT FROM EXCLUDED.NomeServo"));
     insert.addBindValue(line);
     insert.addBindValue(QString::fromUtf8(json));
-    if (!centralCommit(central, insert, error))
+    return centralCommit(central, insert, error, sent);
+}
+
+// A central database made once gets its identity once: a copy or a restore of it keeps it, a new
+// one gets its own, and each line's memory of what it sent goes with it.
+bool giveIdentity(QSqlDatabase &central, QString *error)
+{
+    QSqlQuery q(central);
+    q.prepare(QStringLiteral("INSERT INTO Identidade (Uuid, Versao) VALUES (?, ?) ON CONFLICT DO NOTHING"));
+    q.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    q.addBindValue(CentralSchemaVersion);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// The identity central-init gave the central database.
+bool readIdentity(QSqlDatabase &central, QString *identity, QString *error)
+{
+    QSqlQuery q(central);
+    if (!q.exec(QStringLiteral("SELECT Uuid, Versao FROM Identidade")) || !q.next()) {
+        *error = QStringLiteral("o banco central nao tem identidade: execute central-init");
         return false;
-    *sent = machines.size();
+    }
+    if (q.value(1).toInt() != CentralSchemaVersion) {
+        *error = QStringLiteral("o banco central esta na versao %1 do esquema, este programa usa a %2: execute central-init")
+                     .arg(q.value(1).toInt())
+                     .arg(CentralSchemaVersion);
+        return false;
+    }
+    *identity = q.value(0).toString();
     return true;
 }
 
@@ -1032,6 +1680,10 @@ bool initCentral(QSqlDatabase &central, QString *error)
             central.rollback();
             return false;
         }
+    if (!giveIdentity(central, error)) {
+        central.rollback();
+        return false;
+    }
     if (!central.commit()) {
         *error = central.lastError().text();
         return false;
@@ -1047,8 +1699,11 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
         result.error = where + QStringLiteral(": ") + error.simplified();
         return result;
     };
-    qint64 machines = 0;
     QString error;
+    Target target{{}, line};
+    if (!readIdentity(central, &target.identity, &error))
+        return fail(QStringLiteral("banco central"), error);
+    qint64 machines = 0;
     if (!syncMachines(central, line, local.machines, &machines, &error))
         return fail(QStringLiteral("lista de maquinas"), error);
     result.sent.append({QStringLiteral("Maquinas"), machines});
@@ -1073,9 +1728,12 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
             return fail(path, error);
     }
     for (const TableSpec &t : tableSpecs()) {
-        qint64 sent = 0;
-        const bool ok = syncTable(central, line, (t.inCollectedFile ? collected : database).db(), t, batchRows, &sent, &error);
-        result.sent.append({latin(t.name), sent});
+        QSqlDatabase &db = (t.inCollectedFile ? collected : database).db();
+        TableRun run{central, db, t, target, batchRows, 0, {}};
+        TargetState state;
+        const bool ok = ensureState(db, central, target, t, &state, &error) && syncTable(run, &error);
+        result.sent.append({latin(t.name), run.sent});
+        result.notes << run.notes;
         if (!ok)
             return fail(latin(t.name), error);
     }
@@ -1085,6 +1743,58 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
     done.addBindValue(nowMs());
     if (!done.exec())
         return fail(databasePath, done.lastError().text());
+    return result;
+}
+
+VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const LocalData &local)
+{
+    VerifyResult result;
+    auto fail = [&result](const QString &where, const QString &error) {
+        result.ok = false;
+        result.error = where + QStringLiteral(": ") + error.simplified();
+        return result;
+    };
+    QString error;
+    Target target{{}, line};
+    if (!readIdentity(central, &target.identity, &error))
+        return fail(QStringLiteral("banco central"), error);
+    const QString databasePath = QFileInfo(local.databasePath).absoluteFilePath();
+    const QString collectedPath = QFileInfo(local.collectedPath).absoluteFilePath();
+    LocalConnection database(databasePath);
+    std::optional<LocalConnection> ownCollected;
+    if (collectedPath != databasePath)
+        ownCollected.emplace(collectedPath);
+    LocalConnection &collected = ownCollected ? *ownCollected : database;
+    for (const TableSpec &t : tableSpecs()) {
+        if (t.mode != Mode::History)
+            continue;
+        LocalConnection &file = t.inCollectedFile ? collected : database;
+        if (!file.error().isEmpty())
+            return fail(t.inCollectedFile ? collectedPath : databasePath, file.error());
+        TargetState state;
+        QList<Missing> missing;
+        if (!currentState(file.db(), target, t, &state, &error) ||
+            !findMissing(central, file.db(), target, t, state, std::numeric_limits<qint64>::max(), &missing, &error))
+            return fail(latin(t.name), error);
+        // The missing rows by device and day.
+        QMap<std::tuple<qint64, int, QString>, qint64> byDay;
+        for (const Missing &m : std::as_const(missing)) {
+            QSqlQuery rows(file.db());
+            rows.setForwardOnly(true);
+            rows.prepare(QStringLiteral("SELECT %1, Endereco, %2 FROM %3 WHERE %1 > ? AND %1 <= ?")
+                             .arg(latin(t.key), latin(t.day), latin(t.name)));
+            rows.addBindValue(m.after);
+            rows.addBindValue(m.upTo);
+            if (!rows.exec())
+                return fail(latin(t.name), rows.lastError().text());
+            while (rows.next())
+                if (m.keys.contains(rows.value(0).toLongLong()))
+                    ++byDay[{m.generation, rows.value(1).toInt(), rows.value(2).toString()}];
+        }
+        for (auto at = byDay.cbegin(); at != byDay.cend(); ++at)
+            result.differences.append(
+                {latin(t.name), std::get<0>(at.key()), std::get<1>(at.key()), std::get<2>(at.key()), at.value()});
+    }
     return result;
 }
 

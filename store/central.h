@@ -9,9 +9,11 @@
 
 namespace store {
 
-// The bookkeeping table each local file gets on its first sync: per table, the generation its ids
-// belong to and the highest id the central database holds of that generation.
+// The bookkeeping table each local file gets on its first sync; it holds when the last sync ended.
 inline const QString SyncStateTable = QStringLiteral("SincCentral");
+
+// The version of the central tables this program makes and writes, kept in the database's identity.
+inline constexpr int CentralSchemaVersion = 1;
 
 // The keyword/value pairs of a libpq connection string ("host=h port=5432 dbname=d user=u"), or the
 // reason it cannot be used. A password is refused: it belongs in ~/.pgpass or PGPASSFILE, never in
@@ -30,7 +32,8 @@ QString defaultLineName();
 // the reason in `error`, when the driver is missing or the server refuses or cannot be reached.
 QSqlDatabase openCentral(const CentralConnection &connection, const QString &connectionName, QString *error);
 
-// Creates the central tables and indexes that are missing, in one transaction.
+// Creates the central tables and indexes that are missing, and the database's identity (a UUID and
+// the schema version) when it has none, in one transaction.
 bool initCentral(QSqlDatabase &central, QString *error);
 
 // Where the local rows are: the collected table's file, the file of every other table, and the
@@ -44,22 +47,46 @@ struct LocalData {
 struct SyncResult {
     bool ok = true;
     QString error;                          // the first failure; what was committed before it stays sent
-    QList<std::pair<QString, qint64>> sent; // rows sent per table, in sync order
+    QList<std::pair<QString, qint64>> sent; // rows written centrally per table, in sync order
+    QStringList notes;                      // what the sync found and mended (rows sent again, new generations)
 };
 
-// Copies what is new in the local tables to the central database, tagged with `line`. The collected
-// rows and fault records go by their ids above each table's watermark, in batches of `batchRows`,
-// one central transaction each; the watermark moves only after the central commit, so a sync
-// stopped anywhere sends the rest on the next run, nothing twice. The small tables (machines,
-// maintenance, overdue list) are sent whole and replace their central copy of the same generation.
-// A collected row or fault record changed after it was sent (a note, a grid edit) is sent again to
-// its central copy.
+// Copies what is new in the local tables to the central database, tagged with `line`. What was sent
+// is remembered per central database (its identity) and line: another database or another line name
+// gets everything. The collected rows and fault records go by their ids above each table's
+// watermark, in batches of `batchRows`, one central transaction each; the watermark moves only after
+// the central commit, so a sync stopped anywhere sends the rest on the next run, nothing twice. The
+// small tables (machines, maintenance, overdue list) are sent whole and replace their central copy of
+// the same generation. A collected row or fault record changed after it was sent (a note, a grid
+// edit) is sent again to its central copy.
 // A table emptied locally starts a new generation (a trigger in the local file), so its reused ids
-// never overwrite what the central database already holds; nothing is ever deleted centrally.
+// never overwrite what the central database already holds; nothing is ever deleted centrally. Ids the
+// central database holds with other rows (a restored or copied local file) start one too. After
+// sending, the central side is compared with the local one: local rows it lacks (a restored server,
+// rows deleted there) are sent again, and a sync that still finds some fails.
 // The local files are read through connections of the sync's own, so it may run on a thread of its
 // own; a thread asked to stop (QThread::requestInterruption) stops between batches. A sync that sent
 // everything marks the time in the bookkeeping table of `local.databasePath`.
 SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const LocalData &local, int batchRows = 10000);
+
+// Local rows of one device and day that the central database does not hold under `line`.
+struct SyncDifference {
+    QString table;
+    qint64 generation = 0; // 0: nothing of the table was sent to this database under this line
+    int address = 0;
+    QString day;
+    qint64 rows = 0;
+};
+
+struct VerifyResult {
+    bool ok = true; // compared; `differences` says what the central side lacks
+    QString error;
+    QList<SyncDifference> differences;
+};
+
+// Compares the collected rows and fault records of the local files with what the central database
+// holds of them under `line`, writing nothing on either side.
+VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const LocalData &local);
 
 // When the last sync of the local files ended with everything sent; invalid when none did.
 QDateTime lastSyncTime(const QString &databasePath);

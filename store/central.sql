@@ -41,3 +41,7 @@ CREATE TABLE IF NOT EXISTS ManSinal (
 CREATE TABLE IF NOT EXISTS Maquinas (
   Linha TEXT COLLATE "C" NOT NULL, Endereco INTEGER NOT NULL, NomeServo TEXT,
   PRIMARY KEY (Linha, Endereco));
+-- Who this database is: made once by central-init, kept by a dump and its restore. A line remembers
+-- what it sent per identity, so a new or another database is filled whole.
+CREATE TABLE IF NOT EXISTS Identidade (
+  Unica BOOLEAN NOT NULL DEFAULT true PRIMARY KEY CHECK (Unica), Uuid TEXT NOT NULL, Versao INTEGER NOT NULL);

@@ -39,7 +39,7 @@ void CentralForwarder::start(Job job)
             QString error;
             QSqlDatabase central = openCentral(job.connection, name, &error);
             if (!central.isValid())
-                *result = {false, QStringLiteral("banco central inacessivel: ") + error, {}};
+                *result = {false, QStringLiteral("banco central inacessivel: ") + error, {}, {}};
             else
                 *result = syncToCentral(central, job.line, job.local);
         }

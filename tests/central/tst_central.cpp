@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QJsonArray>
@@ -38,6 +39,10 @@ private slots:
     void figuresFromCentral();
     void reportFromCentral();
     void rowsChangedAfterTheySentFollow();
+    void everyRowCentrallyOnce_data();
+    void everyRowCentrallyOnce();
+    void twoSyncsAtOnceCountWhatTheyWrite();
+    void verifyFindsWhatTheServerLacks();
     void backgroundSyncAfterRuns();
     void backgroundSyncFailureWaitsForNobody();
 
@@ -57,6 +62,8 @@ private:
     bool collect(const QString &dir, int count, const QString &day);
     qint64 centralCount(QSqlDatabase &central, const QString &sql);
     qint64 watermark(const QString &dir, const QString &table);
+    void verifyEveryRowOnce(QSqlDatabase &central, const QString &dir, const QString &line);
+    bool copyDatabase(QSqlDatabase &central, const QString &from, const QString &to);
 
     testsupport::PgCluster m_server;
     QTemporaryDir m_root;
@@ -236,9 +243,9 @@ qint64 TestCentral::centralCount(QSqlDatabase &central, const QString &sql)
 qint64 TestCentral::watermark(const QString &dir, const QString &table)
 {
     QSqlQuery q(local(dir));
-    q.prepare(QStringLiteral("SELECT Enviado FROM SincCentral WHERE Tabela = ?"));
+    q.prepare(QStringLiteral("SELECT max(Enviado) FROM SincEnvio WHERE Tabela = ?"));
     q.addBindValue(table);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    return q.exec() && q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() : -1;
 }
 
 void TestCentral::twoLinesMeetOnce()
@@ -570,6 +577,203 @@ void TestCentral::rowsChangedAfterTheySentFollow()
     const Run again = run(dir, {"sync"});
     QVERIFY2(again.out.contains("tbHorimetro: 0 linhas enviadas") && again.out.contains("tbFalhas: 0 linhas enviadas"),
              qPrintable(again.out));
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// Every local row of a history table is in the central database under the line exactly once, with
+// its id and values; rows the central side has besides (another file's, rows deleted locally) aside.
+void TestCentral::verifyEveryRowOnce(QSqlDatabase &central, const QString &dir, const QString &line)
+{
+    for (const auto &[table, columns] :
+         {std::pair{QStringLiteral("tbHorimetro"), QString::fromLatin1(CollectedColumns)},
+          std::pair{QStringLiteral("tbFalhas"), QStringLiteral("id, Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo, Motivo_Falha")}}) {
+        QSqlQuery centralRows(central);
+        centralRows.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE Linha = ?").arg(columns, table));
+        centralRows.addBindValue(line);
+        QVERIFY2(centralRows.exec(), qPrintable(centralRows.lastError().text()));
+        QHash<QString, int> held;
+        for (const QString &row : rowsText(std::move(centralRows)))
+            ++held[row];
+        const QStringList localRows =
+            rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns, table), local(dir)));
+        QVERIFY(!localRows.isEmpty());
+        for (const QString &row : localRows)
+            QVERIFY2(held.value(row) == 1, qPrintable(QStringLiteral("%1 %2 times centrally: %3").arg(table).arg(held.value(row)).arg(row)));
+    }
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// A copy of a database as it is now, as a dump restored later would bring it back (identity included).
+bool TestCentral::copyDatabase(QSqlDatabase &central, const QString &from, const QString &to)
+{
+    central.close();
+    bool ok;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("admin"));
+        admin.setConnectOptions(m_server.connectionString(QStringLiteral("postgres")).replace(' ', ';'));
+        QSqlQuery copy(admin);
+        ok = admin.open() && copy.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(to, from));
+        if (!ok)
+            qWarning() << copy.lastError().text() << admin.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
+    return central.open() && ok;
+}
+
+void TestCentral::everyRowCentrallyOnce_data()
+{
+    QTest::addColumn<QString>("scenario");
+    // tbHorimetro rows the last sync writes: the count printed is what reached the server.
+    QTest::addColumn<int>("written");
+    // The file copied after the first sync and put back after the second: the 100 rows collected then
+    // take ids the server holds with the lost rows.
+    QTest::newRow("restored local file") << "restored file" << 100;
+    // The server brought back to what it held after the first sync; the file has sent 200 rows more.
+    QTest::newRow("restored server") << "restored server" << 200;
+    QTest::newRow("rows deleted on the server") << "deleted centrally" << 4;
+    QTest::newRow("new server") << "new server" << 500;
+    QTest::newRow("line renamed") << "renamed line" << 500;
+}
+
+void TestCentral::everyRowCentrallyOnce()
+{
+    QFETCH(QString, scenario);
+    QFETCH(int, written);
+    const QString name = QStringLiteral("once%1").arg(++m_databases);
+    const QString dir = m_root.path() + "/" + name;
+    const QString file = dir + "/dados/MX4270.sqlite";
+    QVERIFY(layOut(dir, name, "Linha O"));
+    QSqlDatabase central = freshCentral(name, dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 300, "2026-03-01"));
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    store::closeDatabase(file);
+    QVERIFY(QFile::copy(file, file + ".copia"));
+    if (scenario == "restored server")
+        QVERIFY(copyDatabase(central, name, name + "_antes"));
+    QVERIFY(collect(dir, 200, "2026-03-02"));
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 500);
+
+    QString line = "Linha O";
+    QSqlDatabase target = central;
+    if (scenario == "restored file") {
+        store::closeDatabase(file);
+        QVERIFY(QFile::remove(file) && QFile::copy(file + ".copia", file));
+        QVERIFY(collect(dir, 100, "2026-03-03"));
+    } else if (scenario == "restored server") {
+        QVERIFY(setCentralDb(dir, m_server.connectionString(name + "_antes")));
+        target = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name + "_antes");
+        target.setConnectOptions(m_server.connectionString(name + "_antes").replace(' ', ';'));
+        QVERIFY(target.open());
+        QCOMPARE(centralCount(target, "SELECT count(*) FROM tbHorimetro"), 300);
+    } else if (scenario == "deleted centrally") {
+        QSqlQuery q(central);
+        QVERIFY(q.exec("DELETE FROM tbHorimetro WHERE id IN (1, 150, 151, 500)"));
+        QVERIFY(q.exec("DELETE FROM tbFalhas WHERE id = 2"));
+    } else if (scenario == "new server") {
+        QVERIFY(setCentralDb(dir, m_server.connectionString(name + "_nova")));
+        target = freshCentral(name + "_nova", dir);
+        QVERIFY(target.isOpen());
+    } else {
+        QVERIFY(writeFile(dir + "/dados/MX4270Konfg.txt",
+                          readFile(dir + "/dados/MX4270Konfg.txt").replace("Linha=Linha O", "Linha=Linha P")));
+        line = "Linha P";
+    }
+    const Run sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+    QVERIFY2(sync.out.contains(QStringLiteral("tbHorimetro: %1 linhas enviadas").arg(written)), qPrintable(sync.out));
+    verifyEveryRowOnce(target, dir, line);
+    // Nothing the server held is gone: the rows of the file that was replaced stay its history.
+    QVERIFY(centralCount(target, "SELECT count(*) FROM tbHorimetro WHERE Linha = 'Linha O' AND DataLin = '2026-03-02'") ==
+                200 ||
+            scenario == "deleted centrally");
+    const Run again = run(dir, {"sync"});
+    QVERIFY2(again.exitCode == 0 && again.out.contains("tbHorimetro: 0 linhas enviadas") &&
+                 again.out.contains("tbFalhas: 0 linhas enviadas"),
+             qPrintable(again.out + again.err));
+    const Run verify = run(dir, {"sync", "--verify"});
+    QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
+    store::closeDatabase(file);
+}
+
+// Two syncs of one file at once: each row reaches the server once, and the counts they print add up
+// to the rows there, not to twice as many.
+void TestCentral::twoSyncsAtOnceCountWhatTheyWrite()
+{
+    const QString dir = m_root.path() + "/twice";
+    QVERIFY(layOut(dir, "twice", "Linha T"));
+    QSqlDatabase central = freshCentral("twice", dir);
+    QVERIFY(central.isOpen());
+    const int rows = 60000;
+    QVERIFY(collect(dir, rows, "2026-04-10"));
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+    QProcess first, second;
+    for (QProcess *p : {&first, &second}) {
+        p->setWorkingDirectory(dir);
+        p->start(dir + "/scada-morvane-cli", {"sync"});
+    }
+    qint64 total = 0;
+    for (QProcess *p : {&first, &second}) {
+        QVERIFY(p->waitForFinished(120000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        QVERIFY2(p->exitCode() == 0, qPrintable(out + p->readAllStandardError()));
+        const QRegularExpressionMatch m = QRegularExpression("tbHorimetro: (\\d+) linhas enviadas").match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        total += m.captured(1).toLongLong();
+    }
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), rows);
+    QCOMPARE(total, rows);
+}
+
+// sync --verify lists what the server lacks, by device and day, and sends nothing.
+void TestCentral::verifyFindsWhatTheServerLacks()
+{
+    const QString dir = m_root.path() + "/verify";
+    QVERIFY(layOut(dir, "verify", "Linha V"));
+    QSqlDatabase central = freshCentral("verify", dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 300, "2026-05-10"));
+    const Run never = run(dir, {"sync", "--verify"});
+    QCOMPARE(never.exitCode, 1);
+    QVERIFY2(never.out.contains("tbHorimetro: linha Linha V, geracao nenhuma, maquina 2, dia 2026-05-10: 100 linhas "
+                                "ausentes no banco central"),
+             qPrintable(never.out));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 0);
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    const Run same = run(dir, {"sync", "--verify"});
+    QCOMPARE(same.exitCode, 0);
+    QVERIFY2(same.out.contains("Banco central confere com os dados locais, linha Linha V"), qPrintable(same.out));
+
+    // Row 150 is device 3's (rows go to devices 1, 2, 3 in turn); fault 2, of the 101st row, device 2's.
+    QSqlQuery q(central);
+    QVERIFY(q.exec("DELETE FROM tbHorimetro WHERE id = 150"));
+    QVERIFY(q.exec("DELETE FROM tbFalhas WHERE id = 2"));
+    QVERIFY(collect(dir, 30, "2026-05-11"));
+    const QString generation = QString::number(centralCount(central, "SELECT min(Geracao) FROM tbHorimetro"));
+    const Run lacks = run(dir, {"sync", "--verify"});
+    QCOMPARE(lacks.exitCode, 1);
+    QStringList listed = lacks.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(listed.takeLast(), QStringLiteral("6 diferencas entre os dados locais e o banco central, linha Linha V"));
+    QStringList expected;
+    for (int device = 1; device <= 3; ++device)
+        expected << QStringLiteral("tbHorimetro: linha Linha V, geracao %1, maquina %2, dia 2026-05-11: 10 linhas ausentes "
+                                   "no banco central")
+                        .arg(generation)
+                        .arg(device);
+    expected.insert(2, QStringLiteral("tbHorimetro: linha Linha V, geracao %1, maquina 3, dia 2026-05-10: 1 linhas ausentes "
+                                      "no banco central")
+                           .arg(generation));
+    // The fault records come first, each table by generation, device and day.
+    const QString faultGeneration = QString::number(centralCount(central, "SELECT min(Geracao) FROM tbFalhas"));
+    expected.prepend(QStringLiteral("tbFalhas: linha Linha V, geracao %1, maquina 2, dia 2026-05-10: 1 linhas ausentes no "
+                                    "banco central")
+                         .arg(faultGeneration));
+    expected.prepend(QStringLiteral("tbFalhas: linha Linha V, geracao %1, maquina 1, dia 2026-05-11: 1 linhas ausentes no "
+                                    "banco central")
+                         .arg(faultGeneration));
+    QCOMPARE(listed, expected);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 299);
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
 }
 
