@@ -1178,9 +1178,44 @@ bool keysOf(QSqlQuery &q, QSet<qint64> *keys)
 
 // The local rows with keys up to `upTo` that the target does not hold under the key and generation
 // the local file gives them.
+// Each generation's rows up to `upTo` counted and summed by key on both sides: equal, the central
+// side holds them all (the next check, by bucket, is needed only where they differ).
+bool generationsAgree(QSqlDatabase &central, QSqlDatabase &local, const Target &target, const TableSpec &t,
+                      const TargetState &state, qint64 upTo, bool *agree, QString *error)
+{
+    const QString key = latin(t.key), name = latin(t.name);
+    *agree = true;
+    for (qsizetype i = 0; i < state.segments.size() && *agree; ++i) {
+        const qint64 after = i > 0 ? state.segments[i].after : std::numeric_limits<qint64>::min();
+        QSqlQuery mine(local), theirs(central);
+        mine.prepare(QStringLiteral("SELECT count(*), coalesce(sum(%1), 0) FROM %2 WHERE %1 > ? AND %1 <= ?").arg(key, name));
+        mine.addBindValue(after);
+        mine.addBindValue(state.upperOf(i, upTo));
+        theirs.prepare(QStringLiteral("SELECT count(*), CAST(coalesce(sum(%1), 0) AS bigint) FROM %2 WHERE Linha = "
+                                      "CAST(? AS text) AND Geracao = ? AND %1 > ? AND %1 <= ?")
+                           .arg(key, name));
+        theirs.addBindValue(target.line);
+        theirs.addBindValue(state.segments[i].generation);
+        theirs.addBindValue(after);
+        theirs.addBindValue(state.upperOf(i, upTo));
+        if (!mine.exec() || !mine.next() || !theirs.exec() || !theirs.next()) {
+            *error = mine.lastError().isValid() ? mine.lastError().text() : theirs.lastError().text();
+            return false;
+        }
+        *agree = mine.value(0).toLongLong() == theirs.value(0).toLongLong() &&
+                 mine.value(1).toLongLong() == theirs.value(1).toLongLong();
+    }
+    return true;
+}
+
 bool findMissing(QSqlDatabase &central, QSqlDatabase &local, const Target &target, const TableSpec &t,
                  const TargetState &state, qint64 upTo, QList<Missing> *missing, QString *error)
 {
+    bool agree = false;
+    if (!state.segments.isEmpty() && !generationsAgree(central, local, target, t, state, upTo, &agree, error))
+        return false;
+    if (agree)
+        return true;
     const QString key = latin(t.key), name = latin(t.name);
     QSqlQuery localBuckets(local);
     localBuckets.setForwardOnly(true);
