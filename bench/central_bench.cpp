@@ -2,7 +2,8 @@
 // database, then the sync after one full-logger collection (2,750 rows). The server is a throwaway
 // PostgreSQL cluster in a temporary folder, durable (fsync on) like a real one. Beside the wall time,
 // the processor time of this process and of the server's processes: on a machine busy with other work
-// the wall time grows, the processor times do not.
+// the wall time grows, the processor times do not. Beside the first sync, what the server itself takes
+// for the same rows: psql's \copy of them into an identical table of the same database.
 #include "store/central.h"
 #include "store/database.h"
 #include "support/pgcluster.h"
@@ -13,6 +14,8 @@
 #include <QSqlQuery>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -115,6 +118,36 @@ double timedSync(QSqlDatabase &central, const store::LocalData &local, qint64 *s
     return seconds;
 }
 
+// psql running one command against `connection`; false with its output on standard error.
+bool psql(const QString &connection, const QString &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStandardPaths::findExecutable(QStringLiteral("psql")),
+                  {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                   QStringLiteral("-c"), command, connection});
+    const bool ok = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0;
+    if (!ok)
+        std::fprintf(stderr, "psql failed: %s\n", process.readAll().constData());
+    return ok;
+}
+
+// The seconds psql's \copy takes to load the rows the sync sent into an identical table; negative on
+// a failure.
+double plainCopy(const QString &connection, const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/linhas.copy");
+    if (!psql(connection, QStringLiteral("\\copy tbHorimetro TO '%1'").arg(file)) ||
+        !psql(connection, QStringLiteral("CREATE TABLE tbHorimetroCopia (LIKE tbHorimetro INCLUDING ALL)")))
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    if (!psql(connection, QStringLiteral("\\copy tbHorimetroCopia FROM '%1'").arg(file)))
+        return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -163,6 +196,12 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("first sync into an empty central database: %lld rows in %.2f s (%.0f rows/s; target < 30 s)\n",
                 static_cast<long long>(sent), first, sent / first);
+    const double copy = plainCopy(server.connectionString(QStringLiteral("bench")), dir.path());
+    if (copy < 0)
+        return 1;
+    std::printf("psql \\copy of the same rows into an identical table: %.2f s; the first sync takes %.2fx that "
+                "(target at most 1.2x)\n",
+                copy, first / copy);
     if (!fill(local, logger, 400))
         return 1;
     const double incremental = timedSync(central, data, &sent);

@@ -43,6 +43,8 @@ private slots:
     void everyRowCentrallyOnce();
     void twoSyncsAtOnceCountWhatTheyWrite();
     void verifyFindsWhatTheServerLacks();
+    void earlierBookkeepingTakenOver_data();
+    void earlierBookkeepingTakenOver();
     void backgroundSyncAfterRuns();
     void backgroundSyncFailureWaitsForNobody();
 
@@ -775,6 +777,53 @@ void TestCentral::verifyFindsWhatTheServerLacks()
     QCOMPARE(listed, expected);
     QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 299);
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+void TestCentral::earlierBookkeepingTakenOver_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::newRow("one generation") << QString();
+    QTest::newRow("last rows deleted and collected again") << "DELETE FROM tbHorimetro WHERE id > 200";
+}
+
+// A file synced before the central database had an identity kept one watermark and generation per
+// table; the first database it meets with one takes them over instead of getting everything again
+// in a new generation, which would hold every row twice.
+void TestCentral::earlierBookkeepingTakenOver()
+{
+    QFETCH(QString, between);
+    const QString name = QStringLiteral("earlier%1").arg(++m_databases);
+    const QString dir = m_root.path() + "/" + name;
+    QVERIFY(layOut(dir, name, "Linha E"));
+    QSqlDatabase central = freshCentral(name, dir);
+    QVERIFY(central.isOpen());
+    QVERIFY(collect(dir, 300, "2026-06-10"));
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    if (!between.isEmpty()) {
+        QSqlQuery q(local(dir));
+        QVERIFY(q.exec(between));
+        QVERIFY(collect(dir, 50, "2026-06-11"));
+        QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    }
+    // The file as the earlier bookkeeping left it: per table the newest generation and its watermark.
+    {
+        QSqlQuery q(local(dir));
+        for (const char *statement :
+             {"INSERT INTO SincCentral (Tabela, Geracao, Enviado) SELECT e.Tabela, (SELECT max(Geracao) FROM SincGeracao g "
+              "WHERE g.Tabela = e.Tabela), e.Enviado FROM SincEnvio e",
+              "DROP TABLE SincEnvio", "DROP TABLE SincGeracao"})
+            QVERIFY2(q.exec(QLatin1String(statement)), qPrintable(q.lastError().text()));
+        for (const QString &trigger : rowsText(QSqlQuery("SELECT name FROM sqlite_master WHERE name LIKE 'trSincEnvio%'", local(dir))))
+            QVERIFY(q.exec("DROP TRIGGER " + trigger));
+    }
+    const qint64 before = centralCount(central, "SELECT count(*) FROM tbHorimetro");
+    QVERIFY(collect(dir, 60, "2026-06-12"));
+    const Run sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+    QVERIFY2(sync.out.contains("tbHorimetro: 60 linhas enviadas") && sync.out.contains("tbFalhas: 1 linhas enviadas"),
+             qPrintable(sync.out));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), before + 60);
+    verifyEveryRowOnce(central, dir, "Linha E");
 }
 
 // The window's sync after a collection run: on a thread of its own, a request while one runs served
