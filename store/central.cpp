@@ -384,6 +384,12 @@ bool prepareLocal(QSqlDatabase &db, const QList<const TableSpec *> &tables, QStr
 struct Target {
     QString identity;
     QString line;
+
+    // The line as a value of COPY's text form.
+    QByteArray copyLine() const
+    {
+        return line.toUtf8().replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+    }
 };
 
 struct Segment {
@@ -695,6 +701,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, const Target &target, int l
     if (!copy)
         data += '[';
     const QByteArray keyName = jsonKeyName(t);
+    const QByteArray lineValue = '\t' + target.copyLine() + '\n';
     int step;
     while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
         const qint64 key = sqlite3_column_int64(rows, 0);
@@ -711,7 +718,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, const Target &target, int l
                 data += '\t';
                 appendCopyValue(data, rows, i + 1, t.columns[i].kind);
             }
-            data += '\n';
+            data += lineValue;
             continue;
         }
         if (batch->rows++)
@@ -802,6 +809,7 @@ bool prepareStage(QSqlDatabase &central, const TableSpec &t, Stage &stage, QStri
         columns += QStringLiteral(", %1 %2").arg(latin(c.name), c.kind == Kind::Int    ? QStringLiteral("BIGINT")
                                                                 : c.kind == Kind::Real ? QStringLiteral("DOUBLE PRECISION")
                                                                                        : QStringLiteral("TEXT"));
+    columns += QStringLiteral(", Linha TEXT");
     if (!central.transaction()) {
         *error = central.lastError().text();
         return false;
@@ -821,10 +829,10 @@ bool prepareStage(QSqlDatabase &central, const TableSpec &t, Stage &stage, QStri
     const QString all = historyColumns(t), key = latin(t.key);
     stage.move = QSqlQuery(central);
     stage.check = QSqlQuery(central);
-    if (stage.move.prepare(QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), Geracao, "
+    if (stage.move.prepare(QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT Linha, Geracao, "
                                           "%2 FROM %3 ON CONFLICT (Linha, Geracao, %4) DO NOTHING")
                                .arg(latin(t.name), all, stageName(t), key)) &&
-        stage.check.prepare(QStringLiteral("SELECT s.%1 FROM %2 s JOIN %3 c ON c.Linha = CAST(? AS text) AND "
+        stage.check.prepare(QStringLiteral("SELECT s.%1 FROM %2 s JOIN %3 c ON c.Linha = s.Linha AND "
                                            "c.Geracao = s.Geracao AND c.%1 = s.%1 WHERE %4 ORDER BY s.%1 LIMIT 1000")
                                 .arg(key, stageName(t), latin(t.name), differSql(t, QStringLiteral("s"), QStringLiteral("c")))))
         return true;
@@ -839,10 +847,41 @@ struct Committed {
     qint64 divergent = 0; // lowest key the central table holds with other values: nothing was committed
 };
 
+// COPY of a batch's rows into `table` within the open transaction; the rows written, or why not.
+bool copyRows(PGconn *connection, const TableSpec &t, const QString &table, const QByteArray &data, qint64 *rows,
+              QString *error)
+{
+    const QByteArray copySql = QStringLiteral("COPY %1 (%2, Geracao%3, Linha) FROM STDIN")
+                                   .arg(table, latin(t.key), historyColumns(t).mid(int(qstrlen(t.key))))
+                                   .toUtf8();
+    PGresult *result = PQexec(connection, copySql.constData());
+    if (PQresultStatus(result) != PGRES_COPY_IN) {
+        *error = QString::fromUtf8(PQerrorMessage(connection));
+        PQclear(result);
+        return false;
+    }
+    PQclear(result);
+    const bool sent = PQputCopyData(connection, data.constData(), int(data.size())) == 1;
+    const bool ended = PQputCopyEnd(connection, sent ? nullptr : "envio interrompido") == 1;
+    error->clear();
+    while ((result = PQgetResult(connection))) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error->isEmpty())
+            *error = QString::fromUtf8(PQresultErrorMessage(result));
+        else
+            *rows = QByteArray(PQcmdTuples(result)).toLongLong();
+        PQclear(result);
+    }
+    if ((!sent || !ended) && error->isEmpty())
+        *error = QString::fromUtf8(PQerrorMessage(connection));
+    return sent && ended && error->isEmpty();
+}
+
 // One batch of history rows in one central transaction. With `pending` (the ids changed locally since
-// they were sent), the rows whose keys the central table holds with other values are looked for first.
-Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpec &t, const QString &line,
-                             const QByteArray &data, const QSet<qint64> *pending)
+// they were sent), the rows whose keys the central table holds with other values are looked for first;
+// without, the keys are taken to be new there and go straight into the table, through the stage only
+// when one is not (another sync of the same rows at the same time).
+Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpec &t, const QByteArray &data,
+                             const QSet<qint64> *pending)
 {
     // An empty text means committed: every failure must say something, also one the driver left mute
     // (a connection it already saw closed begins no transaction and sets no error).
@@ -853,37 +892,27 @@ Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpe
     PGconn *connection = pgConnection(central);
     if (!connection)
         return {QStringLiteral("conexao PostgreSQL indisponivel")};
-    if (!central.transaction())
-        return reason(central.lastError().text());
     auto fail = [&central, &reason](const QString &error) {
         central.rollback();
         return reason(error);
     };
-    const QByteArray copySql = QStringLiteral("COPY %1 (%2) FROM STDIN")
-                                   .arg(stageName(t), latin(t.key) + QStringLiteral(", Geracao") +
-                                                          historyColumns(t).mid(int(qstrlen(t.key))))
-                                   .toUtf8();
-    PGresult *result = PQexec(connection, copySql.constData());
-    if (PQresultStatus(result) != PGRES_COPY_IN) {
-        const QString error = QString::fromUtf8(PQerrorMessage(connection));
-        PQclear(result);
-        return fail(error);
-    }
-    PQclear(result);
-    const bool sent = PQputCopyData(connection, data.constData(), int(data.size())) == 1;
-    const bool ended = PQputCopyEnd(connection, sent ? nullptr : "envio interrompido") == 1;
     QString error;
-    while ((result = PQgetResult(connection))) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(result));
-        PQclear(result);
+    qint64 rows = 0;
+    if (!pending) {
+        if (!central.transaction())
+            return reason(central.lastError().text());
+        if (copyRows(connection, t, latin(t.name), data, &rows, &error)) {
+            if (!central.commit())
+                return fail(central.lastError().text());
+            return {{}, rows, 0};
+        }
+        central.rollback();
     }
-    if ((!sent || !ended) && error.isEmpty())
-        error = QString::fromUtf8(PQerrorMessage(connection));
-    if (!sent || !ended || !error.isEmpty())
+    if (!central.transaction())
+        return reason(central.lastError().text());
+    if (!copyRows(connection, t, stageName(t), data, &rows, &error))
         return fail(error);
     if (pending) {
-        stage.check.addBindValue(line);
         if (!stage.check.exec())
             return fail(stage.check.lastError().text());
         qint64 divergent = 0;
@@ -896,7 +925,6 @@ Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpe
             return {{}, 0, divergent};
         }
     }
-    stage.move.addBindValue(line);
     if (!stage.move.exec())
         return fail(stage.move.lastError().text());
     const qint64 inserted = stage.move.numRowsAffected();
@@ -1061,8 +1089,8 @@ bool syncChanged(QSqlDatabase &central, const Target &target, QSqlDatabase &loca
 // local file and the first connection writes another, so both of the server's cores work.
 class Inserter {
 public:
-    Inserter(const QString &centralName, const TableSpec &t, const QString &line)
-        : m_thread([this, centralName, &t, line] { run(centralName, t, line); })
+    Inserter(const QString &centralName, const TableSpec &t)
+        : m_thread([this, centralName, &t] { run(centralName, t); })
     {
     }
     ~Inserter()
@@ -1095,7 +1123,7 @@ private:
         std::promise<Committed> result;
     };
 
-    void run(const QString &centralName, const TableSpec &t, const QString &line)
+    void run(const QString &centralName, const TableSpec &t)
     {
         const QString name = centralName + QStringLiteral(":inserter");
         {
@@ -1114,7 +1142,7 @@ private:
                 Job job = std::move(*m_job);
                 m_job.reset();
                 lock.unlock();
-                job.result.set_value(failure.isEmpty() ? commitHistoryBatch(central, stage, t, line, job.data, nullptr)
+                job.result.set_value(failure.isEmpty() ? commitHistoryBatch(central, stage, t, job.data, nullptr)
                                                        : Committed{failure});
             }
         }
@@ -1335,7 +1363,7 @@ bool sendChecked(TableRun &run, std::optional<KeyRange> range, qint64 until, Sta
             return false;
         if (batch.rows == 0)
             return true;
-        const Committed committed = commitHistoryBatch(run.central, stage, run.t, run.target.line, batch.data, &pending);
+        const Committed committed = commitHistoryBatch(run.central, stage, run.t, batch.data, &pending);
         if (!committed.error.isEmpty()) {
             *error = committed.error;
             return false;
@@ -1430,7 +1458,7 @@ bool syncHistory(TableRun &run, QString *error)
     // order, each time past a batch committed after all the batches before it.
     auto commitHere = [&](const Batch &batch) {
         std::promise<Committed> done;
-        done.set_value(commitHistoryBatch(run.central, stage, run.t, run.target.line, batch.data, nullptr));
+        done.set_value(commitHistoryBatch(run.central, stage, run.t, batch.data, nullptr));
         return done.get_future();
     };
     std::optional<Inserter> inserter;
@@ -1473,7 +1501,7 @@ bool syncHistory(TableRun &run, QString *error)
             if (!ok)
                 break;
             if (!inserter)
-                inserter.emplace(run.central.connectionName(), run.t, run.target.line);
+                inserter.emplace(run.central.connectionName(), run.t);
             committed = inserter->submit(batch);
         } else {
             committed = commitHere(batch);
