@@ -116,9 +116,31 @@ void TimelineChart::zoomAt(double factor, int x)
     setView(start, start + newSpan);
 }
 
+QList<QPoint> TimelineChart::legendPlaces() const
+{
+    const QFontMetrics fm = fontMetrics();
+    QFont bold = font();
+    bold.setBold(true);
+    QList<int> widths{m_caption.isEmpty() ? 0 : QFontMetrics(bold).horizontalAdvance(m_caption) + 12};
+    const int box = fm.ascent() - 2;
+    for (const QString &text : legendTexts())
+        widths << box + 4 + fm.horizontalAdvance(text) + 12;
+    QList<QPoint> places;
+    int x = Margin, y = 3;
+    for (const int w : widths) {
+        if (x > Margin && x + w - 12 > width() - Margin) {
+            x = Margin;
+            y += fm.height() + 2;
+        }
+        places << QPoint(x, y);
+        x += w;
+    }
+    return places;
+}
+
 int TimelineChart::legendHeight() const
 {
-    return fontMetrics().height() + 6;
+    return legendPlaces().constLast().y() + fontMetrics().height() + 3;
 }
 
 int TimelineChart::axisHeight() const
@@ -286,29 +308,27 @@ void TimelineChart::paintAxis(QPainter &painter, const QRect &band)
 void TimelineChart::paintLegend(QPainter &painter)
 {
     const QFontMetrics fm = fontMetrics();
-    const int y = 3;
-    int x = Margin;
+    const QList<QPoint> places = legendPlaces();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(palette().color(QPalette::Text));
     if (!m_caption.isEmpty()) {
         QFont bold = font();
         bold.setBold(true);
         painter.setFont(bold);
-        painter.drawText(x, y + fm.ascent(), m_caption);
-        x += QFontMetrics(bold).horizontalAdvance(m_caption) + 12;
+        painter.drawText(places[0].x(), places[0].y() + fm.ascent(), m_caption);
         painter.setFont(font());
     }
     const QStringList texts = legendTexts();
     for (int i = 0; i < analysis::MachineStates; ++i) {
         const analysis::MachineState state = analysis::ColumnStack::Order[size_t(i)];
         const QString &text = texts.at(i);
+        const int x = places[i + 1].x(), y = places[i + 1].y();
         const int box = fm.ascent() - 2;
         painter.fillRect(QRect(x, y + 2, box, box), colourOf(state));
         painter.setPen(palette().color(QPalette::Dark));
         painter.drawRect(QRect(x, y + 2, box - 1, box - 1));
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(x + box + 4, y + fm.ascent(), text);
-        x += box + 4 + fm.horizontalAdvance(text) + 12;
     }
 }
 

@@ -43,6 +43,9 @@ public:
     QString toolTipAt(const QPoint &point) const;
     // The legend after the caption: each state's word and total.
     QStringList legendTexts() const;
+    // Where the caption (first) and each state's entry of the legend go: an entry that does not fit
+    // in what is left of the line starts the next one, so a narrow chart cuts none.
+    QList<QPoint> legendPlaces() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -430,6 +430,18 @@ private slots:
                                                         "Ligado sem trabalhar 1:00", "Desligado 13:00"}));
         QCOMPARE(w.chart()->toolTipAt(pointAt(w.chart(), at(7, 30))),
                  "Ligado sem trabalhar\nInicio: 14/12/2026 07:00:00\nFim: 14/12/2026 08:00:00\nDuracao: 1:00:00");
+        // A chart too narrow for one line of legend gets two or more; every entry is whole, above the band.
+        app::TimelineChart *chart = w.chart();
+        chart->resize(360, chart->height());
+        const QFontMetrics fm = chart->fontMetrics();
+        const QList<QPoint> places = chart->legendPlaces();
+        const QStringList texts = chart->legendTexts();
+        QCOMPARE(places.size(), texts.size() + 1);
+        QVERIFY(places.last().y() > places.first().y());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QVERIFY2(places[i + 1].x() + fm.ascent() + 2 + fm.horizontalAdvance(texts[i]) <= chart->width(),
+                     qPrintable(texts[i]));
+        QVERIFY(chart->bandRect().top() >= places.last().y() + fm.height());
     }
 
     // Today is drawn up to now, where a line marks the present moment; after it the band is empty.
