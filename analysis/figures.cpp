@@ -1,5 +1,6 @@
 #include "analysis/figures.h"
 
+#include "analysis/production.h"
 #include "link/localtext.h"
 
 #include <QLocale>
@@ -341,8 +342,8 @@ public:
         if (m_first &&
             (!m_runStart.prepare(m_connection,
                                  "SELECT id FROM tbHorimetro WHERE Endereco = ?1 AND id >= ?2 ORDER BY id LIMIT 1") ||
-             !m_run.prepare(m_connection, "SELECT id, Endereco = ?2, DataLin, Hon, Hoff, HLinOn, HLinOff FROM "
-                                          "tbHorimetro WHERE id >= ?1 ORDER BY id") ||
+             !m_run.prepare(m_connection, "SELECT id, Endereco = ?2, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador "
+                                          "FROM tbHorimetro WHERE id >= ?1 ORDER BY id") ||
              !m_backward.prepare(m_connection, "SELECT id, DataLin, Contador FROM tbHorimetro WHERE Endereco = ?1 "
                                                "AND id <= ?2 ORDER BY id DESC")))
             return failed(SQLITE_ERROR);
@@ -398,6 +399,7 @@ public:
             m_row.hoff = m_run.text(4);
             m_row.hLinOn = m_run.text(5);
             m_row.hLinOff = m_run.text(6);
+            m_row.contador = m_run.text(7);
             return &m_row;
         }
         return nullptr;
@@ -683,6 +685,7 @@ public:
         }
         if (!passes(row, m_range.start, m_range.end, notes))
             return;
+        pieces.feed(row.contador);
         const Event *kept = nullptr;
         switch (row.kind()) {
         case EventKind::PowerOn:
@@ -771,6 +774,7 @@ public:
     qint64 total = 0; // stopped time
     qint64 latest = std::numeric_limits<qint64>::min(); // the last moment of a passing event
     bool failed = false;
+    PiecesRise pieces; // over the passing rows
     QList<Period> periods; // what was added to the total, period by period
 
 private:
@@ -794,7 +798,8 @@ void DateRangeFigures::begin()
         QStringLiteral("DtEditIni"),    QStringLiteral("DtEditFim"),        QStringLiteral("teTrabalhado"),
         QStringLiteral("teTrabalhoSexa"), QStringLiteral("teParado"),       QStringLiteral("teParadoSexa"),
         QStringLiteral("teEnergizado"), QStringLiteral("teEnergizadoSexa"), QStringLiteral("teTDesligado"),
-        QStringLiteral("teTDesligadoSexa"), QStringLiteral("tePecas"),      QStringLiteral("Label20")};
+        QStringLiteral("teTDesligadoSexa"), QStringLiteral("tePecas"),      QStringLiteral("Label20"),
+        QStringLiteral("teProduzidas")};
     m_result = {};
     if (m_quiet) // the boxes of another machine's run start empty
         return;
@@ -885,6 +890,7 @@ void DateRangeFigures::TotalPecas()
         tell(QStringLiteral("Selecione uma maquina e Entre com as datas. W047"));
         return;
     }
+    setBox(QStringLiteral("teProduzidas"), QString()); // counted by "Resultado" only
     PiecesTotal(nullptr);
 }
 
@@ -928,6 +934,7 @@ void DateRangeFigures::resultado()
     // One pass over the device's rows feeds the worked time and the timeline, and the pieces total
     // reads back from the end with the same statements; each routine still tells and shows its own,
     // in their order.
+    setBox(QStringLiteral("teProduzidas"), QString());
     const auto range = startWorkedTime();
     if (!range) { // the same dates stop the other two routines, each with its own message
         startTimeline();
@@ -948,6 +955,11 @@ void DateRangeFigures::resultado()
             setTimeline(worked, timeline, *range);
     }
     PiecesTotal(&rows);
+    if (!timeline.failed && !rows.failed()) {
+        m_result.produced = timeline.pieces.produced();
+        if (m_result.produced)
+            setBox(QStringLiteral("teProduzidas"), QString::number(*m_result.produced));
+    }
 }
 
 void DateRangeFigures::walkRows(DeviceRows &rows, WorkedWalk *worked, TimelineWalk *timeline)

@@ -41,6 +41,9 @@ struct ResultFigures {
 
     // The seconds behind the figure boxes; nothing where the command left the box empty.
     std::optional<qint64> worked, stopped, energized, switchedOff;
+    // The pieces made over the range (PiecesRise of its rows' counters); nothing where no counter was
+    // read or "Resultado" did not walk the rows.
+    std::optional<qint64> produced;
     // The range's time period by period, from the same walks: the sum of its working periods is
     // `worked`, of its stopped and energized ones `stopped`, of the rest `switchedOff`. Empty unless the
     // command showed both the worked and the stopped time.

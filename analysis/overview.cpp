@@ -1,11 +1,19 @@
 #include "analysis/overview.h"
 
+#include "analysis/stops.h"
 #include "link/selection.h"
+#include "store/tableexport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
+#include <QSqlDatabase>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace analysis {
 
@@ -39,6 +47,33 @@ std::optional<double> OverviewRow::workedShare() const
     return 100.0 * double(*figures.worked) / double(rangeSeconds());
 }
 
+std::optional<double> OverviewRow::energizedShare() const
+{
+    if (!figures.worked || !figures.energized || *figures.energized <= 0)
+        return std::nullopt;
+    return 100.0 * double(*figures.worked) / double(*figures.energized);
+}
+
+namespace {
+
+// A share in percent with one decimal; empty when there is none.
+QString shareText(const std::optional<double> &share)
+{
+    if (!share)
+        return {};
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(*share, 'f', 1);
+}
+
+template<typename T>
+QString countText(const std::optional<T> &count)
+{
+    return count ? QString::number(*count) : QString();
+}
+
+} // namespace
+
 QString overviewHeading(OverviewColumn column)
 {
     switch (column) {
@@ -58,8 +93,16 @@ QString overviewHeading(OverviewColumn column)
         return QStringLiteral("Desligado (h)");
     case OverviewColumn::Percentual:
         return QStringLiteral("% Trabalhado");
+    case OverviewColumn::PercentualEnergizado:
+        return QStringLiteral("% Trab. Energizado");
+    case OverviewColumn::Paradas:
+        return QStringLiteral("Paradas");
+    case OverviewColumn::TempoParadas:
+        return QStringLiteral("Paradas (h)");
     case OverviewColumn::Pecas:
         return QStringLiteral("Pecas");
+    case OverviewColumn::Produzidas:
+        return QStringLiteral("Produzidas");
     }
     return {};
 }
@@ -82,16 +125,18 @@ QString overviewText(const OverviewRow &row, OverviewColumn column)
         return box("teEnergizado");
     case OverviewColumn::Desligado:
         return box("teTDesligado");
-    case OverviewColumn::Percentual: {
-        const auto share = row.workedShare();
-        if (!share)
-            return {};
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        return locale.toString(*share, 'f', 1);
-    }
+    case OverviewColumn::Percentual:
+        return shareText(row.workedShare());
+    case OverviewColumn::PercentualEnergizado:
+        return shareText(row.energizedShare());
+    case OverviewColumn::Paradas:
+        return countText(row.stops);
+    case OverviewColumn::TempoParadas:
+        return row.stopSeconds ? thousandthsText(*row.stopSeconds) : QString();
     case OverviewColumn::Pecas: // empty for a machine without a row, as the tab's box is
         return box("tePecas");
+    case OverviewColumn::Produzidas:
+        return countText(row.figures.produced);
     }
     return {};
 }
@@ -115,6 +160,14 @@ QVariant overviewSortKey(const OverviewRow &row, OverviewColumn column)
         return seconds(row.figures.switchedOff);
     case OverviewColumn::Percentual:
         return row.workedShare().value_or(-1.0);
+    case OverviewColumn::PercentualEnergizado:
+        return row.energizedShare().value_or(-1.0);
+    case OverviewColumn::Paradas:
+        return seconds(row.stops);
+    case OverviewColumn::TempoParadas:
+        return seconds(row.stopSeconds);
+    case OverviewColumn::Produzidas:
+        return seconds(row.figures.produced);
     case OverviewColumn::Pecas: {
         bool number = false;
         const qlonglong pieces = overviewText(row, column).toLongLong(&number);
@@ -127,17 +180,74 @@ QVariant overviewSortKey(const OverviewRow &row, OverviewColumn column)
 OverviewRow overviewRow(DateRangeFigures &figures, const OverviewMachine &machine, QDate start, QDate end)
 {
     figures.ResultadoOf(machine.address, start, end);
-    return OverviewRow{machine, figures.result(), start, end};
+    OverviewRow row{machine, figures.result(), start, end, {}, {}};
+    if (!row.figures.timeline.isEmpty()) {
+        const Stops stops = stopsOf(row.figures.timeline);
+        row.stops = stops.count();
+        row.stopSeconds = stops.total;
+    }
+    return row;
 }
+
+namespace {
+
+// The moment the overview was asked for, the same for every machine and every reader.
+class FrozenClock : public devlink::Clock {
+public:
+    explicit FrozenClock(QDateTime now) : m_now(std::move(now)) {}
+    QDateTime now() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+};
+
+} // namespace
 
 QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collected,
                                    const QList<OverviewMachine> &machines, QDate start, QDate end)
 {
+    // Each machine's walk reads that machine's rows alone: several machines are read at once, each
+    // reader on a read-only connection of its own to the file (WAL lets readers share it with a
+    // writer). A machine no reader could take is computed here, on the caller's connection.
+    QList<std::optional<OverviewRow>> found(machines.size());
+    const QString path = collected.isOpen() ? collected.db().databaseName() : QString();
+    const int readers = std::clamp(QThread::idealThreadCount(), 1, 8);
+    if (machines.size() > 1 && readers > 1 && QFileInfo(path).isFile()) {
+        const FrozenClock clock(ctx.clock.now());
+        std::atomic<qsizetype> next{0};
+        static std::atomic<quint64> runs{0};
+        const quint64 run = ++runs;
+        auto read = [&](int reader) {
+            const QString name = QStringLiteral("morvane-overview-%1-%2").arg(run).arg(reader);
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=3000"));
+                store::Table table(collected.name());
+                FrozenClock own(clock.now());
+                devlink::Context quiet{ctx.line, ctx.pacer, ctx.prompts, ctx.info, own};
+                if (db.open() && table.openOn(db)) {
+                    DateRangeFigures figures(quiet, table);
+                    for (qsizetype i; (i = next++) < machines.size();)
+                        found[i] = overviewRow(figures, machines.at(i), start, end);
+                }
+                table.close();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        };
+        std::vector<std::thread> threads;
+        for (int r = 1; r < std::min<qsizetype>(readers, machines.size()); ++r)
+            threads.emplace_back(read, r);
+        read(0);
+        for (std::thread &t : threads)
+            t.join();
+    }
     DateRangeFigures figures(ctx, collected);
     QList<OverviewRow> rows;
     rows.reserve(machines.size());
-    for (const OverviewMachine &m : machines)
-        rows << overviewRow(figures, m, start, end);
+    for (qsizetype i = 0; i < machines.size(); ++i)
+        rows << (found[i] ? *found[i] : overviewRow(figures, machines.at(i), start, end));
     return rows;
 }
 
@@ -152,11 +262,16 @@ QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end,
                                 "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa", "tePecas", "Edit1"})
             m.insert(QLatin1String(box), row.figures.boxes.value(QLatin1String(box)));
         m.insert(QStringLiteral("percentualTrabalhado"), overviewText(row, OverviewColumn::Percentual));
-        auto seconds = [](const std::optional<qint64> &s) { return s ? QJsonValue(double(*s)) : QJsonValue(); };
-        m.insert(QStringLiteral("segundos"), QJsonObject{{QStringLiteral("trabalhado"), seconds(row.figures.worked)},
-                                                          {QStringLiteral("parado"), seconds(row.figures.stopped)},
-                                                          {QStringLiteral("energizado"), seconds(row.figures.energized)},
-                                                          {QStringLiteral("desligado"), seconds(row.figures.switchedOff)}});
+        m.insert(QStringLiteral("percentualTrabalhadoEnergizado"), overviewText(row, OverviewColumn::PercentualEnergizado));
+        auto number = [](const auto &s) { return s ? QJsonValue(double(*s)) : QJsonValue(); };
+        m.insert(QStringLiteral("pecasProduzidas"), number(row.figures.produced));
+        m.insert(QStringLiteral("paradas"), number(row.stops));
+        m.insert(QStringLiteral("tempoParadas"), overviewText(row, OverviewColumn::TempoParadas));
+        m.insert(QStringLiteral("segundos"), QJsonObject{{QStringLiteral("trabalhado"), number(row.figures.worked)},
+                                                          {QStringLiteral("parado"), number(row.figures.stopped)},
+                                                          {QStringLiteral("energizado"), number(row.figures.energized)},
+                                                          {QStringLiteral("desligado"), number(row.figures.switchedOff)},
+                                                          {QStringLiteral("paradas"), number(row.stopSeconds)}});
         m.insert(QStringLiteral("mensagens"), QJsonArray::fromStringList(row.figures.messages));
         machines.append(m);
     }
@@ -165,6 +280,32 @@ QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end,
                        {QStringLiteral("calculadoEm"), computedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                        {QStringLiteral("maquinas"), machines},
                        {QStringLiteral("mensagens"), QJsonArray::fromStringList(gatheredMessages(rows))}};
+}
+
+QStringList overviewTextHeadings()
+{
+    QStringList headings;
+    for (int c = 0; c < OverviewColumns; ++c)
+        if (OverviewColumn(c) != OverviewColumn::Faixa)
+            headings << overviewHeading(OverviewColumn(c));
+    return headings;
+}
+
+QStringList overviewTextCells(const OverviewRow &row)
+{
+    QStringList cells;
+    for (int c = 0; c < OverviewColumns; ++c)
+        if (OverviewColumn(c) != OverviewColumn::Faixa)
+            cells << overviewText(row, OverviewColumn(c));
+    return cells;
+}
+
+QByteArray overviewCsv(const QList<OverviewRow> &rows)
+{
+    QByteArray text = store::csvLine(overviewTextHeadings());
+    for (const OverviewRow &row : rows)
+        text += store::csvLine(overviewTextCells(row));
+    return text;
 }
 
 QStringList gatheredMessages(const QList<OverviewRow> &rows)
@@ -231,10 +372,18 @@ void OverviewRun::step()
     elapsed.start();
     const quint64 generation = m_generation;
     while (m_rows.size() < m_machines.size()) {
-        m_rows << overviewRow(m_figures, m_machines.at(m_rows.size()), m_start, m_end);
-        emit rowReady(int(m_rows.size()) - 1);
-        if (generation != m_generation) // started again or cancelled by whoever took the row
-            return;
+        // A step that may take its time reads several machines at once.
+        const qsizetype left = m_machines.size() - m_rows.size();
+        const qsizetype batch = stepMs > 0 ? std::min<qsizetype>(left, std::max(1, QThread::idealThreadCount())) : 1;
+        const QList<OverviewRow> rows =
+            batch > 1 ? computeOverview(m_ctx, m_collected, m_machines.mid(m_rows.size(), batch), m_start, m_end)
+                      : QList<OverviewRow>{overviewRow(m_figures, m_machines.at(m_rows.size()), m_start, m_end)};
+        for (const OverviewRow &row : rows) {
+            m_rows << row;
+            emit rowReady(int(m_rows.size()) - 1);
+            if (generation != m_generation) // started again or cancelled by whoever took the row
+                return;
+        }
         if (elapsed.elapsed() >= stepMs)
             break;
     }

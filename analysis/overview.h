@@ -29,36 +29,59 @@ struct OverviewRow {
     // worked time could not be counted or the range holds no day).
     qint64 rangeSeconds() const;
     std::optional<double> workedShare() const;
+    // The worked share of the powered (energized) time, in percent; nothing without powered time.
+    std::optional<double> energizedShare() const;
+
+    // How many stops the range holds and their seconds (stopsOf the timeline); nothing where the
+    // timeline was not counted.
+    std::optional<qsizetype> stops;
+    std::optional<qint64> stopSeconds;
 };
 
 // The columns of the overview and of the production report.
-enum class OverviewColumn { Maquina, Endereco, Faixa, Trabalhado, Parado, Energizado, Desligado, Percentual, Pecas };
-inline constexpr int OverviewColumns = 9;
+enum class OverviewColumn {
+    Maquina, Endereco, Faixa, Trabalhado, Parado, Energizado, Desligado, Percentual, PercentualEnergizado, Paradas,
+    TempoParadas, Pecas, Produzidas
+};
+inline constexpr int OverviewColumns = 13;
 QString overviewHeading(OverviewColumn column);
 // A cell as the overview and the report show it: the hours are the figure boxes' own texts (1/1000 h),
-// the share has one decimal; a machine without a pieces value shows 0. The band has no text.
+// the shares have one decimal; a machine without a pieces value shows 0 Pecas. A figure that was not
+// counted (pieces produced without a counter reading, stops without a timeline) is empty. The band has
+// no text.
 QString overviewText(const OverviewRow &row, OverviewColumn column);
 // What a column sorts by: numbers for the figures (a figure not counted sorts first), text otherwise.
 QVariant overviewSortKey(const OverviewRow &row, OverviewColumn column);
 
 // The row of one machine.
 OverviewRow overviewRow(DateRangeFigures &figures, const OverviewMachine &machine, QDate start, QDate end);
-// Every row at once (the command line, the benchmark).
+// Every row at once (the command line, the benchmark): several machines at a time, each read on a
+// read-only connection of its own to the collected table's file.
 QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collected,
                                    const QList<OverviewMachine> &machines, QDate start, QDate end);
 
 // The rows as one JSON object: the range ("inicio", "fim", ISO dates), "calculadoEm", and per machine
 // "endereco", "nome", the figure boxes' texts by their names (teTrabalhado, ..., tePecas, Edit1),
-// "percentualTrabalhado", the seconds behind the figures ("segundos": trabalhado, parado, energizado,
-// desligado; null where not counted) and its "mensagens"; then the gathered "mensagens".
+// "percentualTrabalhado" (of the range), "percentualTrabalhadoEnergizado" (of the powered time),
+// "pecasProduzidas", "paradas" (how many) and "tempoParadas" (1/1000 h), the seconds behind the figures
+// ("segundos": trabalhado, parado, energizado, desligado, paradas) and its "mensagens" (numbers are null
+// where not counted); then the gathered "mensagens".
 QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end, const QDateTime &computedAt);
+
+// The headings and a row's texts of every column but the band, as a table of text shows them.
+QStringList overviewTextHeadings();
+QStringList overviewTextCells(const OverviewRow &row);
+// The overview's table (every column but the band) as comma-separated text in the table export's
+// form: a heading line, then a line per row.
+QByteArray overviewCsv(const QList<OverviewRow> &rows);
 
 // What the walks told, each text once with the machines that told it, in the order first told:
 // "Data no padrao errado ou nula. E064 (1 Prensa 01; 3 Torno CNC 03)".
 QStringList gatheredMessages(const QList<OverviewRow> &rows);
 
 // The overview computed a few machines at a time on the event loop, so the window never waits for a
-// long range: each step computes rows for up to `stepMs` and lets the events in. A step never runs
+// long range: each step computes rows for up to `stepMs` (several machines at once, as computeOverview
+// does; one a step when `stepMs` is 0) and lets the events in. A step never runs
 // while a command holds the busy guard; it waits for the guard to be free. A new start cancels the
 // run in progress.
 class OverviewRun : public QObject {

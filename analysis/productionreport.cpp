@@ -28,7 +28,11 @@ const std::array<Column, OverviewColumns> Columns = {{{OverviewColumn::Maquina, 
                                                       {OverviewColumn::Energizado, 100},
                                                       {OverviewColumn::Desligado, 100},
                                                       {OverviewColumn::Percentual, 100},
-                                                      {OverviewColumn::Pecas, 100}}};
+                                                      {OverviewColumn::PercentualEnergizado, 130},
+                                                      {OverviewColumn::Paradas, 80},
+                                                      {OverviewColumn::TempoParadas, 100},
+                                                      {OverviewColumn::Pecas, 100},
+                                                      {OverviewColumn::Produzidas, 100}}};
 constexpr qreal FontPoints = 8.5;
 constexpr qreal MinimumBand = 120;
 constexpr qreal TitleHeight = 60;
@@ -51,6 +55,15 @@ QStringList totals(const QList<OverviewRow> &rows)
             sum += (row.figures.*member).value_or(0);
         cells[int(column)] = thousandthsText(sum);
     }
+    qint64 stops = 0, stopSeconds = 0, produced = 0;
+    for (const OverviewRow &row : rows) {
+        stops += row.stops.value_or(0);
+        stopSeconds += row.stopSeconds.value_or(0);
+        produced += row.figures.produced.value_or(0);
+    }
+    cells[int(OverviewColumn::Paradas)] = QString::number(stops);
+    cells[int(OverviewColumn::TempoParadas)] = thousandthsText(stopSeconds);
+    cells[int(OverviewColumn::Produzidas)] = QString::number(produced);
     return cells;
 }
 

@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/faultstatusline.h"
 #include "app/tabs/admin.h"
 #include "app/tabs/coletar.h"
 #include "app/tabs/configurar.h"
@@ -122,6 +123,7 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     auto *root = new QVBoxLayout(this);
     root->addLayout(top, 1);
     root->addLayout(info);
+    root->addWidget(new FaultStatusLine(m_ctx, faults, this));
 }
 
 // The tab pages keep references into m_parts until their own destructors have run: they go before it.

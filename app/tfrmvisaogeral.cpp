@@ -1,12 +1,15 @@
 #include "app/tfrmvisaogeral.h"
 
 #include "analysis/productionreport.h"
+#include "analysis/timelinepainter.h"
 #include "app/imageexport.h"
 #include "app/tabs/tabpage.h"
 #include "link/localtext.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,12 +20,19 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace app {
+
+std::function<QString(QWidget *, const QString &)> askCsvFile = [](QWidget *parent, const QString &suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar CSV"), QDir::home().filePath(suggested),
+                                        QStringLiteral("Texto separado por virgulas (*.csv)"));
+};
 
 namespace {
 
@@ -72,6 +82,9 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
             return analysis::overviewHeading(OverviewColumn(section));
+        // The band's heading leaves its lower half to the shared time axis.
+        if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && OverviewColumn(section) == OverviewColumn::Faixa)
+            return int(Qt::AlignHCenter | Qt::AlignTop);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
@@ -96,11 +109,20 @@ private:
 
 namespace {
 
-// The "Linha do tempo" column: the machine's band over the whole range.
+const QColor NowColour(0, 0, 160);
+
+// Where a moment of the overview's range lies across a band drawn in `band`.
+int xOf(const QRect &band, qint64 from, qint64 to, qint64 moment)
+{
+    return band.left() + int(double(moment - from) * band.width() / std::max<qint64>(1, to - from));
+}
+
+// The "Linha do tempo" column: the machine's band over the whole range, the days of the shared axis as
+// faint lines over it and the present moment as a line across it.
 class BandDelegate : public QStyledItemDelegate {
 public:
-    BandDelegate(const OverviewModel &model, const QSortFilterProxyModel &sorted, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model), m_sorted(sorted)
+    BandDelegate(const OverviewModel &model, const QSortFilterProxyModel &sorted, const TfrmVisaoGeral &window)
+        : QStyledItemDelegate(window.grid()), m_model(model), m_sorted(sorted), m_window(window)
     {
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -110,17 +132,113 @@ public:
         if (!source.isValid())
             return;
         const analysis::Timeline &t = m_model.row(source.row()).figures.timeline;
-        const QRect band = option.rect.adjusted(3, 4, -3, -4);
+        const QRect band = TfrmVisaoGeral::bandOf(option.rect);
         analysis::paintBand(*painter, band, t, t.start(), t.end(), band.width());
+        const auto [from, to] = m_window.axisRange();
+        painter->save();
+        QColor day = option.palette.color(QPalette::Shadow);
+        day.setAlpha(70);
+        painter->setPen(day);
+        for (const analysis::AxisTick &tick : m_window.axisTicks(band.width()))
+            painter->drawLine(xOf(band, from, to, tick.moment), band.top(), xOf(band, from, to, tick.moment), band.bottom());
+        if (const auto now = m_window.nowOnAxis()) {
+            painter->setPen(QPen(NowColour, 2));
+            const int x = xOf(band, from, to, *now);
+            painter->drawLine(x, option.rect.top(), x, option.rect.bottom());
+        }
+        painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(220, 20); }
 
 private:
     const OverviewModel &m_model;
     const QSortFilterProxyModel &m_sorted;
+    const TfrmVisaoGeral &m_window;
+};
+
+// The grid's heading; under "Linha do tempo" the axis every band shares: its days or months and the
+// present moment.
+class AxisHeader : public QHeaderView {
+public:
+    explicit AxisHeader(const TfrmVisaoGeral &window) : QHeaderView(Qt::Horizontal), m_window(window) {}
+
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        size.setHeight(std::max(size.height(), 2 * fontMetrics().height() + 8));
+        return size;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        // The style leaves the painter clipped to nothing.
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (OverviewColumn(logicalIndex) != OverviewColumn::Faixa)
+            return;
+        const QRect band = TfrmVisaoGeral::bandOf(rect);
+        const auto [from, to] = m_window.axisRange();
+        const QFontMetrics fm = fontMetrics();
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        int lastRight = std::numeric_limits<int>::min();
+        for (const analysis::AxisTick &tick : m_window.axisTicks(band.width())) {
+            const int x = xOf(band, from, to, tick.moment);
+            painter->drawLine(x, rect.bottom() - 4, x, rect.bottom());
+            const int w = fm.horizontalAdvance(tick.text);
+            const int left = std::clamp(x - w / 2, rect.left(), std::max(rect.left(), rect.right() - w));
+            if (left < lastRight)
+                continue;
+            painter->drawText(left, rect.bottom() - 5 - fm.descent(), tick.text);
+            lastRight = left + w + 6;
+        }
+        if (const auto now = m_window.nowOnAxis()) {
+            painter->setPen(QPen(NowColour, 2));
+            const int x = xOf(band, from, to, *now);
+            painter->drawLine(x, rect.top() + rect.height() / 2, x, rect.bottom());
+        }
+        painter->restore();
+    }
+
+private:
+    const TfrmVisaoGeral &m_window;
 };
 
 } // namespace
+
+QRect TfrmVisaoGeral::bandOf(const QRect &cell)
+{
+    return cell.adjusted(3, 4, -3, -4);
+}
+
+std::pair<qint64, qint64> TfrmVisaoGeral::axisRange() const
+{
+    return {analysis::momentOf(m_run.startDate()), analysis::momentOf(m_run.endDate().addDays(1))};
+}
+
+QList<analysis::AxisTick> TfrmVisaoGeral::axisTicks(int width) const
+{
+    if (!m_run.startDate().isValid())
+        return {};
+    const auto [from, to] = axisRange();
+    if (to <= from || width <= 0)
+        return {};
+    return analysis::dayTicks(m_grid->fontMetrics(), from, to, width, m_run.startDate());
+}
+
+std::optional<qint64> TfrmVisaoGeral::nowOnAxis() const
+{
+    if (!m_run.startDate().isValid())
+        return std::nullopt;
+    const auto [from, to] = axisRange();
+    const QDateTime now = m_ctx.clock.now();
+    const qint64 moment = analysis::momentOf(now.date(), now.time().msecsSinceStartOfDay() / 1000);
+    if (moment < from || moment >= to)
+        return std::nullopt;
+    return moment;
+}
 
 TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, QWidget *parent)
     : QWidget(parent, Qt::Window), m_ctx(ctx), m_run(ctx, collected)
@@ -133,6 +251,7 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(SortRole);
     m_grid = named<QTableView>(QStringLiteral("gridVisaoGeral"));
+    m_grid->setHorizontalHeader(new AxisHeader(*this));
     m_grid->setModel(m_sorted);
     m_grid->setSortingEnabled(true);
     m_grid->sortByColumn(int(OverviewColumn::Endereco), Qt::AscendingOrder);
@@ -140,7 +259,7 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
-    m_grid->setItemDelegateForColumn(int(OverviewColumn::Faixa), new BandDelegate(*m_model, *m_sorted, m_grid));
+    m_grid->setItemDelegateForColumn(int(OverviewColumn::Faixa), new BandDelegate(*m_model, *m_sorted, *this));
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(int(OverviewColumn::Faixa), QHeaderView::Stretch);
     connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex &index) {
@@ -173,6 +292,9 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     m_print->setToolTip(QStringLiteral("Relatorio de producao das maquinas da tabela:\r\nvisualizar, imprimir ou "
                                        "salvar em PDF."));
     connect(m_print, &QPushButton::clicked, this, [this] { runCommand(m_ctx, [this] { btImprimirClick(); }); });
+    m_saveCsv = named<QPushButton>(QStringLiteral("btSalvarCsv"), QStringLiteral("Salvar CSV..."));
+    m_saveCsv->setToolTip(QStringLiteral("A tabela em um arquivo .csv, como a exportacao da tabela."));
+    connect(m_saveCsv, &QPushButton::clicked, this, [this] { runCommand(m_ctx, [this] { btSalvarCsvClick(); }); });
     preview = [this](const analysis::ProductionReport &report) { previewReport(report); };
     connect(m_refresh, &QPushButton::clicked, this, &TfrmVisaoGeral::refresh);
     connect(m_selectedOnly, &QCheckBox::toggled, this, &TfrmVisaoGeral::refresh);
@@ -194,6 +316,7 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     top->addWidget(m_refresh);
     top->addWidget(m_cancel);
     top->addWidget(m_print);
+    top->addWidget(m_saveCsv);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_messages, 1);
     bottom->addWidget(m_progress);
@@ -201,7 +324,7 @@ TfrmVisaoGeral::TfrmVisaoGeral(devlink::Context &ctx, store::Table &collected, Q
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
     layout->addLayout(bottom);
-    resize(1080, 440);
+    resize(1400, 440);
     showState();
 }
 
@@ -238,6 +361,7 @@ void TfrmVisaoGeral::refresh()
         m_range->clear();
         m_cancel->setEnabled(false);
         m_print->setEnabled(false);
+        m_saveCsv->setEnabled(false);
         m_progress->hide();
         return;
     }
@@ -285,6 +409,22 @@ void TfrmVisaoGeral::btImprimirClick()
     preview(report());
 }
 
+void TfrmVisaoGeral::btSalvarCsvClick()
+{
+    if (m_run.running() || m_run.rows().size() != m_run.total() || !m_run.computedAt().isValid())
+        return;
+    QString path = askCsvFile(this, QStringLiteral("visao-geral-%1-%2.csv")
+                                        .arg(m_run.startDate().toString(Qt::ISODate), m_run.endDate().toString(Qt::ISODate)));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    // Written beside the file and moved over it: a reader never sees half a table.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(analysis::overviewCsv(report().rows)) < 0 || !file.commit())
+        m_ctx.prompts.message(QStringLiteral("Nao foi possivel salvar a tabela em %1").arg(QDir::toNativeSeparators(path)));
+}
+
 void TfrmVisaoGeral::previewReport(const analysis::ProductionReport &report)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -303,6 +443,7 @@ void TfrmVisaoGeral::showState()
     const bool running = m_run.running();
     m_cancel->setEnabled(running);
     m_print->setEnabled(!running && m_run.computedAt().isValid() && m_run.rows().size() == m_run.total());
+    m_saveCsv->setEnabled(m_print->isEnabled());
     m_progress->setVisible(running);
     if (!m_run.startDate().isValid()) {
         m_range->clear();

@@ -2,6 +2,7 @@
 
 #include "analysis/overview.h"
 #include "analysis/productionreport.h"
+#include "analysis/timelinepainter.h"
 
 #include <QWidget>
 #include <functional>
@@ -16,6 +17,10 @@ class QTableView;
 namespace app {
 
 class OverviewModel;
+
+// Asks the operator where "Salvar CSV..." writes: a save dialog over `parent`; empty when cancelled.
+// Tests replace it.
+extern std::function<QString(QWidget *parent, const QString &suggestedName)> askCsvFile;
 
 // "Visao Geral": every machine of the machine list (or the selected ones) over the dates of the
 // "ResultData" tab, one row each as "Resultado" finds it, with its timeline band; sortable by any
@@ -40,6 +45,14 @@ public:
     std::function<void(const analysis::ProductionReport &)> preview;
     analysis::ProductionReport report() const;
 
+    // The time axis every band shares: the range's first midnight to the one after its last day, its
+    // ticks for a band `width` pixels wide, and the present moment when it lies in the range.
+    std::pair<qint64, qint64> axisRange() const;
+    QList<analysis::AxisTick> axisTicks(int width) const;
+    std::optional<qint64> nowOnAxis() const;
+    // Where a cell of the band column draws its band.
+    static QRect bandOf(const QRect &cell);
+
 protected:
     // Hidden, it computes nothing.
     void hideEvent(QHideEvent *event) override;
@@ -48,6 +61,8 @@ private:
     void showState();
     void finished();
     void btImprimirClick();
+    // "Salvar CSV...": the table as the grid shows it, in the table export's form.
+    void btSalvarCsvClick();
     void previewReport(const analysis::ProductionReport &report);
 
     devlink::Context &m_ctx;
@@ -59,7 +74,7 @@ private:
     QLabel *m_messages;
     QProgressBar *m_progress;
     QCheckBox *m_selectedOnly;
-    QPushButton *m_refresh, *m_cancel, *m_print;
+    QPushButton *m_refresh, *m_cancel, *m_print, *m_saveCsv;
 };
 
 } // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analysis/faults.h"
+#include "analysis/stops.h"
+#include "analysis/timelinepainter.h"
 #include "analysis/timeline.h"
 
 #include <QWidget>
@@ -63,10 +65,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    int legendHeight() const;
-    int axisHeight() const;
-    void paintAxis(QPainter &painter, const QRect &band);
-    void paintLegend(QPainter &painter);
+    analysis::ChartGeometry geometry() const;
+    analysis::ChartContent content() const;
     // The fault nearest to x within a few pixels; -1 for none.
     qsizetype faultNear(int x) const;
 
@@ -80,7 +80,6 @@ private:
     qint64 m_dragStart = 0;
 };
 
-// A duration as hours, minutes and seconds: 4:00:00, 0:13:20.
-QString durationText(qint64 seconds);
+using analysis::durationText;
 
 } // namespace app

@@ -5,9 +5,12 @@
 //
 //   figures_bench [--db PATH]   keep (or reuse) the filled file at PATH instead of a temporary one
 //   figures_bench --faults      only the fault records section
+//   figures_bench --overview    only "Visao Geral", the stops list and the chart (with --db: on a filled file)
 #include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "analysis/overview.h"
+#include "analysis/stops.h"
+#include "analysis/timelinepainter.h"
 #include "app/timelinechart.h"
 #include "app/tfdatabase.h"
 #include "store/collector.h"
@@ -18,6 +21,8 @@
 #include "store/collector.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTableView>
@@ -297,6 +302,49 @@ void overviewSection(Program &p)
     summary();
     measure("20 machines, one year (2025)", 3, overview(QDate(2025, 1, 1), QDate(2025, 12, 31)));
     summary();
+    // The same month's worked time of every machine by plain SQL (a work-on paired with the next row):
+    // what a query alone costs, without the walks' rules.
+    qint64 sqlWorked = 0;
+    measure("plain SQL LEAD, 20 machines, June 2025", 10, [&] {
+        QSqlQuery q(p.collected.db());
+        q.exec(QStringLiteral(
+            "SELECT SUM((julianday(nd || ' ' || nh) - julianday(DataLin || ' ' || Hon)) * 86400) FROM "
+            "(SELECT DataLin, Hon, LEAD(DataLin) OVER w AS nd, LEAD(Hoff) OVER w AS nh FROM tbHorimetro "
+            "WHERE DataLin >= '2025-06-01' AND DataLin < '2025-07-01' WINDOW w AS (PARTITION BY Endereco ORDER BY id)) "
+            "WHERE Hon <> '' AND nh <> ''"));
+        sqlWorked = q.next() ? q.value(0).toLongLong() : -1;
+    });
+    std::printf("    worked %s h in all\n", qPrintable(analysis::thousandthsText(sqlWorked)));
+
+    // The stops list of one machine over the year, as the "Paradas" window and `stops` give it.
+    analysis::DateRangeFigures quiet(p.ctx, p.collected);
+    analysis::Stops stops;
+    measure("stops list, machine 7, one year", 5, [&] {
+        quiet.ResultadoOf(7, QDate(2025, 1, 1), QDate(2025, 12, 31));
+        stops = analysis::stopsOf(quiet.result().timeline);
+    });
+    std::printf("    %s\n", qPrintable(analysis::stopsSummary(stops)));
+
+    // `chart --png` of machine 7 over the year: its figures, fault records, the drawing and the PNG.
+    QByteArray png;
+    measure("chart --png, machine 7, one year", 5, [&] {
+        quiet.ResultadoOf(7, QDate(2025, 1, 1), QDate(2025, 12, 31));
+        const analysis::Timeline &t = quiet.result().timeline;
+        const QList<analysis::FaultMark> faults =
+            analysis::faultMarks(p.collected.db(), 7, QDate(2025, 1, 1), QDate(2025, 12, 31));
+        const QString caption = QStringLiteral("7 - Maquina 7"), empty;
+        QImage image(1000, 220, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            const analysis::ChartContent content{t, faults, caption, empty, t.start(), t.end()};
+            analysis::paintTimelineChart(painter, analysis::ChartGeometry(QGuiApplication::font(), image.size(), content),
+                                         analysis::ChartColours::of(QGuiApplication::palette()), content);
+        }
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    });
+    std::printf("    1000 x 220 pixels, %lld bytes of PNG\n", static_cast<long long>(png.size()));
 
     // The chart of machine 7 over the year, as the ResultData tab draws it, 1000 pixels wide.
     const analysis::Timeline year = rows.value(6).figures.timeline;
@@ -464,6 +512,10 @@ int main(int argc, char **argv)
         return 1;
     }
     fillSection(p, path);
+    if (arguments.contains(QStringLiteral("--overview"))) {
+        overviewSection(p);
+        return 0;
+    }
     figuresSection(p);
     overviewSection(p);
     tableWindowSection(p, dir);

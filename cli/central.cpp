@@ -256,7 +256,7 @@ int centralFigures(Session &session, const QString &line, int address, const QSt
 }
 
 int centralReport(Session &session, const QString &line, QDate from, QDate to, const QList<int> &addresses,
-                  const std::optional<QString> &pdf, bool json)
+                  const std::optional<QString> &pdf, bool json, bool csv)
 {
     QTemporaryDir folder;
     int status = Done;
@@ -264,7 +264,7 @@ int centralReport(Session &session, const QString &line, QDate from, QDate to, c
     if (!path)
         return status;
     return overCopy(*path,
-                    [&](store::Table &collected) { return report(session, collected, from, to, addresses, pdf, json); });
+                    [&](store::Table &collected) { return report(session, collected, from, to, addresses, pdf, json, csv); });
 }
 
 } // namespace cli

@@ -27,6 +27,6 @@ int centralFigures(Session &session, const QString &line, int address, const QSt
 // The production report of line `line` (the settings' Linha when empty), computed as `report` computes
 // it over the rows the central database holds of those devices (every machine of the line when none).
 int centralReport(Session &session, const QString &line, QDate from, QDate to, const QList<int> &addresses,
-                  const std::optional<QString> &pdf, bool json);
+                  const std::optional<QString> &pdf, bool json, bool csv);
 
 } // namespace cli

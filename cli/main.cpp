@@ -1,8 +1,10 @@
 #include "cli/central.h"
+#include "cli/chart.h"
 #include "cli/commands.h"
 #include "cli/portlock.h"
 #include "cli/report.h"
 #include "cli/session.h"
+#include "cli/stops.h"
 #include "link/localtext.h"
 #include "link/selection.h"
 #include "link/transaction.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -41,12 +44,20 @@ const Command Commands[] = {
      "locale), as the ResultData tab "
      "shows it; --json: one object of the tab's box texts and its messages. --central: from the rows of line NAME "
      "(this line's Linha when none) in the central database of CentralDB."},
-    {"report", "report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json]",
+    {"report", "report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json|--csv]",
      "The production report of the devices at ADDRESS... (every machine of the list when none) from FROM to TO "
      "(dates as for figures), as "
-     "\"Visao Geral\" prints it: --pdf FILE writes it as a PDF, --json prints its table as one object; otherwise "
+     "\"Visao Geral\" prints it: --pdf FILE writes it as a PDF, --json prints its table as one object, --csv as "
+     "comma-separated text in the export's form; otherwise "
      "one line per machine. The walks' messages go to standard error and make the exit status 1. --central: from "
      "the rows and machine list of line NAME (this line's Linha when none) in the central database."},
+    {"stops", "stops ADDRESS FROM TO [--json|--csv]",
+     "Every stop of one device from FROM to TO with its start, end and duration, then their count, total, longest "
+     "and short stops (below MicroParadaS= of the settings, 120 s by default), as the \"Paradas\" window lists "
+     "them; --json: one object, --csv: the list in the export's form."},
+    {"chart", "chart ADDRESS FROM TO --png FILE [--width PX] [--height PX]",
+     "Draw the timeline chart of one device from FROM to TO exactly as the ResultData tab shows it after "
+     "\"Resultado\", into the PNG file FILE (1000 x 220 pixels unless given)."},
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
     {"central-init", "central-init",
      "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat)."},
@@ -123,6 +134,16 @@ int lineWithoutCentral(const Command &command)
 int noArguments(const Command &command)
 {
     return usageError(&command, QStringLiteral("Este comando nao tem argumentos. E324"));
+}
+
+int addressAndTwoDates(const Command &command)
+{
+    return usageError(&command, QStringLiteral("Informe o endereco de um servo e duas datas. E321"));
+}
+
+int twoForms(const Command &command)
+{
+    return usageError(&command, QStringLiteral("Use --json ou --csv, nao os dois. E328"));
 }
 
 // A date of the command line; the usage error names the two forms every locale reads the same.
@@ -346,7 +367,7 @@ int runFigures(Invocation &invocation, const QCommandLineOption &json, const QCo
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() != 3)
-        return usageError(&invocation.command(), QStringLiteral("Informe o endereco de um servo e duas datas. E321"));
+        return addressAndTwoDates(invocation.command());
     const QCommandLineParser &parser = invocation.parser();
     if (parser.isSet(line) && !parser.isSet(central))
         return lineWithoutCentral(invocation.command());
@@ -380,8 +401,9 @@ int runFigures(Invocation &invocation, const QCommandLineOption &json, const QCo
     return cli::figures(session, session.collected, addresses->first(), dates[0], dates[1], parser.isSet(json));
 }
 
-int runReport(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &pdf,
-              const QCommandLineOption &central, const QCommandLineOption &line, const QString &launchDir)
+int runReport(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &csv,
+              const QCommandLineOption &pdf, const QCommandLineOption &central, const QCommandLineOption &line,
+              const QString &launchDir)
 {
     const QStringList positional = invocation.parser().positionalArguments();
     if (positional.size() < 2)
@@ -394,6 +416,8 @@ int runReport(Invocation &invocation, const QCommandLineOption &json, const QCom
     const QCommandLineParser &parser = invocation.parser();
     if (parser.isSet(line) && !parser.isSet(central))
         return lineWithoutCentral(invocation.command());
+    if (parser.isSet(json) && parser.isSet(csv))
+        return twoForms(invocation.command());
     std::optional<QString> file;
     if (parser.isSet(pdf)) // where the command was given, whatever the working folder
         file = QDir(launchDir).absoluteFilePath(parser.value(pdf));
@@ -410,14 +434,79 @@ int runReport(Invocation &invocation, const QCommandLineOption &json, const QCom
         std::sort(addresses.begin(), addresses.end());
         if (!session.start(std::nullopt))
             return cli::Refused;
-        return cli::centralReport(session, parser.value(line), *dates[0], *dates[1], addresses, file, parser.isSet(json));
+        return cli::centralReport(session, parser.value(line), *dates[0], *dates[1], addresses, file, parser.isSet(json),
+                                  parser.isSet(csv));
     }
     if (!session.start(std::nullopt) || !session.prepareCollection())
         return cli::Refused;
     const auto addresses = parseAddresses(invocation, positional.mid(2), 1, session.ctx.machines, &status);
     if (!addresses)
         return status;
-    return cli::report(session, session.collected, *dates[0], *dates[1], *addresses, file, parser.isSet(json));
+    return cli::report(session, session.collected, *dates[0], *dates[1], *addresses, file, parser.isSet(json),
+                       parser.isSet(csv));
+}
+
+// A command on one machine's range, ADDRESS FROM TO: the dates (the start not after the end), the
+// settings and the collected table, the address of a machine of the list; then `work`.
+int onMachineRange(const Invocation &invocation,
+                   const std::function<int(cli::Session &, int address, QDate from, QDate to)> &work)
+{
+    const QStringList positional = invocation.parser().positionalArguments();
+    if (positional.size() != 3)
+        return addressAndTwoDates(invocation.command());
+    std::optional<QDate> dates[2];
+    int status = cli::Done;
+    for (int i = 0; i < 2; ++i)
+        if (!(dates[i] = parseDate(invocation.command(), positional[i + 1], &status)))
+            return status;
+    if (cli::startAfterEnd(*dates[0], *dates[1]))
+        return cli::Refused;
+    cli::Session session(cli::CliPrompts::Rule::Decline);
+    if (!session.start(std::nullopt) || !session.prepareCollection())
+        return cli::Refused;
+    const auto addresses = parseAddresses(invocation, {positional[0]}, 1, session.ctx.machines, &status);
+    if (!addresses)
+        return status;
+    return work(session, addresses->first(), *dates[0], *dates[1]);
+}
+
+int runStops(Invocation &invocation, const QCommandLineOption &json, const QCommandLineOption &csv)
+{
+    const QCommandLineParser &parser = invocation.parser();
+    if (parser.isSet(json) && parser.isSet(csv))
+        return twoForms(invocation.command());
+    const cli::StopsForm form = parser.isSet(json)  ? cli::StopsForm::Json
+                                : parser.isSet(csv) ? cli::StopsForm::Csv
+                                                    : cli::StopsForm::Lines;
+    return onMachineRange(invocation, [form](cli::Session &session, int address, QDate from, QDate to) {
+        return cli::stops(session, session.collected, address, from, to, form);
+    });
+}
+
+int runChart(Invocation &invocation, const QCommandLineOption &png, const QCommandLineOption &width,
+             const QCommandLineOption &height, const QString &launchDir)
+{
+    const QCommandLineParser &parser = invocation.parser();
+    if (!parser.isSet(png))
+        return usageError(&invocation.command(), QStringLiteral("Informe o arquivo da imagem: --png ARQUIVO. E329"));
+    // Wide enough for the legend's words, not more than a picture a mail or a wiki page takes.
+    QSize size(1000, 220);
+    for (auto [option, lowest, pixels] : {std::tuple(&width, 200, &size.rwidth()), std::tuple(&height, 100, &size.rheight())}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        *pixels = parser.value(*option).toInt(&ok);
+        if (!ok || *pixels < lowest || *pixels > 8000)
+            return usageError(&invocation.command(), QStringLiteral("--%1 deve ter de %2 a 8000 pixels, nao %3. E330")
+                                                         .arg(option->names().first())
+                                                         .arg(lowest)
+                                                         .arg(parser.value(*option)));
+    }
+    // Where the command was given, whatever the working folder.
+    const QString file = QDir(launchDir).absoluteFilePath(parser.value(png));
+    return onMachineRange(invocation, [&](cli::Session &session, int address, QDate from, QDate to) {
+        return cli::chart(session, session.collected, address, from, to, file, size);
+    });
 }
 
 int runExport(Invocation &invocation)
@@ -490,8 +579,12 @@ int run(QStringList arguments)
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object instead of lines."));
     const QCommandLineOption stats(QStringLiteral("stats"), QStringLiteral("Each device's link health after the lines."));
     const bool onDevices = name == QLatin1String("collect") || name == QLatin1String("faults");
-    if (name == QLatin1String("figures") || name == QLatin1String("report") || onDevices)
+    if (name == QLatin1String("figures") || name == QLatin1String("report") || name == QLatin1String("stops") ||
+        onDevices)
         invocation.addOption(json);
+    const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("Comma-separated text in the export's form."));
+    if (name == QLatin1String("report") || name == QLatin1String("stops"))
+        invocation.addOption(csv);
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the report as a PDF into FILE."),
                                  QStringLiteral("FILE"));
     if (name == QLatin1String("report"))
@@ -510,6 +603,15 @@ int run(QStringList arguments)
                                     QStringLiteral("Compare the local rows with the central ones, sending nothing."));
     if (name == QLatin1String("sync"))
         invocation.addOption(verify);
+    const QCommandLineOption png(QStringLiteral("png"), QStringLiteral("Write the chart as a PNG into FILE."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("The picture's width."), QStringLiteral("PX"));
+    const QCommandLineOption height(QStringLiteral("height"), QStringLiteral("The picture's height."), QStringLiteral("PX"));
+    if (name == QLatin1String("chart")) {
+        invocation.addOption(png);
+        invocation.addOption(width);
+        invocation.addOption(height);
+    }
     if (const auto ended = invocation.parse())
         return *ended;
     QString error;
@@ -531,7 +633,11 @@ int run(QStringList arguments)
     if (name == QLatin1String("figures"))
         return runFigures(invocation, json, central, line);
     if (name == QLatin1String("report"))
-        return runReport(invocation, json, pdf, central, line, launchDir);
+        return runReport(invocation, json, csv, pdf, central, line, launchDir);
+    if (name == QLatin1String("stops"))
+        return runStops(invocation, json, csv);
+    if (name == QLatin1String("chart"))
+        return runChart(invocation, png, width, height, launchDir);
     if (name == QLatin1String("central-init"))
         return runCentralInit(invocation);
     if (name == QLatin1String("sync"))

@@ -2,6 +2,7 @@
 
 #include "analysis/overview.h"
 #include "analysis/productionreport.h"
+#include "cli/output.h"
 #include "link/localtext.h"
 
 #include <QGuiApplication>
@@ -14,13 +15,19 @@
 
 namespace cli {
 
-namespace {
-
-void printLine(FILE *out, const QString &text)
+void outputLine(FILE *out, const QString &text)
 {
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), out);
     std::fflush(out);
 }
+
+void outputBytes(FILE *out, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    std::fflush(out);
+}
+
+namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
@@ -52,9 +59,18 @@ bool writePdf(const analysis::ProductionReport &report, const QString &path)
 
 } // namespace
 
+bool startAfterEnd(QDate from, QDate to)
+{
+    // The window shows such a range as empty; a scheduled run over it is a mistake to be told.
+    if (from <= to)
+        return false;
+    outputLine(stderr, QStringLiteral("Data inicial depois da data final. E069"));
+    return true;
+}
+
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
-    if (argc < 2 || qstrcmp(argv[1], "report") != 0)
+    if (argc < 2 || (qstrcmp(argv[1], "report") != 0 && qstrcmp(argv[1], "chart") != 0))
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -63,46 +79,36 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 }
 
 int report(Session &session, store::Table &collected, QDate from, QDate to, const QList<int> &addresses,
-           const std::optional<QString> &pdf, bool json)
+           const std::optional<QString> &pdf, bool json, bool csv)
 {
-    // The window shows such a range as empty; a scheduled report of it is a mistake to be told.
-    if (from > to) {
-        printLine(stderr, QStringLiteral("Data inicial depois da data final. E069"));
+    if (startAfterEnd(from, to))
         return Refused;
-    }
     const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(session.ctx.machines, addresses);
     const QList<analysis::OverviewRow> rows = analysis::computeOverview(session.ctx, collected, machines, from, to);
     const QDateTime computedAt = session.clock.now();
     const QStringList messages = analysis::gatheredMessages(rows);
     for (const QString &message : messages)
-        printLine(stderr, message);
+        outputLine(stderr, message);
 
     if (pdf) {
         if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            printLine(stderr, QStringLiteral("scada-morvane-cli report: no fonts to draw the PDF with"));
+            outputLine(stderr, QStringLiteral("scada-morvane-cli report: no fonts to draw the PDF with"));
             return Refused;
         }
         if (!writePdf(analysis::productionReport(rows, from, to, computedAt), *pdf)) {
-            printLine(stderr, QStringLiteral("scada-morvane-cli report: cannot write %1").arg(*pdf));
+            outputLine(stderr, QStringLiteral("scada-morvane-cli report: cannot write %1").arg(*pdf));
             return Refused;
         }
     }
     if (json) {
-        printLine(stdout, QString::fromUtf8(QJsonDocument(analysis::overviewJson(rows, from, to, computedAt))
+        outputLine(stdout, QString::fromUtf8(QJsonDocument(analysis::overviewJson(rows, from, to, computedAt))
                                                 .toJson(QJsonDocument::Compact)));
+    } else if (csv) {
+        outputBytes(stdout, analysis::overviewCsv(rows));
     } else if (!pdf) {
-        QStringList headings;
-        for (int c = 0; c < analysis::OverviewColumns; ++c)
-            if (analysis::OverviewColumn(c) != analysis::OverviewColumn::Faixa)
-                headings << analysis::overviewHeading(analysis::OverviewColumn(c));
-        printLine(stdout, headings.join(QLatin1Char('\t')));
-        for (const analysis::OverviewRow &row : rows) {
-            QStringList cells;
-            for (int c = 0; c < analysis::OverviewColumns; ++c)
-                if (analysis::OverviewColumn(c) != analysis::OverviewColumn::Faixa)
-                    cells << analysis::overviewText(row, analysis::OverviewColumn(c));
-            printLine(stdout, cells.join(QLatin1Char('\t')));
-        }
+        outputLine(stdout, analysis::overviewTextHeadings().join(QLatin1Char('\t')));
+        for (const analysis::OverviewRow &row : rows)
+            outputLine(stdout, analysis::overviewTextCells(row).join(QLatin1Char('\t')));
     }
     return messages.isEmpty() ? Done : DeviceFailed;
 }

@@ -62,6 +62,15 @@ bool saveConfigValue(const QString &name, const QString &value, const QString &p
     return config->save(path);
 }
 
+std::optional<qint64> shortStopSeconds(const QString &path)
+{
+    const auto config = ConfigFile::load(path);
+    const auto seconds = config ? config->number(QStringLiteral("MicroParadaS")) : std::nullopt;
+    if (seconds && *seconds > 0)
+        return seconds;
+    return std::nullopt;
+}
+
 QStringList networkPorts(const QString &path)
 {
     const auto config = ConfigFile::load(path);

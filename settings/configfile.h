@@ -40,6 +40,10 @@ void showConfigWriteError(devlink::Prompts &prompts);
 void writeConfigValue(devlink::Prompts &prompts, const QString &name, const QString &value,
                       const QString &path = ConfigPath);
 
+// The length in seconds below which a stop counts as a short stop (`MicroParadaS`, optional); nothing
+// (the caller's default) when the file or the key is missing or its value is not a positive number.
+std::optional<qint64> shortStopSeconds(const QString &path = ConfigPath);
+
 // The serial device servers the operator added to the port picker (`PortasRede`, tcp://HOST:PORT
 // names, comma-separated); none when the file or the key is missing.
 QStringList networkPorts(const QString &path = ConfigPath);

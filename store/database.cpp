@@ -98,9 +98,13 @@ qint64 changeCount(const QSqlDatabase &db)
 
 bool Table::open(const QString &path)
 {
+    return openOn(openDatabase(path));
+}
+
+bool Table::openOn(const QSqlDatabase &db)
+{
     close();
-    QSqlDatabase db = openDatabase(path);
-    if (!db.isValid())
+    if (!db.isValid() || !db.isOpen())
         return false;
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT * FROM ") + m_name + QStringLiteral(" LIMIT 0")))

@@ -27,6 +27,9 @@ public:
 
     // Opens the table in the file; false (and closed) when the file or the table cannot be read.
     bool open(const QString &path);
+    // The table over a connection the caller opened itself (a reader of its own on another thread);
+    // false (and closed) when the table cannot be read through it.
+    bool openOn(const QSqlDatabase &db);
     void close() { m_db = QSqlDatabase(); }
     bool isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 

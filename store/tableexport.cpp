@@ -89,6 +89,15 @@ QString exportDateFormat()
     return parts.join(QStringLiteral(" || "));
 }
 
+QByteArray csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    quoted.reserve(fields.size());
+    for (QString field : fields)
+        quoted << QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return (quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
+}
+
 ExportResult exportTableTo(const QString &script, const QString &database, const QString &target, int timeoutMs)
 {
     const QFileInfo targetInfo(target);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace store {
 
@@ -12,6 +13,11 @@ inline const QString ExportFailedText = QStringLiteral(
 // do: an SQL expression that writes the ISO date held in {} in the system's short date form (month
 // names included).
 QString exportDateFormat();
+
+// One line of comma-separated text as the export script writes its lines: every field in double
+// quotes (a quote inside doubled), the line ending in CR LF; UTF-8. Numbers keep the system's decimal
+// separator, so a field may hold a comma.
+QByteArray csvLine(const QStringList &fields);
 
 enum class ExportResult { Written, TargetExists, ScriptFailed, NotWritten };
 

@@ -2,10 +2,12 @@
 
 #include "analysis/faults.h"
 #include "app/imageexport.h"
+#include "app/tfrmparadas.h"
 #include "app/tfrmvisaogeral.h"
 #include "app/timelinechart.h"
 #include "app/windowtoggle.h"
 #include "link/localtext.h"
+#include "settings/configfile.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -68,6 +70,12 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     tePecas->setReadOnly(true);
     figures->addWidget(new QLabel(QStringLiteral("Pecas")), 5, 0);
     figures->addWidget(tePecas, 5, 1);
+    auto *teProduzidas = panelEdit(QStringLiteral("teProduzidas"), QString());
+    teProduzidas->setReadOnly(true);
+    teProduzidas->setToolTip(QStringLiteral("Pecas produzidas na faixa: a subida do contador\r\n"
+                                            "(um contador zerado volta a contar do zero)."));
+    figures->addWidget(new QLabel(QStringLiteral("Produzidas")), 6, 0);
+    figures->addWidget(teProduzidas, 6, 1);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(dates, 0, 0);
@@ -79,6 +87,11 @@ ResultDataTab::ResultDataTab(FormParts &parts)
                                                 "tempos, pecas e linha do tempo de cada uma."));
     connect(m_overviewButton, &QPushButton::clicked, this, &ResultDataTab::btVisaoGeralClick);
     commands->addWidget(m_overviewButton);
+    auto *btParadas = named<QPushButton>(QStringLiteral("btParadas"), QStringLiteral("Paradas"));
+    btParadas->setToolTip(QStringLiteral("Cada parada da maquina na faixa do ultimo Resultado:\r\n"
+                                         "inicio, fim e duracao."));
+    connect(btParadas, &QPushButton::clicked, this, &ResultDataTab::btParadasClick);
+    commands->addWidget(btParadas);
     commands->addLayout(until);
     commands->addStretch(1);
     grid->addLayout(commands, 0, 1);
@@ -155,6 +168,7 @@ void ResultDataTab::showTimeline()
         m_chart->clear(result.switchedOff && m_ctx.selection.count == 1
                            ? QStringLiteral("Sem linha do tempo: a faixa de datas nao tem nenhum dia ate agora")
                            : QStringLiteral("Sem linha do tempo: os tempos desta faixa de datas nao foram calculados"));
+        showStops();
         return;
     }
     const int address = m_ctx.selection.addresses[1];
@@ -165,6 +179,35 @@ void ResultDataTab::showTimeline()
                               : QList<analysis::FaultMark>();
     m_chart->setTimeline(result.timeline, faults,
                          QStringLiteral("%1 - %2").arg(address).arg(m_ctx.machines.value(address)));
+    showStops();
+}
+
+void ResultDataTab::btParadasClick()
+{
+    if (!m_stops)
+        m_stops = new TfrmParadas(this);
+    showStops();
+    m_stops->show();
+    m_stops->raise();
+}
+
+void ResultDataTab::showStops()
+{
+    if (!m_stops)
+        return;
+    const analysis::ResultFigures &result = m_figures.result();
+    if (result.timeline.isEmpty() || m_ctx.selection.count != 1) {
+        m_stops->clear(QStringLiteral("Sem paradas: selecione uma maquina e clique em Resultado"));
+        return;
+    }
+    const int address = m_ctx.selection.addresses[1];
+    const QDate start = analysis::dateTimeOf(result.timeline.start()).date();
+    const QDate end = analysis::dateTimeOf(result.timeline.end()).date().addDays(-1);
+    m_stops->setStops(QStringLiteral("%1 - %2, de %3 a %4")
+                          .arg(address)
+                          .arg(m_ctx.machines.value(address), devlink::shortDate(start), devlink::shortDate(end)),
+                      analysis::stopsOf(result.timeline,
+                                        app::shortStopSeconds().value_or(analysis::DefaultShortStopSeconds)));
 }
 
 void ResultDataTab::btVisaoGeralClick()

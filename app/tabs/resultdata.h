@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace app {
 
+class TfrmParadas;
 class TfrmVisaoGeral;
 class TimelineChart;
 
@@ -32,11 +33,16 @@ private:
     // A machine clicked in the overview: selected in the machine list, the overview's dates in the
     // boxes, "Resultado".
     void showMachine(int address, QDate start, QDate end);
+    // "Paradas": the stops of the last figures in their window (made the first time), which follows
+    // every later "Resultado" while it is open.
+    void btParadasClick();
+    void showStops();
 
     analysis::DateRangeFigures m_figures;
     QCheckBox *CheckBox3;
     TimelineChart *m_chart;
     TfrmVisaoGeral *m_overview = nullptr;
+    TfrmParadas *m_stops = nullptr;
     QPushButton *m_overviewButton;
 };
 

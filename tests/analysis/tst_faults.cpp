@@ -1,4 +1,5 @@
 #include "analysis/faults.h"
+#include "analysis/faultstatus.h"
 #include "dbdir.h"
 #include "support/hex.h"
 #include "support/recordingsound.h"
@@ -262,6 +263,37 @@ private slots:
         QCOMPARE(m_b->prompts.shown, before + QStringList{"E041 Falha ->  Prensa 1 em:  02/01/2026 07:00:00"});
         QVERIFY(m_b->prompts.openNotice);
         QCOMPARE(m_b->info.edit(2), edit2);
+    }
+
+    // The machines in fault: each listed machine's newest record, over the newest rows only.
+    void machinesInFault_data()
+    {
+        QTest::addColumn<int>("lookBack");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("over every row") << 1000 << "Maquinas em falha: 1 M1 (Contador); 4 M4 (Off/ErroRx)";
+        QTest::newRow("machine 1 polled too long ago") << 150 << "Maquinas em falha: 4 M4 (Off/ErroRx)";
+    }
+    void machinesInFault()
+    {
+        QFETCH(int, lookBack);
+        QFETCH(QString, status);
+        QVERIFY(m_faults->open());
+        QSqlQuery q(m_faults->table().db());
+        QVERIFY(q.prepare("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                          "VALUES (?, 'x', '2026-12-14', '08:00:00', ?)"));
+        auto add = [&q](int address, const char *state) {
+            q.addBindValue(address);
+            q.addBindValue(QLatin1String(state));
+            return q.exec();
+        };
+        QVERIFY(add(1, "Contador") && add(2, "Horimetro") && add(4, "ok"));
+        for (int i = 0; i < 100; ++i) // later polls of 2 to 4 and of a machine not in the list
+            QVERIFY(add(2, "ok") && add(3, "ok") && add(9, "Contador"));
+        QVERIFY(add(4, "Off/ErroRx"));
+        const auto faults = analysis::machinesInFault(m_faults->table().db(), m_b->ctx.machines, lookBack);
+        QVERIFY(faults);
+        QCOMPARE(analysis::faultStatusText(*faults), status);
+        QCOMPARE(analysis::faultStatusText({}), QString());
     }
 
     void alarmRowOfWrongType()

@@ -1,4 +1,7 @@
 #include "analysis/overview.h"
+#include "analysis/production.h"
+#include "analysis/stops.h"
+#include "support/csvtext.h"
 #include "link/localtext.h"
 #include "link/selection.h"
 #include "support/offlinebench.h"
@@ -165,7 +168,8 @@ private slots:
         QStringList first;
         for (int c = 0; c < analysis::OverviewColumns; ++c)
             first << analysis::overviewText(rows[0], OverviewColumn(c));
-        QCOMPARE(first, (QStringList{"Prensa 1", "1", "", "8,000", "3,000", "11,000", "13,000", "33,3", "108"}));
+        QCOMPARE(first, (QStringList{"Prensa 1", "1", "", "8,000", "3,000", "11,000", "13,000", "33,3", "72,7", "3",
+                                     "3,000", "108", "7"}));
         QCOMPARE(rows[0].figures.timeline.total(analysis::MachineState::Trabalhando), 8 * 3600);
 
         const analysis::OverviewRow &empty = rows[2]; // machine 4: nothing on the 14th
@@ -173,7 +177,8 @@ private slots:
         QStringList cells;
         for (int c = 0; c < analysis::OverviewColumns; ++c)
             cells << analysis::overviewText(empty, OverviewColumn(c));
-        QCOMPARE(cells, (QStringList{"Fresa 4", "4", "", "0,000", "0,000", "0,000", "24,000", "0,0", ""}));
+        QCOMPARE(cells, (QStringList{"Fresa 4", "4", "", "0,000", "0,000", "0,000", "24,000", "0,0", "", "0", "0,000",
+                                     "", ""}));
         // Pieces as the tab's box and the report's JSON give them: nothing, not a count of 0.
         const QJsonObject json = analysis::overviewJson({empty}, QDate(2026, 12, 14), QDate(2026, 12, 14), {});
         QCOMPARE(json.value("maquinas").toArray().at(0).toObject().value("tePecas").toString(),
@@ -201,6 +206,144 @@ private slots:
         QCOMPARE(gathered[1], "Erro desconhecido. E060A (4 Fresa 4)");
         QVERIFY2(gathered[2].startsWith("'8h30' nao e uma hora valida") && gathered[2].endsWith("(5 Solda 5)"),
                  qPrintable(gathered[2]));
+    }
+
+    // The pieces made: the counter's rises; a drop is a reset from which the counter counted from zero;
+    // texts that are no count are passed over.
+    void piecesRise_data()
+    {
+        QTest::addColumn<QStringList>("readings");
+        QTest::addColumn<qint64>("produced"); // -1: nothing counted
+        QTest::newRow("rising") << QStringList{"100", "120", "150"} << qint64(50);
+        QTest::newRow("one download's rows share a reading") << QStringList{"100", "100", "100"} << qint64(0);
+        QTest::newRow("a reset") << QStringList{"500", "520", "10", "40"} << qint64(60);
+        QTest::newRow("reset to zero") << QStringList{"500", "0", "25"} << qint64(25);
+        QTest::newRow("two resets") << QStringList{"90", "3", "8", "1", "2"} << qint64(3 + 5 + 1 + 1);
+        QTest::newRow("no counts among them") << QStringList{"", "100", "x", "-5", " 130 "} << qint64(30);
+        QTest::newRow("a single reading") << QStringList{"7"} << qint64(0);
+        QTest::newRow("no reading") << QStringList{"", "abc"} << qint64(-1);
+        QTest::newRow("past 32 bits") << QStringList{"4294967290", "4294967300"} << qint64(10);
+    }
+    void piecesRise()
+    {
+        QFETCH(QStringList, readings);
+        QFETCH(qint64, produced);
+        analysis::PiecesRise rise;
+        for (const QString &r : readings)
+            rise.feed(r.toUtf8());
+        QCOMPARE(rise.produced().value_or(-1), produced);
+    }
+
+    // Over the range's rows of the machine, in collection order, across the shift collection's reset: on
+    // the ResultData tab, in the overview's cell and in its JSON.
+    void producedAcrossAReset()
+    {
+        Fixture f;
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 20), QTime(8, 0));
+        f.add(1, "2026-12-10", "HLinOn 07:00:00", 500);
+        f.add(1, "2026-12-10", "Hon 08:00:00", 500);
+        f.add(2, "2026-12-10", "Hon 08:00:00", 9000); // another machine's counter
+        f.add(1, "2026-12-10", "Hoff 12:00:00", 520);
+        f.add(1, "2026-12-10", "Hon 13:00:00"); // no counter stored
+        f.add(1, "2026-12-11", "Hoff 06:00:00", 10); // reset at the collection
+        f.add(1, "2026-12-11", "Hon 07:00:00", 40);
+        f.add(1, "2026-12-12", "Hoff 08:00:00", 45);
+        const auto produced = [&f](const QString &start, const QString &end) {
+            const analysis::ResultFigures r = f.resultado(1, start, end);
+            return std::pair(r.produced.value_or(-1), r.boxes.value("teProduzidas"));
+        };
+        QCOMPARE(produced("10/12/2026", "11/12/2026"), std::pair(qint64(20 + 10 + 30), QString("60")));
+        QCOMPARE(produced("11/12/2026", "12/12/2026"), std::pair(qint64(30 + 5), QString("35")));
+        QCOMPARE(produced("10/12/2026", "10/12/2026"), std::pair(qint64(20), QString("20")));
+        QCOMPARE(produced("01/12/2026", "05/12/2026"), std::pair(qint64(-1), QString()));
+        QCOMPARE(f.resultado(1, "10/12/2026", "11/12/2026").boxes.value("tePecas"), "40");
+
+        const auto rows = analysis::computeOverview(f.bench.ctx, f.table, analysis::overviewMachines(f.bench.ctx.machines),
+                                                    QDate(2026, 12, 10), QDate(2026, 12, 11));
+        QCOMPARE(analysis::overviewText(rows[0], OverviewColumn::Produzidas), "60");
+        QCOMPARE(analysis::overviewText(rows[1], OverviewColumn::Produzidas), "0"); // one reading
+        QCOMPARE(analysis::overviewText(rows[2], OverviewColumn::Produzidas), ""); // machine 4: no reading
+        const QJsonArray json = analysis::overviewJson(rows, QDate(2026, 12, 10), QDate(2026, 12, 11), f.bench.clock.now())
+                                    .value("maquinas")
+                                    .toArray();
+        QCOMPARE(json[0].toObject().value("pecasProduzidas").toInt(-1), 60);
+        QVERIFY(json[2].toObject().value("pecasProduzidas").isNull());
+    }
+
+    // Every stop of a hand-made day: start, end and duration; count, total, longest and short stops. The
+    // power-on hour before work is a stop, as the stopped time counts it; the stops' total is that time.
+    void stopsOfAHandMadeDay_data()
+    {
+        QTest::addColumn<qint64>("shortBelow");
+        QTest::addColumn<int>("shortStops");
+        QTest::newRow("the default 120 s") << analysis::DefaultShortStopSeconds << 1;
+        QTest::newRow("91 s") << qint64(91) << 1;
+        QTest::newRow("90 s: not shorter than itself") << qint64(90) << 0;
+        QTest::newRow("half an hour") << qint64(1801) << 3;
+    }
+    void stopsOfAHandMadeDay()
+    {
+        QFETCH(qint64, shortBelow);
+        QFETCH(int, shortStops);
+        Fixture f;
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 20), QTime(8, 0));
+        f.addDay(1, "2026-12-10", {"HLinOn 07:00:00", "Hon 08:00:00", "Hoff 12:00:00", "Hon 12:01:30", "Hoff 12:31:30",
+                                   "Hon 13:01:30", "Hoff 16:00:00", "Hon 16:10:00", "Hoff 17:00:00", "HLinOff 18:00:00"});
+        f.addDay(1, "2026-12-11", {"HLinOn 07:00:00", "Hon 07:10:00", "Hoff 20:00:00"}); // stopped up to midnight
+        const analysis::ResultFigures day = f.resultado(1, "10/12/2026", "10/12/2026");
+        const analysis::Stops stops = analysis::stopsOf(day.timeline, shortBelow);
+        const auto at = [](int h, int m, int s = 0) { return analysis::momentOf(QDate(2026, 12, 10), h * 3600 + m * 60 + s); };
+        QCOMPARE(stops.list, (QList<analysis::Stop>{{at(7, 0), at(8, 0)},
+                                                    {at(12, 0), at(12, 1, 30)},
+                                                    {at(12, 31, 30), at(13, 1, 30)},
+                                                    {at(16, 0), at(16, 10)},
+                                                    {at(17, 0), at(18, 0)}}));
+        QCOMPARE(stops.count(), 5);
+        QCOMPARE(stops.total, 3600 + 90 + 1800 + 600 + 3600);
+        QCOMPARE(stops.longest, 3600);
+        QCOMPARE(stops.shortStops, shortStops);
+        QCOMPARE(stops.total, *day.stopped);
+        QCOMPARE(analysis::stopTexts(stops.list[1]), (QStringList{"10/12/2026 12:00:00", "10/12/2026 12:01:30", "0:01:30"}));
+
+        const analysis::Stops two = analysis::stopsOf(f.resultado(1, "10/12/2026", "11/12/2026").timeline, shortBelow);
+        QCOMPARE(two.count(), 7);
+        QCOMPARE(two.list.last(), (analysis::Stop{analysis::momentOf(QDate(2026, 12, 11), 20 * 3600),
+                                                  analysis::momentOf(QDate(2026, 12, 12))}));
+        QCOMPARE(two.longest, 4 * 3600);
+
+        const auto rows = analysis::computeOverview(f.bench.ctx, f.table, analysis::overviewMachines(f.bench.ctx.machines, {1}),
+                                                    QDate(2026, 12, 10), QDate(2026, 12, 10));
+        QCOMPARE(analysis::overviewText(rows[0], OverviewColumn::Paradas), "5");
+        QCOMPARE(analysis::overviewText(rows[0], OverviewColumn::TempoParadas), "2,691"); // 9690 s
+        // Worked 8:18:30 of the range's 24 h and of its 11 powered hours.
+        QCOMPARE(analysis::overviewText(rows[0], OverviewColumn::Percentual), "34,6");
+        QCOMPARE(analysis::overviewText(rows[0], OverviewColumn::PercentualEnergizado), "75,5");
+        QCOMPARE(analysis::stopsSummary(stops), QStringLiteral("Paradas: 5; total 2:41:30; mais longa 1:00:00; curtas "
+                                                               "(menos de %1 s): %2")
+                                                    .arg(shortBelow)
+                                                    .arg(shortStops));
+    }
+
+    // The table in the export's form reads back as the overview shows it.
+    void csvReadsBack()
+    {
+        Fixture f;
+        f.bench.clock.time = QDateTime(QDate(2026, 12, 20), QTime(8, 0));
+        f.fill();
+        f.bench.ctx.machines[1] = QStringLiteral("Prensa \"A\", 1");
+        const auto rows = analysis::computeOverview(f.bench.ctx, f.table, analysis::overviewMachines(f.bench.ctx.machines),
+                                                    QDate(2026, 12, 14), QDate(2026, 12, 14));
+        const QByteArray csv = analysis::overviewCsv(rows);
+        QVERIFY(csv.endsWith("\r\n"));
+        const QList<QStringList> table = csvRows(csv);
+        QCOMPARE(table.size(), rows.size() + 1);
+        QCOMPARE(table[0], analysis::overviewTextHeadings());
+        QCOMPARE(table[0].first(), "Maquina");
+        QCOMPARE(table[0].size(), analysis::OverviewColumns - 1);
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            QCOMPARE(table[r + 1], analysis::overviewTextCells(rows[r]));
+        QCOMPARE(table[1], (QStringList{"Prensa \"A\", 1", "1", "8,000", "3,000", "11,000", "13,000", "33,3", "72,7", "3",
+                                        "3,000", "108", "7"}));
     }
 
     // In steps on the event loop: rows come one by one, a new start cancels the run in progress, and no

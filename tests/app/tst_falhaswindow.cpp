@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QLabel>
 #include <QTimer>
 #include <QtTest>
 
@@ -97,6 +98,45 @@ class TestFalhasWindow : public QObject {
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    // Besides the alarm box, a status line names every machine whose newest record is a fault, after
+    // every poll or other command that changed the records, and goes away when none is.
+    void statusLineNamesEveryMachineInFault()
+    {
+        Fixture f;
+        f.b.ctx.machines << QStringLiteral("M2") << QStringLiteral("M3");
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        auto *line = f.child<QLabel>("lbMaquinasEmFalha");
+        QVERIFY(line && !line->isVisible());
+        auto record = [&f](const QList<std::pair<int, const char *>> &states) {
+            f.b.ctx.guard.run([&] {
+                for (const auto &[address, state] : states)
+                    QVERIFY(QSqlQuery(Fixture::db())
+                                .exec(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, "
+                                                     "Estado_Servo) VALUES (%1, 'M', '2026-12-14', '08:00:00', '%2')")
+                                          .arg(address)
+                                          .arg(QLatin1String(state))));
+            });
+        };
+        record({{1, "Contador"}, {2, "ok"}, {3, "Horimetro"}, {3, "Off/ErroRx"}});
+        QCOMPARE(line->text(), "Maquinas em falha: 1 M1 (Contador); 3 M3 (Off/ErroRx)");
+        QVERIFY(line->isVisible());
+        record({{2, "Contador"}, {3, "ok"}});
+        QCOMPARE(line->text(), "Maquinas em falha: 1 M1 (Contador); 2 M2 (Contador)");
+
+        // A poll of machine 1 that finds it well, and one that finds the counter signal missing.
+        f.b.line.reply = hex("01 03 02 00 00 B8 44");
+        f.click("btVerificaFalha");
+        QCOMPARE(line->text(), "Maquinas em falha: 2 M2 (Contador)");
+        record({{2, "ok"}});
+        QVERIFY(!line->isVisible());
+        QCOMPARE(line->text(), QString());
+        f.b.line.reply = hex("01 03 02 00 01 79 84");
+        f.click("btVerificaFalha");
+        QVERIFY(line->isVisible());
+        QVERIFY2(line->text().startsWith("Maquinas em falha: 1 M1 ("), qPrintable(line->text()));
+    }
 
     // Switched on with sound: a poll a minute, its alarm open without holding anything up, the sound
     // stopped when the box closes; switched off again.

@@ -1,6 +1,7 @@
 #include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "analysis/maintenance.h"
+#include "analysis/timelinepainter.h"
 #include "app/tform1.h"
 #include "app/imageexport.h"
 #include "app/tfrmvisaogeral.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QScreen>
@@ -199,6 +202,35 @@ private slots:
         QCOMPARE(chart->toolTipAt(QPoint(chart->xOf(at(10)), chart->bandRect().top() - 3)),
                  "Falha: Contador\n14/12/2026 10:00:00\nMotivo: sensor solto");
         QCOMPARE(chart->toolTipAt(QPoint(chart->xOf(at(9)), chart->bandRect().top() - 3)), QString());
+    }
+
+    // The tab's chart is the picture the command line draws without a window: the same routine with the
+    // application's font and colours gives the same pixels, whole and zoomed.
+    void drawnAsThePictureWithoutAWindow()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        w.resultado();
+        app::TimelineChart *chart = w.chart();
+        QVERIFY(!chart->timeline().isEmpty() && !chart->faults().isEmpty());
+        const QString caption = QStringLiteral("3 - Prensa 3"), empty;
+        const auto picture = [&] {
+            QImage image(chart->size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            const analysis::ChartContent content{chart->timeline(), chart->faults(), caption,
+                                                 empty,             chart->viewStart(), chart->viewEnd()};
+            analysis::paintTimelineChart(painter, analysis::ChartGeometry(QGuiApplication::font(), chart->size(), content),
+                                         analysis::ChartColours::of(QGuiApplication::palette()), content);
+            return image;
+        };
+        QVERIFY(chart->width() > 300);
+        QCOMPARE(chart->grab().toImage().convertToFormat(QImage::Format_RGB32), picture());
+        chart->setView(at(9), at(15));
+        QCOMPARE(chart->grab().toImage().convertToFormat(QImage::Format_RGB32), picture());
+        // Narrow, with the legend on several lines.
+        chart->resize(300, chart->height());
+        QVERIFY(chart->legendPlaces().constLast().y() > chart->legendPlaces().constFirst().y());
+        QCOMPARE(chart->grab().toImage().convertToFormat(QImage::Format_RGB32), picture());
     }
 
     // A power cut during work ends the green segment at the cut.

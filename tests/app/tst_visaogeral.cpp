@@ -2,11 +2,13 @@
 #include "analysis/maintenance.h"
 #include "app/imageexport.h"
 #include "app/tform1.h"
+#include "app/tfrmparadas.h"
 #include "app/tfrmvisaogeral.h"
 #include "app/timelinechart.h"
 #include "link/selection.h"
 #include "store/collector.h"
 #include "support/offlinebench.h"
+#include "support/csvtext.h"
 #include "support/pdftext.h"
 #include "support/recordingsound.h"
 #include "support/testmain.h"
@@ -280,6 +282,126 @@ private slots:
         QVERIFY(green > 1000);   // the three machines' work and the legend
         QVERIFY(yellow > 100);   // Prensa 3's hour energized before work
         QCOMPARE(w.b.prompts.shown.size(), 1); // the overview's messages alone
+    }
+
+    // Every band on one time axis: the heading's days, each band's line at the present moment (09:30 of
+    // the 15th, inside the range); a click on a band opens that machine's "Resultado" at the range.
+    void sharedTimeAxis()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        w.b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("15/12/2026"));
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        overview->resize(1600, 400);
+        QTableView *grid = overview->grid();
+        const int band = int(analysis::OverviewColumn::Faixa);
+        QTRY_VERIFY(grid->columnWidth(band) > 200);
+        QStringList days;
+        for (const analysis::AxisTick &tick : overview->axisTicks(grid->columnWidth(band) - 6))
+            days << tick.text;
+        QCOMPARE(days, (QStringList{"14/12", "15/12"}));
+        const auto [from, to] = overview->axisRange();
+        QCOMPARE(from, analysis::momentOf(QDate(2026, 12, 14)));
+        QCOMPARE(to, analysis::momentOf(QDate(2026, 12, 16)));
+        const qint64 now = analysis::momentOf(QDate(2026, 12, 15), 9 * 3600 + 30 * 60);
+        QCOMPARE(overview->nowOnAxis(), now);
+        const QImage image = grid->viewport()->grab().toImage();
+        // The heading draws the same line over the band's column.
+        QHeaderView *header = grid->horizontalHeader();
+        const QRect section = app::TfrmVisaoGeral::bandOf(
+            QRect(header->sectionViewportPosition(band), 0, header->sectionSize(band), header->height()));
+        QCOMPARE(header->viewport()->grab().toImage().pixelColor(
+                     section.left() + int(double(now - from) * section.width() / (to - from)), header->height() - 3),
+                 QColor(0, 0, 160));
+        for (int r = 0; r < 3; ++r) {
+            const QRect cell = app::TfrmVisaoGeral::bandOf(grid->visualRect(grid->model()->index(r, band)));
+            const int x = cell.left() + int(double(now - from) * cell.width() / (to - from));
+            QCOMPARE(image.pixelColor(x, cell.center().y()), QColor(0, 0, 160));
+            QVERIFY(image.pixelColor(x - 8, cell.center().y()) != QColor(0, 0, 160));
+        }
+        // Outside the range, no line.
+        w.b.clock.time = QDateTime(QDate(2026, 12, 20), QTime(8, 0));
+        QCOMPARE(overview->nowOnAxis(), std::nullopt);
+
+        const QRect cell = grid->visualRect(grid->model()->index(0, band));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(int(w.b.ctx.selection.addresses[1]), 1);
+        QCOMPARE(w.find<QLineEdit>("DtEditFim")->text(), "15/12/2026");
+        QCOMPARE(w.find<QLineEdit>("teTrabalhado")->text(), "4,000");
+        QCOMPARE(w.find<QTabWidget>("PageControl1")->currentWidget()->objectName(), "TabResultData");
+    }
+
+    // "Salvar CSV...": the table as the grid shows it (sorted), in the export's form, read back.
+    void savesTheTableAsCsv()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        app::TfrmVisaoGeral *overview = w.open();
+        QVERIFY(overview);
+        overview->grid()->horizontalHeader()->setSortIndicator(int(analysis::OverviewColumn::Trabalhado), Qt::DescendingOrder);
+        QString suggested;
+        app::askCsvFile = [&](QWidget *, const QString &name) {
+            suggested = name;
+            return w.b.dir.filePath("tabela"); // ".csv" is added
+        };
+        auto *save = overview->findChild<QPushButton *>("btSalvarCsv");
+        QVERIFY(save && save->isEnabled());
+        save->click();
+        QCOMPARE(suggested, "visao-geral-2026-12-14-2026-12-14.csv");
+        const QList<QStringList> table = csvRows(OfflineBench::readFile(w.b.dir.filePath("tabela.csv")));
+        QCOMPARE(table.size(), 4);
+        QCOMPARE(table[0], analysis::overviewTextHeadings());
+        for (int r = 0; r < 3; ++r) {
+            QStringList cells;
+            for (int c = 0; c < analysis::OverviewColumns; ++c)
+                if (analysis::OverviewColumn(c) != analysis::OverviewColumn::Faixa)
+                    cells << overview->grid()->model()->index(r, c).data().toString();
+            QCOMPARE(table[r + 1], cells);
+        }
+        QCOMPARE(table[1], (QStringList{"Prensa 3", "3", "8,000", "3,000", "11,000", "13,000", "33,3", "72,7", "3", "3,000",
+                                        "106", "5"}));
+
+        // A file that cannot be written is told.
+        app::askCsvFile = [&](QWidget *, const QString &) { return w.b.dir.filePath("no/such/folder/t.csv"); };
+        save->click();
+        QCOMPARE(w.b.prompts.shown.last(),
+                 "Nao foi possivel salvar a tabela em " + QDir::toNativeSeparators(w.b.dir.filePath("no/such/folder/t.csv")));
+    }
+
+    // "Paradas" on the ResultData tab: the stops of the last "Resultado", following the next one; the
+    // pieces produced beside the pieces total.
+    void stopsWindowAndPiecesProduced()
+    {
+        Window w;
+        QVERIFY(w.ready);
+        devlink::RebuildSelection(w.b.ctx, {3});
+        w.find<QPushButton>("btResultFaixa")->click();
+        QCOMPARE(w.find<QLineEdit>("tePecas")->text(), "106");
+        QCOMPARE(w.find<QLineEdit>("teProduzidas")->text(), "5");
+        w.find<QPushButton>("btParadas")->click();
+        auto *stops = w.form->findChild<app::TfrmParadas *>("frmParadas");
+        QVERIFY(stops && stops->isVisible());
+        QCOMPARE(stops->findChild<QLabel *>("lbMaquina")->text(), "3 - Prensa 3, de 14/12/2026 a 14/12/2026");
+        QCOMPARE(stops->findChild<QLabel *>("lbResumo")->text(),
+                 "Paradas: 3; total 3:00:00; mais longa 1:00:00; curtas (menos de 120 s): 0");
+        const QAbstractItemModel *m = stops->grid()->model();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), "Duracao");
+        QStringList second;
+        for (int c = 0; c < 3; ++c)
+            second << m->index(1, c).data().toString();
+        QCOMPARE(second, (QStringList{"14/12/2026 12:00:00", "14/12/2026 13:00:00", "1:00:00"}));
+
+        // Short stops below MicroParadaS= of the settings; the window follows the next "Resultado".
+        QVERIFY(QDir(w.b.dir.path()).mkpath("dados"));
+        QVERIFY(OfflineBench::writeFile(w.b.dir.filePath("dados/MX4270Konfg.txt"), "PSerial=0\r\nMicroParadaS=21601\r\n"));
+        devlink::RebuildSelection(w.b.ctx, {1});
+        w.find<QPushButton>("btResultFaixa")->click();
+        QCOMPARE(stops->findChild<QLabel *>("lbMaquina")->text(), "1 - Prensa 1, de 14/12/2026 a 14/12/2026");
+        QCOMPARE(stops->findChild<QLabel *>("lbResumo")->text(),
+                 "Paradas: 2; total 20:00:00; mais longa 14:00:00; curtas (menos de 21601 s): 1");
+        QCOMPARE(w.find<QLineEdit>("teProduzidas")->text(), "1");
     }
 
     // No dates: nothing computed, and the window says what is missing.

@@ -1,12 +1,18 @@
 #include "analysis/productionreport.h"
+#include "analysis/timelinepainter.h"
 #include "store/database.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"
+#include "support/csvtext.h"
 #include "support/pdftext.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +76,24 @@ class TestCliReport : public QObject {
                       .arg(pieces)
                       .arg(parts[1]));
     }
+    // The program's side in this process over the folder's collected table, as the window has it.
+    struct InProcess {
+        FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(9, 5, 30))}; // the day after the one counted
+        CannedLine line;
+        InstantPacer pacer;
+        ScriptedPrompts prompts;
+        devlink::InfoLines info;
+        devlink::Context ctx{line, pacer, prompts, info, clock};
+        store::Table table{QStringLiteral("tbHorimetro")};
+
+        explicit InProcess(const QString &path) { table.open(path); }
+        ~InProcess()
+        {
+            const QString path = table.db().databaseName();
+            table.close();
+            store::closeDatabase(path);
+        }
+    };
     // The table's lines of a report's text: everything but when it was computed.
     static QStringList tableLines(const QString &text)
     {
@@ -118,27 +142,19 @@ private slots:
         QVERIFY(!lineWith(*text, {"Prensa 3", "3", "8,000", "3,000", "11,000", "13,000", "33,3", "106"}).isEmpty());
 
         // The same report as the window renders it, from the same rows.
-        FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 30))); // the day after the one counted
         {
-            store::Table table(QStringLiteral("tbHorimetro"));
-            QVERIFY(table.open(database()));
-            CannedLine line;
-            InstantPacer pacer;
-            ScriptedPrompts prompts;
-            devlink::InfoLines info;
-            devlink::Context ctx{line, pacer, prompts, info, clock};
+            InProcess p(database());
+            QVERIFY(p.table.isOpen());
             const QStringList machines{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
-            const auto rows = analysis::computeOverview(ctx, table, analysis::overviewMachines(machines),
+            const auto rows = analysis::computeOverview(p.ctx, p.table, analysis::overviewMachines(machines),
                                                         QDate(2026, 12, 14), QDate(2026, 12, 14));
             QPdfWriter writer(dir() + "/janela.pdf");
             writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12),
                                              QPageLayout::Millimeter));
             QCOMPARE(analysis::renderReport(
-                         analysis::productionReport(rows, QDate(2026, 12, 14), QDate(2026, 12, 14), clock.now()), writer),
+                         analysis::productionReport(rows, QDate(2026, 12, 14), QDate(2026, 12, 14), p.clock.now()), writer),
                      1);
-            table.close();
         }
-        store::closeDatabase(database());
         QCOMPARE(tableLines(*text), tableLines(pdfText(dir() + "/janela.pdf").value_or(QString())));
 
         // A path is the command's: a folder of the working folder, only the machines asked for.
@@ -171,10 +187,10 @@ private slots:
         const Run lines = cli({"report", "14/12/2026", "14/12/2026"});
         QCOMPARE(lines.exitCode, 0);
         QCOMPARE(lines.out, QStringLiteral("Maquina\tEndereco\tTrabalhado (h)\tParado (h)\tEnergizado (h)\tDesligado (h)\t"
-                                           "% Trabalhado\tPecas\n"
-                                           "Prensa 1\t1\t4,000\t20,000\t24,000\t0,000\t16,7\t108\n"
-                                           "Torno 2\t2\t0,000\t0,000\t0,000\t24,000\t0,0\t\n"
-                                           "Prensa 3\t3\t8,000\t3,000\t11,000\t13,000\t33,3\t106\n"));
+                                           "% Trabalhado\t% Trab. Energizado\tParadas\tParadas (h)\tPecas\tProduzidas\n"
+                                           "Prensa 1\t1\t4,000\t20,000\t24,000\t0,000\t16,7\t16,7\t2\t20,000\t108\t1\n"
+                                           "Torno 2\t2\t0,000\t0,000\t0,000\t24,000\t0,0\t\t0\t0,000\t\t\n"
+                                           "Prensa 3\t3\t8,000\t3,000\t11,000\t13,000\t33,3\t72,7\t3\t3,000\t106\t5\n"));
     }
 
     // The walks' messages: once each, naming the machines, on standard error; the report is written
@@ -190,6 +206,152 @@ private slots:
         QVERIFY(text && text->contains("Data no padrao errado ou nula. E064 (2 Torno 2)"));
         QSqlQuery(store::openDatabase(database())).exec("DELETE FROM tbHorimetro WHERE Endereco = 2");
         store::closeDatabase(database());
+    }
+
+    // --csv: the table in the export's form on standard output, reading back as the lines show it.
+    void csv()
+    {
+        const Run run = cli({"report", "14/12/2026", "14/12/2026", "--csv"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QList<QStringList> expected;
+        for (const QString &line : cli({"report", "14/12/2026", "14/12/2026"}).out.split('\n', Qt::SkipEmptyParts))
+            expected << line.split('\t');
+        QCOMPARE(expected.size(), 4);
+        QCOMPARE(csvRows(run.out.toUtf8()), expected);
+        QVERIFY(run.out.startsWith("\"Maquina\",\"Endereco\",\"Trabalhado (h)\",\"Parado (h)\""));
+        QVERIFY(run.out.contains("\"Prensa 3\",\"3\",\"8,000\",\"3,000\",\"11,000\",\"13,000\",\"33,3\",\"72,7\",\"3\",\"3,000\","
+                                 "\"106\",\"5\"\r\n"));
+    }
+
+    // stops: every stop of one machine with start, end and duration, and the summary; as JSON and in the
+    // export's form; short stops below MicroParadaS= of the settings.
+    void stops()
+    {
+        const Run lines = cli({"stops", "3", "14/12/2026", "2026-12-14"});
+        QCOMPARE(lines.err, QString());
+        QCOMPARE(lines.exitCode, 0);
+        QCOMPARE(lines.out, QStringLiteral("Inicio\tFim\tDuracao\n"
+                                           "14/12/2026 07:00:00\t14/12/2026 08:00:00\t1:00:00\n"
+                                           "14/12/2026 12:00:00\t14/12/2026 13:00:00\t1:00:00\n"
+                                           "14/12/2026 17:00:00\t14/12/2026 18:00:00\t1:00:00\n"
+                                           "Paradas: 3; total 3:00:00; mais longa 1:00:00; curtas (menos de 120 s): 0\n"));
+
+        const Run json = cli({"stops", "3", "14/12/2026", "14/12/2026", "--json"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(object.value("nome").toString(), "Prensa 3");
+        QCOMPARE(object.value("quantidade").toInt(), 3);
+        QCOMPARE(object.value("totalSegundos").toInt(), 3 * 3600);
+        QCOMPARE(object.value("maisLongaSegundos").toInt(), 3600);
+        QCOMPARE(object.value("curtas").toInt(-1), 0);
+        const QJsonArray list = object.value("paradas").toArray();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[1].toObject().value("inicio").toString(), "2026-12-14 12:00:00");
+        QCOMPARE(list[1].toObject().value("fim").toString(), "2026-12-14 13:00:00");
+        QCOMPARE(list[1].toObject().value("segundos").toInt(), 3600);
+
+        const QString settings = dir() + "/dados/MX4270Konfg.txt";
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray kept = file.readAll();
+        file.close();
+        QVERIFY(writeFile(settings, kept + "MicroParadaS=3601\r\n"));
+        const Run csv = cli({"stops", "3", "14/12/2026", "14/12/2026", "--csv"});
+        const Run shorter = cli({"stops", "3", "14/12/2026", "14/12/2026"});
+        QVERIFY(writeFile(settings, kept));
+        QCOMPARE(csv.exitCode, 0);
+        QCOMPARE(csvRows(csv.out.toUtf8()),
+                 (QList<QStringList>{{"Inicio", "Fim", "Duracao", "Segundos"},
+                                     {"14/12/2026 07:00:00", "14/12/2026 08:00:00", "1:00:00", "3600"},
+                                     {"14/12/2026 12:00:00", "14/12/2026 13:00:00", "1:00:00", "3600"},
+                                     {"14/12/2026 17:00:00", "14/12/2026 18:00:00", "1:00:00", "3600"}}));
+        QVERIFY(csv.out.endsWith("\"3600\"\r\n"));
+        QVERIFY2(shorter.out.endsWith("curtas (menos de 3601 s): 3\n"), qPrintable(shorter.out));
+
+        // A machine whose times cannot be counted lists nothing and says why.
+        QVERIFY(add(2, "2026-12-14", "Hoff 8h30", 200));
+        store::closeDatabase(database());
+        const Run failed = cli({"stops", "2", "14/12/2026", "14/12/2026"});
+        QSqlQuery(store::openDatabase(database())).exec("DELETE FROM tbHorimetro WHERE Endereco = 2");
+        store::closeDatabase(database());
+        QCOMPARE(failed.exitCode, 1);
+        QCOMPARE(failed.out, QString());
+        QVERIFY2(failed.err.contains("'8h30' nao e uma hora valida"), qPrintable(failed.err));
+        QVERIFY(failed.err.contains("stops: the times of machine 2 could not be counted"));
+    }
+
+    // chart --png: the picture of the ResultData tab's chart, read back: the size asked for, the pixels the
+    // tab's drawing routine gives for the machine's timeline, green over a third of the band.
+    void chartPng()
+    {
+        const Run run = cli({"chart", "3", "14/12/2026", "14/12/2026", "--png", "linha.png", "--width", "600",
+                             "--height", "160"});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QString());
+        const QImage png(dir() + "/linha.png");
+        QCOMPARE(png.size(), QSize(600, 160));
+
+        QImage drawn(png.size(), QImage::Format_RGB32);
+        {
+            InProcess p(database());
+            QVERIFY(p.table.isOpen());
+            analysis::DateRangeFigures figures(p.ctx, p.table);
+            figures.ResultadoOf(3, QDate(2026, 12, 14), QDate(2026, 12, 14));
+            const analysis::Timeline &t = figures.result().timeline;
+            QCOMPARE(t.total(analysis::MachineState::Trabalhando), 8 * 3600);
+            const QList<analysis::FaultMark> faults;
+            const QString caption = QStringLiteral("3 - Prensa 3"), empty;
+            QPainter painter(&drawn);
+            const analysis::ChartContent content{t, faults, caption, empty, t.start(), t.end()};
+            const analysis::ChartGeometry geometry(QGuiApplication::font(), drawn.size(), content);
+            analysis::paintTimelineChart(painter, geometry, analysis::ChartColours::of(QGuiApplication::palette()),
+                                         content);
+
+            int green = 0;
+            const QRect band = geometry.bandRect();
+            for (int x = band.left(); x <= band.right(); ++x)
+                green += png.pixelColor(x, band.center().y()) == QColor(0, 255, 0);
+            QVERIFY2(std::abs(green - band.width() / 3) <= 2, qPrintable(QString::number(green)));
+        }
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), drawn);
+        const Run plain = cli({"chart", "3", "14/12/2026", "14/12/2026", "--png", "padrao"});
+        QCOMPARE(plain.exitCode, 0);
+        QCOMPARE(QImage(dir() + "/padrao", "PNG").size(), QSize(1000, 220));
+    }
+
+    void rangeCommandUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no file") << QStringList{"chart", "3", "14/12/2026", "14/12/2026"} << "Informe o arquivo da imagem: --png ARQUIVO. E329";
+        QTest::newRow("too narrow") << QStringList{"chart", "3", "14/12/2026", "14/12/2026", "--png", "a.png", "--width", "50"}
+                                    << "--width deve ter de 200 a 8000 pixels, nao 50. E330";
+        QTest::newRow("no height") << QStringList{"chart", "3", "14/12/2026", "14/12/2026", "--png", "a.png", "--height", "x"}
+                                   << "--height deve ter de 100 a 8000 pixels, nao x. E330";
+        QTest::newRow("chart: start after end") << QStringList{"chart", "3", "15/12/2026", "14/12/2026", "--png", "a.png"}
+                                         << "Data inicial depois da data final. E069";
+        QTest::newRow("one date") << QStringList{"stops", "3", "14/12/2026"} << "Informe o endereco de um servo e duas datas. E321";
+        QTest::newRow("start after end") << QStringList{"stops", "3", "15/12/2026", "14/12/2026"}
+                                         << "Data inicial depois da data final. E069";
+        QTest::newRow("not a date") << QStringList{"stops", "3", "14/13/2026", "14/12/2026"} << "Data invalida: \"14/13/2026\"";
+        QTest::newRow("no such machine") << QStringList{"stops", "9", "14/12/2026", "14/12/2026"}
+                                         << "Nenhuma maquina no endereco 9 em dados/MX4270makina.txt. E315";
+        QTest::newRow("two forms") << QStringList{"stops", "3", "14/12/2026", "14/12/2026", "--json", "--csv"}
+                                   << "Use --json ou --csv, nao os dois. E328";
+        QTest::newRow("report in two forms") << QStringList{"report", "14/12/2026", "14/12/2026", "--json", "--csv"}
+                                             << "Use --json ou --csv, nao os dois. E328";
+    }
+    void rangeCommandUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const Run run = cli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QVERIFY(!QFile::exists(dir() + "/a.png"));
     }
 
     void usage_data()
@@ -237,7 +399,7 @@ private slots:
         QVERIFY2(run.err.contains("cannot write /nonexistent/folder/r.pdf"), qPrintable(run.err));
         const Run help = cli({"report", "--help"});
         QCOMPARE(help.exitCode, 0);
-        QVERIFY(help.out.startsWith("Usage: scada-morvane-cli report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json]"));
+        QVERIFY(help.out.startsWith("Usage: scada-morvane-cli report [--central [--line NAME]] FROM TO [ADDRESS...] [--pdf FILE] [--json|--csv]"));
     }
 };
 

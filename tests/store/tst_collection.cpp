@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace store;
@@ -507,6 +508,33 @@ private slots:
         QCOMPARE(lines[1], QByteArray("\"1\",\"1\",\"Prensa \"\"A\"\", nova\",\"\",\"\",\"\",\"14/12/2026\",\"08:00:00\","
                                       "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"14/12/2026\",\"\"\r"));
         QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("backup/Tbhorimetro_1.csv"))));
+    }
+
+    // A line of comma-separated text made by the program is the line the export script writes for the
+    // same texts: quotes doubled, commas and decimal commas inside quotes, CR LF, UTF-8.
+    void csvLineAsTheScriptWritesIt()
+    {
+        CollectBench b;
+        QVERIFY(QSqlQuery(b.table.db())
+                    .exec("INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, Hon, TrabOn) "
+                          "VALUES (7, 'Prensa \"São\", 2', 120, '08:00:00', '8,500')"));
+        const QString target = b.dir.filePath(QStringLiteral("out.csv"));
+        QCOMPARE(store::exportTableTo(QStringLiteral(CONVERTE_TABELA), b.table.db().databaseName(), target, 30000),
+                 store::ExportResult::Written);
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = out.readAll().split('\n');
+        QSqlQuery row(b.table.db());
+        QVERIFY(row.exec("SELECT * FROM tbHorimetro") && row.next());
+        QStringList names, fields;
+        for (int c = 0; c < row.record().count(); ++c) {
+            names << row.record().fieldName(c);
+            fields << row.value(c).toString();
+        }
+        QCOMPARE(store::csvLine(names), lines.value(0) + '\n');
+        QCOMPARE(store::csvLine(fields), lines.value(1) + '\n');
+        QVERIFY(lines.value(1).contains("\"Prensa \"\"São\"\", 2\""));
+        QVERIFY(lines.value(1).contains("\"8,500\""));
     }
 
     // Only a date that exists is written in the date form, as the grids show it; one SQLite's date()
