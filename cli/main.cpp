@@ -143,7 +143,7 @@ int addressAndTwoDates(const Command &command)
 
 int twoForms(const Command &command)
 {
-    return usageError(&command, QStringLiteral("Use --json ou --csv, nao os dois. E328"));
+    return usageError(&command, QStringLiteral("Use --json ou --csv, nao os dois. E331"));
 }
 
 // A date of the command line; the usage error names the two forms every locale reads the same.

@@ -339,9 +339,9 @@ private slots:
         QTest::newRow("no such machine") << QStringList{"stops", "9", "14/12/2026", "14/12/2026"}
                                          << "Nenhuma maquina no endereco 9 em dados/MX4270makina.txt. E315";
         QTest::newRow("two forms") << QStringList{"stops", "3", "14/12/2026", "14/12/2026", "--json", "--csv"}
-                                   << "Use --json ou --csv, nao os dois. E328";
+                                   << "Use --json ou --csv, nao os dois. E331";
         QTest::newRow("report in two forms") << QStringList{"report", "14/12/2026", "14/12/2026", "--json", "--csv"}
-                                             << "Use --json ou --csv, nao os dois. E328";
+                                             << "Use --json ou --csv, nao os dois. E331";
     }
     void rangeCommandUsage()
     {
