@@ -41,8 +41,9 @@ class Transaction {
 public:
     explicit Transaction(QSqlDatabase db) : m_db(std::move(db))
     {
-        if (!m_db.transaction())
-            fail(m_db.lastError());
+        QSqlError error;
+        if (!store::beginWrite(m_db, &error))
+            fail(error);
     }
     ~Transaction()
     {

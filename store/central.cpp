@@ -1633,8 +1633,7 @@ public:
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(path);
         // A collection writing the same file holds it only for one device's rows.
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!m_db.open() || !QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous=FULL")))
+        if (!openShared(m_db))
             m_error = m_db.lastError().text().isEmpty() ? QStringLiteral("banco de dados local nao abre")
                                                         : m_db.lastError().text();
     }

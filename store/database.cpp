@@ -34,16 +34,29 @@ QStringList schemaStatements()
     return statements;
 }
 
+int tableCount(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
 // A new (or empty) file gets the whole schema; a file that already holds tables is used as it is, so
 // a path pointing at some other database never gets tables of ours written into it.
 bool createSchemaIfEmpty(QSqlDatabase &db)
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+    const int tables = tableCount(db);
+    if (tables != 0)
+        return tables > 0;
+    // Counted again under the write lock: another program may be making the tables at this moment.
+    if (!beginWrite(db))
         return false;
-    if (query.value(0).toInt() > 0)
+    if (tableCount(db) != 0) {
+        db.rollback();
         return true;
-    db.transaction();
+    }
+    QSqlQuery query(db);
     for (const QString &statement : schemaStatements())
         if (!query.exec(statement)) {
             db.rollback();
@@ -65,16 +78,40 @@ QSqlDatabase openDatabase(const QString &path)
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
-    if (!db.open())
-        return {};
-    QSqlQuery pragma(db);
-    // Collected rows must survive a power cut once committed.
-    if (!pragma.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !createSchemaIfEmpty(db)) {
+    if (!openShared(db) || !createSchemaIfEmpty(db)) {
         db.close();
         return {};
     }
     return db;
+}
+
+bool openShared(QSqlDatabase &db)
+{
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    if (!db.open())
+        return false;
+    QSqlQuery pragma(db);
+    // WAL: readers never wait for a writer nor hold one up, so the window, command-line runs of other
+    // lines and the sync share the file; the mode stays with the file once set. Collected rows must
+    // survive a power cut once committed, before a logger is released.
+    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool beginWrite(QSqlDatabase &db, QSqlError *error)
+{
+    // IMMEDIATE takes the write lock at once, waiting for it within the busy timeout; a deferred
+    // transaction that read first can be refused at its first write, without any wait, when another
+    // program wrote meanwhile.
+    QSqlQuery begin(db);
+    if (begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    if (error)
+        *error = begin.lastError();
+    return false;
 }
 
 void closeDatabase(const QString &path)

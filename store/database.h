@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace store {
@@ -12,6 +13,19 @@ inline const QString DatabasePath = QStringLiteral("dados/MX4270.sqlite");
 // six tables; a file that holds tables is used as it is. Returns an invalid database when the file
 // cannot be opened or is not a database.
 QSqlDatabase openDatabase(const QString &path);
+
+// How long a connection waits for another program's write to the same file before it gives up.
+inline constexpr int BusyTimeoutMs = 10000;
+
+// Opens `db` (its file name set) the way every connection to a file of ours is opened, so several
+// programs can use one file at once: a busy wait, WAL, and commits that are durable. False (closed)
+// when the file cannot be opened.
+bool openShared(QSqlDatabase &db);
+
+// Starts a write transaction that holds the file's write lock from its first statement; end it with
+// db.commit() or db.rollback(). Keep it short: every other writer waits for it. False, with the
+// reason in `error`, when the lock was not had in time.
+bool beginWrite(QSqlDatabase &db, QSqlError *error = nullptr);
 
 // Closes and forgets the connection of `path`.
 void closeDatabase(const QString &path);

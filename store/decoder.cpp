@@ -210,7 +210,7 @@ bool Collector::WriteRows(const QList<EventRow> &rows, const DeviceState *state)
         return true;
     QSqlDatabase db = m_collected.db();
     const QVariant handle = m_collected.isOpen() ? db.driver()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !db.transaction()) {
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !beginWrite(db)) {
         m_ctx.prompts.message(failedRowMessage(rows.value(0).timeColumn));
         return false;
     }
