@@ -157,6 +157,14 @@ void Faults::Poll(const QList<int> &selectedPositions)
         if (!portFailed) {
             try {
                 devlink::SendReadRequest(ctx, quint8(devlink::reg::FaultState), 1);
+                // A port that does not open asks no device anything: a row would record a fault
+                // nobody saw. Its own message has told why.
+                if (!ctx.line.isOpen()) {
+                    devlink::NoteUnattended(ctx, QStringLiteral("Coleta de falhas nao feita: a porta %1 nao abriu; "
+                                                                "nenhum estado gravado")
+                                                     .arg(ctx.portName));
+                    return;
+                }
                 devlink::ReplyCheck(ctx);
             } catch (const devlink::PortError &) {
                 portFailed = true;
@@ -191,7 +199,7 @@ bool Faults::appendRows(const QList<PolledState> &rows)
     // The whole poll in one transaction: a commit per device made every poll wait for the disk as
     // many times as there are devices.
     QSqlDatabase db = m_table.db();
-    if (!db.transaction())
+    if (!store::beginWrite(db))
         return false;
     QSqlQuery q(db);
     bool written = q.prepare(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "

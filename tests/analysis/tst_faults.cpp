@@ -16,8 +16,6 @@ namespace {
 
 const QString E036 =
     QStringLiteral("Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado desligue o USB e religue. E036");
-const QString E037 =
-    QStringLiteral("Porta nao reconhecida ou nao exite . Verifique se o conversor esta ligado ou religue-o. E037");
 const QString E038 = QStringLiteral("Nao consigo abrir a tabela Falhas. E038");
 const QString E040 = QStringLiteral("Arquivo de som nao existe no diretorio do programa. E040");
 
@@ -119,9 +117,9 @@ private slots:
         QVERIFY(b.prompts.shown.isEmpty()); // no alarm asked for
     }
 
-    // After a failed opening the buffer holds the request (its byte 4 is 0, "ok"): every device is
-    // recorded as not answering.
-    void portMissingRecordsEveryDeviceOff()
+    // A port that does not open asks no device anything: nothing is recorded, no alarm, and the poll
+    // says so once, besides the port's own message.
+    void portMissingStoresNothing()
     {
         SimBench &b = *m_b;
         b.net.addDevice(1);
@@ -130,9 +128,12 @@ private slots:
         b.line.setMissing(true);
         m_faults->options.sinalPopup = true;
         m_faults->Poll({1, 3});
-        QCOMPARE(faultRows(), (QStringList{"1|M1|2026-12-14|09:05:30|Off/ErroRx", "3|M3|2026-12-14|09:05:30|Off/ErroRx"}));
+        QCOMPARE(faultRows(), QStringList());
         QVERIFY(b.requests().isEmpty());
-        QCOMPARE(b.prompts.shown, (QStringList{E036, E037, E036, E037, "E041 Falha ->  M1 em:  14/12/2026 09:05:30"}));
+        QCOMPARE(b.prompts.shown, QStringList{E036});
+        const QString told = "Coleta de falhas nao feita: a porta sim nao abriu; nenhum estado gravado";
+        QCOMPARE(b.info.edit(3), told);
+        QCOMPARE(b.logLines(), QStringList{told + " 14/12/2026 09:05:30"});
     }
 
     // The converter vanishes after the port was opened: no raw system text, every polled device
