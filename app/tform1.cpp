@@ -221,6 +221,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::FormCreate(const QString &executableDir)
 {
     const StartupView view = formCreate(m_ctx, m_settings, m_geral, m_ports, executableDir);
+    m_ports = view.offeredPorts;
+    m_configurar->setOfferedPorts(m_ports);
 
     ListBox1->clear();
     ListBox1->addItems(m_ctx.machines);

@@ -71,24 +71,75 @@ std::optional<qint64> shortStopSeconds(const QString &path)
     return std::nullopt;
 }
 
-QStringList networkPorts(const QString &path)
+namespace {
+
+const QLatin1String NetworkScheme("tcp://");
+
+// The fault of a network port name in words, or nothing when it is a good one.
+std::optional<QString> networkNameFault(const QString &name)
+{
+    if (!name.startsWith(NetworkScheme))
+        return QStringLiteral("comece com tcp://");
+    const QString rest = name.mid(NetworkScheme.size());
+    const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
+    const QString host = colon < 0 ? rest : rest.left(colon);
+    static const QRegularExpression hostForm(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]*$"));
+    if (host.isEmpty())
+        return colon < 0 ? QStringLiteral("faltam o endereco e a porta") : QStringLiteral("falta o endereco");
+    if (!hostForm.match(host).hasMatch())
+        return QStringLiteral("endereco nao valido");
+    const QString port = colon < 0 ? QString() : rest.mid(colon + 1);
+    if (port.isEmpty())
+        return QStringLiteral("falta a porta");
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+    if (!digits.match(port).hasMatch())
+        return QStringLiteral("a porta nao e um numero");
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number < 1 || number > 65535)
+        return QStringLiteral("a porta deve ser de 1 a 65535");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> networkPortFault(const QString &name)
+{
+    QString fault;
+    if (!name.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive) || networkPortName(name, &fault))
+        return std::nullopt;
+    return fault;
+}
+
+QStringList networkPorts(const QString &path, QStringList *faults)
 {
     const auto config = ConfigFile::load(path);
     QStringList ports;
     if (config)
-        for (const QString &name : config->value(QStringLiteral("PortasRede")).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            if (networkPortName(name.trimmed().mid(6)) == name.trimmed())
-                ports << name.trimmed();
+        for (const QString &entry : config->value(QStringLiteral("PortasRede")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            QString fault;
+            if (const auto name = networkPortName(entry, &fault))
+                ports << *name;
+            else if (faults && !entry.trimmed().isEmpty())
+                *faults << fault;
+        }
     return ports;
 }
 
-std::optional<QString> networkPortName(const QString &typed)
+std::optional<QString> networkPortName(const QString &typed, QString *fault)
 {
-    static const QRegularExpression form(QStringLiteral("^([A-Za-z0-9][A-Za-z0-9.-]*):([0-9]{1,5})$"));
-    const QRegularExpressionMatch match = form.match(typed.trimmed());
-    if (!match.hasMatch() || match.captured(2).toInt() < 1 || match.captured(2).toInt() > 65535)
+    QString name = typed.trimmed();
+    if (!name.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+        name.prepend(NetworkScheme);
+    if (const auto why = networkNameFault(name)) {
+        if (fault)
+            *fault = QStringLiteral("Porta de rede invalida: \"%1\" (%2). Use tcp://HOST:PORTA, por exemplo "
+                                    "tcp://192.168.0.50:4001. E074")
+                         .arg(typed.trimmed(), *why);
         return std::nullopt;
-    return QStringLiteral("tcp://") + match.captured(1) + QLatin1Char(':') + QString::number(match.captured(2).toInt());
+    }
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    return name.left(colon + 1) + QString::number(name.mid(colon + 1).toInt());
 }
 
 void showConfigWriteError(devlink::Prompts &prompts)

@@ -43,11 +43,17 @@ void writeConfigValue(devlink::Prompts &prompts, const QString &name, const QStr
 // The length in seconds below which a stop counts as a short stop (`MicroParadaS`, optional); nothing
 // (the caller's default) when the file or the key is missing or its value is not a positive number.
 std::optional<qint64> shortStopSeconds(const QString &path = ConfigPath);
+// Why `name` in the network form (beginning "tcp:") cannot be used: a coded message naming the text
+// and its fault. Nothing for a good network name and for any other name (a serial device).
+std::optional<QString> networkPortFault(const QString &name);
 
 // The serial device servers the operator added to the port picker (`PortasRede`, tcp://HOST:PORT
-// names, comma-separated); none when the file or the key is missing.
-QStringList networkPorts(const QString &path = ConfigPath);
-// `host:port` as typed (a name or an IPv4 address, a port of 1 to 65535) as a port name, or nothing.
-std::optional<QString> networkPortName(const QString &typed);
+// names, comma-separated); none when the file or the key is missing. Each stored name that is not a
+// good one leaves its coded message in `faults`.
+QStringList networkPorts(const QString &path = ConfigPath, QStringList *faults = nullptr);
+// A serial device server typed as `host:port` or `tcp://host:port` (a name or an IPv4 address, a
+// port of 1 to 65535) as a port name; nothing, with the coded message naming the text in `fault`,
+// when it is not one.
+std::optional<QString> networkPortName(const QString &typed, QString *fault = nullptr);
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "settings/textfile.h"
 #include "settings/workfolder.h"
 #include "store/database.h"
+#include "link/errorlog.h"
 
 #include <QDir>
 #include <QSerialPortInfo>
@@ -137,6 +138,30 @@ StartupView formCreate(devlink::Context &ctx, Settings &settings, store::Table &
                        const std::optional<QString> &port)
 {
     StartupView view;
+
+    // A network port named with a fault is told by its name here, where it is read, and offered
+    // nowhere: opening it could only end in the converter's USB hint.
+    const auto tell = [&ctx](const QString &fault) {
+        ctx.prompts.message(fault);
+        devlink::NoteUnattended(ctx, fault);
+    };
+    const auto refused = [&tell](const QString &name) {
+        const auto fault = networkPortFault(name);
+        if (fault)
+            tell(*fault);
+        return fault.has_value();
+    };
+    if (port && refused(*port)) {
+        view.end = StartupView::End::AfterSettings;
+        return view;
+    }
+    for (const QString &name : ports)
+        if (name == port || !refused(name))
+            view.offeredPorts << name;
+    QStringList storedFaults;
+    networkPorts(ConfigPath, &storedFaults);
+    for (const QString &fault : std::as_const(storedFaults))
+        tell(fault);
 
     if (auto list = TextFile::load(MachineListPath)) {
         ctx.machines = list->lines;

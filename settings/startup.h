@@ -43,6 +43,7 @@ struct StartupView {
     bool portPickerEnabled = false;
     QStringList ports;
     int portPickerIndex = -1;
+    QStringList offeredPorts; // the ports given to the creation step that can be used, whatever its end
 };
 
 // The main window's creation step: machine list, settings, serial port, device table. Problems are

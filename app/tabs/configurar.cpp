@@ -147,14 +147,20 @@ void ConfigurarTab::Button14Click()
 void ConfigurarTab::btPortaRedeClick()
 {
     command([this] {
-        const auto typed = m_ctx.prompts.query(QStringLiteral("Adicionar porta de rede..."),
-                                               QStringLiteral("Servidor serial na rede (host:porta)"), QString());
-        if (!typed)
-            return;
-        const auto name = networkPortName(*typed);
-        if (!name) {
-            m_ctx.prompts.message(QStringLiteral("Entre com host:porta, por exemplo 192.168.0.50:4001"));
-            return;
+        // A refused text is told by name and offered again to be mended, until it is good or cancelled.
+        std::optional<QString> name;
+        QString typed;
+        while (!name) {
+            const auto answer = m_ctx.prompts.query(QStringLiteral("Adicionar porta de rede..."),
+                                                    QStringLiteral("Servidor serial na rede (host:porta ou tcp://host:porta)"),
+                                                    typed);
+            if (!answer)
+                return;
+            typed = answer->trimmed();
+            QString fault;
+            name = networkPortName(typed, &fault);
+            if (!name)
+                m_ctx.prompts.message(fault);
         }
         // Stored next to PSerial, so the port list of the next start holds it too.
         QStringList stored = networkPorts();

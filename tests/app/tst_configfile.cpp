@@ -130,6 +130,49 @@ private slots:
             "Arquivo nao se encontra no diretorio /dados ou esta em uso por outro protrama. E033"});
         QVERIFY(!QFile::exists(path()));
     }
+
+    // A port name in the network form is judged where it is read: a fault is named with its text;
+    // any other name is a serial device, left to its opening.
+    void networkPortFaults_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fault"); // empty: usable
+        QTest::newRow("good") << "tcp://127.0.0.1:39017" << "";
+        QTest::newRow("host name") << "tcp://box-1.plant:4001" << "";
+        QTest::newRow("serial device") << "/dev/ttyUSB0" << "";
+        QTest::newRow("nothing after the scheme") << "tcp://" << "faltam o endereco e a porta";
+        QTest::newRow("no port") << "tcp://127.0.0.1" << "falta a porta";
+        QTest::newRow("colon without a port") << "tcp://127.0.0.1:" << "falta a porta";
+        QTest::newRow("port 0") << "tcp://127.0.0.1:0" << "a porta deve ser de 1 a 65535";
+        QTest::newRow("port 99999") << "tcp://127.0.0.1:99999" << "a porta deve ser de 1 a 65535";
+        QTest::newRow("port -1") << "tcp://127.0.0.1:-1" << "a porta deve ser de 1 a 65535";
+        QTest::newRow("port not a number") << "tcp://127.0.0.1:abc" << "a porta nao e um numero";
+        QTest::newRow("no host") << "tcp://:502" << "falta o endereco";
+        QTest::newRow("upper-case scheme") << "TCP://10.0.0.5:4001" << "comece com tcp://";
+        QTest::newRow("one slash") << "tcp:/10.0.0.5:4001" << "comece com tcp://";
+    }
+    void networkPortFaults()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, fault);
+        const auto message = app::networkPortFault(name);
+        if (fault.isEmpty()) {
+            QCOMPARE(message, std::nullopt);
+            return;
+        }
+        QCOMPARE(message, QStringLiteral("Porta de rede invalida: \"%1\" (%2). Use tcp://HOST:PORTA, por exemplo "
+                                         "tcp://192.168.0.50:4001. E074")
+                              .arg(name, fault));
+    }
+
+    // The stored servers: the good ones offered as port names, each other one told by its text.
+    void storedNetworkPorts()
+    {
+        writeRaw("PSerial=0\r\nPortasRede=tcp://10.0.0.5:4001, tcp://10.0.0.6,b:04002\r\n");
+        QStringList faults;
+        QCOMPARE(app::networkPorts(path(), &faults), (QStringList{"tcp://10.0.0.5:4001", "tcp://b:4002"}));
+        QCOMPARE(faults, QStringList{*app::networkPortFault("tcp://10.0.0.6")});
+    }
 };
 
 MORVANE_TEST_GUILESS_MAIN(TestConfigFile)

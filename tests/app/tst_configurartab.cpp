@@ -301,22 +301,55 @@ private slots:
         QCOMPARE(w.checkedFraming(), w.control<QRadioButton>("RadioButton1"));
     }
 
-    // A serial device server joins the port picker, is chosen, and is stored for the next start.
+    // A serial device server joins the port picker, is chosen, and is stored for the next start. It
+    // is typed as host:port or as the tcp:// name; a refused text is named and offered again.
+    void networkPortJoinsThePicker_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("refusals");
+        QTest::newRow("host:port") << QStringList{" 127.0.0.1:04001 "} << "tcp://127.0.0.1:4001" << QStringList();
+        QTest::newRow("as mx427x-sim prints it")
+            << QStringList{"tcp://127.0.0.1:39017"} << "tcp://127.0.0.1:39017" << QStringList();
+        QTest::newRow("refused, then mended")
+            << QStringList{"box 1:4001", "tcp://box1:", "box1:4001"} << "tcp://box1:4001"
+            << QStringList{"Porta de rede invalida: \"box 1:4001\" (endereco nao valido). Use tcp://HOST:PORTA, por "
+                           "exemplo tcp://192.168.0.50:4001. E074",
+                           "Porta de rede invalida: \"tcp://box1:\" (falta a porta). Use tcp://HOST:PORTA, por "
+                           "exemplo tcp://192.168.0.50:4001. E074"};
+    }
     void networkPortJoinsThePicker()
     {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, name);
+        QFETCH(QStringList, refusals);
         Window w(0x00);
-        w.b.prompts.type(QStringLiteral("box 1:4001"));
+        for (const QString &text : typed)
+            w.b.prompts.type(text);
         w.control<QPushButton>("btPortaRede")->click();
-        QCOMPARE(w.b.prompts.shown.last(), QStringLiteral("Entre com host:porta, por exemplo 192.168.0.50:4001"));
-        w.b.prompts.type(QStringLiteral(" 127.0.0.1:04001 "));
-        w.control<QPushButton>("btPortaRede")->click();
-        QCOMPARE(w.b.ctx.portName, QStringLiteral("tcp://127.0.0.1:4001"));
+        QVERIFY(w.b.prompts.scriptUsedUp());
+        QCOMPARE(w.b.prompts.shown.filter("E074"), refusals);
+        // Each box after a refusal starts with the text refused.
+        QCOMPARE(w.b.prompts.defaults, QStringList{QString()} + typed.mid(0, typed.size() - 1));
+        QCOMPARE(w.b.ctx.portName, name);
         auto *picker = w.control<QComboBox>("ComComboBox1");
-        QCOMPARE(picker->currentText(), QStringLiteral("tcp://127.0.0.1:4001"));
-        QCOMPARE(app::networkPorts(), QStringList{"tcp://127.0.0.1:4001"});
+        QCOMPARE(picker->currentText(), name);
+        QCOMPARE(app::networkPorts(), QStringList{name});
         const QByteArray config = OfflineBench::readFile(QStringLiteral("dados/MX4270Konfg.txt"));
         QVERIFY2(config.contains(QStringLiteral("PSerial=%1\r\n").arg(picker->currentIndex()).toLatin1()), config);
-        QVERIFY(w.b.prompts.scriptUsedUp());
+    }
+
+    // Cancelling after a refusal adds nothing.
+    void networkPortCancelled()
+    {
+        Window w(0x00);
+        const QString before = w.b.ctx.portName;
+        w.b.prompts.type(QStringLiteral("tcp://:502"));
+        w.b.prompts.cancelInput();
+        w.control<QPushButton>("btPortaRede")->click();
+        QCOMPARE(w.b.prompts.defaults, (QStringList{QString(), "tcp://:502"}));
+        QCOMPARE(w.b.ctx.portName, before);
+        QCOMPARE(app::networkPorts(), QStringList());
     }
 
     // "Saude da Linha" shows what each device's exchanges gave, and starts again from zero.
