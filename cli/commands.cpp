@@ -45,12 +45,17 @@ void echoLogSince(const QString &path, qint64 offset)
             printLine(stderr, QString::fromUtf8(line.trimmed()));
 }
 
-// The foot of the window, where a command that fails without a message box says why.
+// The foot of the window, where a command that fails without a message box says why: each line that
+// holds a text, after its caption unless that is still the window's placeholder ("Info1").
 void printInfoLines(const devlink::InfoLines &info)
 {
-    for (int line = 1; line <= 3; ++line)
-        if (!info.label(line).isEmpty() || !info.edit(line).isEmpty())
-            printLine(stderr, (info.label(line) + QLatin1Char(' ') + info.edit(line)).trimmed());
+    for (int line = 1; line <= 3; ++line) {
+        if (info.edit(line).trimmed().isEmpty())
+            continue;
+        const QString label = info.label(line);
+        const bool placeholder = label == QStringLiteral("Info%1").arg(line);
+        printLine(stderr, ((placeholder ? QString() : label + QLatin1Char(' ')) + info.edit(line)).trimmed());
+    }
 }
 
 // The progress bar of the "Coletar" tab as one line on the terminal, rewritten in place.
@@ -166,6 +171,9 @@ int collect(Session &session, const QList<int> &addresses, const Report &output)
         return Refused;
     }
     const qint64 lastId = last.value(0).toLongLong();
+    // A statement left open holds its snapshot of the file: another program's write since then would
+    // keep this connection from writing at all.
+    last.finish();
     const qint64 logOffset = QFile(ctx.logPath).size();
 
     select(ctx, addresses);

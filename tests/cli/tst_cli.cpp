@@ -522,6 +522,158 @@ private slots:
         QVERIFY(!stats[0]["lastGood"].toString().isEmpty());
     }
 
+    // Two lines, one dados/: a long collection on one port while fault polls of another line run
+    // again and again, and figures are read, all at once. Every poll's row and every event is stored.
+    void twoProgramsShareOneDatabase()
+    {
+        QTemporaryDir shared;
+        QVERIFY(layOut(shared.path(), true));
+        QProcess lineA, lineB;
+        const QString portA = startSimulator(lineA, MX427X_SIM, {"--scenario", dir() + "/scenario.txt"});
+        const QString portB = startSimulator(lineB, MX427X_SIM, {"--scenario", dir() + "/scenario.txt"});
+        QVERIFY(!portA.isEmpty() && !portB.isEmpty());
+        QProcess collect;
+        startIn(collect, shared.path(), {"collect", "--port", portA, "4"});
+        QVERIFY(collect.waitForStarted(10000));
+        int polls = 0, whileCollecting = 0;
+        // The process's state changes only when it is looked at.
+        const auto collecting = [&collect] {
+            collect.waitForFinished(0);
+            return collect.state() != QProcess::NotRunning;
+        };
+        while (polls < 3 || collecting()) {
+            const bool during = collecting();
+            const Run poll = runIn(shared.path(), {"faults", "--port", portB, "1"});
+            QCOMPARE(poll.exitCode, 0);
+            QCOMPARE(poll.out, QStringLiteral("1\tPrensa 1\tok\n"));
+            QVERIFY2(!poll.err.contains("E038"), qPrintable(poll.err));
+            const Run figures = runIn(shared.path(), {"figures", "4", "2026-01-05", "2026-01-05"});
+            QVERIFY2(figures.exitCode == 0 || figures.exitCode == 2, qPrintable(figures.err));
+            ++polls;
+            whileCollecting += during;
+        }
+        const Run collected{collect.exitStatus() == QProcess::NormalExit ? collect.exitCode() : -1,
+                            QString::fromUtf8(collect.readAllStandardOutput()),
+                            QString::fromUtf8(collect.readAllStandardError())};
+        for (QProcess *sim : {&lineA, &lineB}) {
+            sim->terminate();
+            sim->waitForFinished(5000);
+        }
+        QVERIFY2(whileCollecting > 0, "the collection ended before the first poll");
+        QCOMPARE(collected.exitCode, 0);
+
+        // The same device collected with nothing else running: the same events.
+        QTemporaryDir alone;
+        QVERIFY(layOut(alone.path(), true));
+        QProcess lineC;
+        const QString portC = startSimulator(lineC, MX427X_SIM, {"--scenario", dir() + "/scenario.txt"});
+        const Run reference = runIn(alone.path(), {"collect", "--port", portC, "4"});
+        lineC.terminate();
+        lineC.waitForFinished(5000);
+        QCOMPARE(collected.out, reference.out);
+        QVERIFY(reference.out.startsWith("4\tFresa 4\t5")); // hundreds of events
+        const auto events = [](const QString &folder) {
+            const QString path = folder + "/dados/MX4270.sqlite";
+            QStringList out;
+            {
+                QSqlQuery q(store::openDatabase(path));
+                q.exec("SELECT DataLin, coalesce(Hon, Hoff, HLinOn, HLinOff) FROM tbHorimetro WHERE Endereco = 4 ORDER BY id");
+                while (q.next())
+                    out << q.value(0).toString() + ' ' + q.value(1).toString();
+            }
+            store::closeDatabase(path);
+            return out;
+        };
+        QCOMPARE(events(shared.path()), events(alone.path()));
+        const QString path = shared.path() + "/dados/MX4270.sqlite";
+        {
+            QSqlQuery q(store::openDatabase(path));
+            QVERIFY(q.exec("SELECT count(*) FROM tbFalhas WHERE Endereco = 1 AND Estado_Servo = 'ok'"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), polls);
+        }
+        store::closeDatabase(path);
+    }
+
+    // A port in the network form with a fault is named with its text, on standard error and in the
+    // log; nothing is asked of a device and the converter's USB hint is not given.
+    void malformedNetworkPortsAreNamed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("scheme only") << "collect" << "tcp://" << "faltam o endereco e a porta";
+        QTest::newRow("no port") << "collect" << "tcp://127.0.0.1" << "falta a porta";
+        QTest::newRow("empty port") << "collect" << "tcp://127.0.0.1:" << "falta a porta";
+        QTest::newRow("port 0") << "collect" << "tcp://127.0.0.1:0" << "a porta deve ser de 1 a 65535";
+        QTest::newRow("port 99999") << "collect" << "tcp://127.0.0.1:99999" << "a porta deve ser de 1 a 65535";
+        QTest::newRow("port -1") << "faults" << "tcp://127.0.0.1:-1" << "a porta deve ser de 1 a 65535";
+        QTest::newRow("port abc") << "faults" << "tcp://127.0.0.1:abc" << "a porta nao e um numero";
+        QTest::newRow("no host") << "clock" << "tcp://:502" << "falta o endereco";
+    }
+    void malformedNetworkPortsAreNamed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, port);
+        QFETCH(QString, fault);
+        const qint64 faultRows = count("SELECT count(*) FROM tbFalhas");
+        const QByteArray logBefore = readFile(dir() + "/dados/MX_4270Log.txt");
+        const Run run = cli(command == "clock" ? QStringList{"clock", "read", "--port", port, "1"}
+                                               : QStringList{command, "--port", port, "1"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        const QString message = QStringLiteral("Porta de rede invalida: \"%1\" (%2). Use tcp://HOST:PORTA, por exemplo "
+                                               "tcp://192.168.0.50:4001. E074")
+                                    .arg(port, fault);
+        QCOMPARE(run.err, message + "\n");
+        const QString logged = QString::fromUtf8(readFile(dir() + "/dados/MX_4270Log.txt").mid(logBefore.size()));
+        QVERIFY2(logged.split("\r\n").filter(QRegularExpression("^" + QRegularExpression::escape(message) +
+                                                                 " \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+                         .size() == 1,
+                 qPrintable(logged));
+        QCOMPARE(count("SELECT count(*) FROM tbFalhas"), faultRows);
+    }
+
+    // A poll on a port that does not open records no fault nobody saw and raises no alarm.
+    void pollOnAPortThatNeverOpened()
+    {
+        const qint64 before = count("SELECT count(*) FROM tbFalhas");
+        const Run run = cli({"faults", "--port", dir() + "/no-such-port", "1", "3"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(count("SELECT count(*) FROM tbFalhas"), before);
+        QVERIFY2(!run.err.contains("E041"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("E036\n"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("Coleta de falhas nao feita: a porta " + dir() + "/no-such-port nao abriu; nenhum "
+                                  "estado gravado"),
+                 qPrintable(run.err));
+    }
+
+    // A clock reply that is damaged names the device and the fault, never the window's raw captions.
+    void damagedClockReplyIsNamed_data()
+    {
+        QTest::addColumn<QString>("misbehaviour");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("bad CRC") << "bad-crc" << "resposta danificada (13 bytes, erro de CRC)";
+        QTest::newRow("short") << "short 5" << "resposta danificada (5 bytes, erro de CRC)";
+    }
+    void damagedClockReplyIsNamed()
+    {
+        QFETCH(QString, misbehaviour);
+        QFETCH(QString, fault);
+        QVERIFY(writeFile(dir() + "/garbage.txt", "start 2026-01-05 00:00:00\ndevice 1 9600 8N2 Prensa 1\nmisbehave 1 " +
+                                                      misbehaviour.toLatin1() + "\n"));
+        QProcess box;
+        const QString port = startSimulator(box, MX427X_SIM, {"--scenario", dir() + "/garbage.txt"});
+        const Run run = cli({"clock", "read", "--port", port, "1"});
+        box.terminate();
+        box.waitForFinished(5000);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(!run.err.contains("Info1") && !run.err.contains("Info2"), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith("scada-morvane-cli: device 1: " + fault + "\n"), qPrintable(run.err));
+    }
+
     void missingSettingsAreASettingsError()
     {
         QTemporaryDir bare;
