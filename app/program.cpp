@@ -22,6 +22,7 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     m_collector.hourMeterCommand = [this] { analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
     m_line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(m_ctx, error); });
     m_qtPrompts.setParent(m_form1.get());
+    m_qtPrompts.setGuard(&m_ctx.guard);
     m_form1->FormCreate(executableDir);
     m_dataBase = std::make_unique<TFDataBase>(m_ctx, m_settings, m_collected, m_collector);
     m_dataBase->partialReset = [this] { analysis::ResetHourMeters(m_ctx, m_maintenance, m_form1->geral()); };

@@ -10,12 +10,12 @@ namespace app {
 
 void QtPrompts::message(const QString &text)
 {
-    if (unattended()) {
+    // Unattended messages share one box, so a night of timed work does not pile them up; the
+    // operator's each get their own, one above the other, and none holds the command.
+    if (unattended())
         showOpen(m_messageBox, m_messageClosed, text, {});
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
-    box.exec();
+    else
+        openBox(text, {});
 }
 
 devlink::Prompts::Answer QtPrompts::ask(const QString &text, Buttons buttons, const QString &title)
@@ -33,6 +33,9 @@ devlink::Prompts::Answer QtPrompts::ask(const QString &text, Buttons buttons, co
                     text, standard, m_parent);
     if (buttons == Buttons::YesNoDefaultNo)
         box.setDefaultButton(QMessageBox::No);
+    std::optional<devlink::BusyGuard::OperatorWait> wait; // timed work goes on meanwhile
+    if (m_guard)
+        wait.emplace(*m_guard);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -55,6 +58,9 @@ std::optional<QString> QtPrompts::query(const QString &title, const QString &pro
     if (unattendedCancel(title, prompt))
         return std::nullopt;
     bool ok = false;
+    std::optional<devlink::BusyGuard::OperatorWait> wait; // timed work goes on meanwhile
+    if (m_guard)
+        wait.emplace(*m_guard);
     const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? std::optional(text) : std::nullopt;
 }
@@ -73,16 +79,24 @@ void QtPrompts::showOpen(QPointer<QMessageBox> &box, QList<std::function<void()>
         box->setText(text);
         return;
     }
-    box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, m_parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QObject::connect(box, &QMessageBox::finished, box, [&onClose] {
+    box = openBox(text, [&onClose] {
         const auto callbacks = std::exchange(onClose, {});
         for (const auto &callback : callbacks)
             callback();
     });
+}
+
+QMessageBox *QtPrompts::openBox(const QString &text, const std::function<void()> &closed)
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    if (closed)
+        QObject::connect(box, &QMessageBox::finished, box, closed);
     // open(), not exec(): no nested loop, so nothing waits for the operator.
     box->open();
+    return box;
 }
 
 } // namespace app

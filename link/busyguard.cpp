@@ -36,10 +36,22 @@ void BusyGuard::removeIdleListener(int id)
     m_idleListeners.remove(id);
 }
 
+BusyGuard::OperatorWait::OperatorWait(BusyGuard &guard) : m_guard(guard), m_saved(guard.m_waitDepth)
+{
+    m_guard.m_waitDepth = m_guard.m_depth;
+    if (m_guard.operatorWaiting())
+        m_guard.runPending();
+}
+
 void BusyGuard::tick(const void *source, const std::function<void()> &operation)
 {
     if (!busy()) {
         run(operation);
+        return;
+    }
+    if (operatorWaiting()) {
+        run(operation);
+        runPending(); // what came while it ran
         return;
     }
     for (const auto &pending : m_pending)

@@ -78,10 +78,23 @@ void NoteUnattended(Context &ctx, const QString &text)
 }
 
 TimerStartedWork::TimerStartedWork(Context &ctx)
-    : m_unattended(ctx.prompts, [&ctx](const QString &answered) {
+    : m_ctx(ctx),
+      m_held(ctx.guard.insideOperatorWait() ? std::optional(Held{ctx.selection, ctx.focusedEntry, ctx.tx, ctx.readings})
+                                            : std::nullopt),
+      m_unattended(ctx.prompts, [&ctx](const QString &answered) {
           NoteUnattended(ctx, QStringLiteral("Respondido sem esperar (tarefa automatica): ") + answered);
       })
 {
+}
+
+TimerStartedWork::~TimerStartedWork()
+{
+    if (!m_held)
+        return;
+    m_ctx.selection = m_held->selection;
+    m_ctx.focusedEntry = m_held->focusedEntry;
+    m_ctx.tx = m_held->tx;
+    m_ctx.readings = m_held->readings;
 }
 
 void AppendLogLine(Context &ctx)

@@ -2,6 +2,8 @@
 
 #include "link/context.h"
 
+#include <optional>
+
 namespace devlink {
 
 enum class DeviceError : quint8 { Crc = 1, NoReply = 2, ByteCount = 4 };
@@ -27,11 +29,24 @@ void NoteUnattended(Context &ctx, const QString &text);
 // Work a timer started (shift and period collections, the periodic fault check): nobody is there to
 // answer. For its span no box waits, every question gets the answer that loses nothing, and each such
 // answer goes to the log and the info lines. The same command pressed by the operator still asks.
+// Work that runs while a command waits for the operator's answer gives that command back the
+// selection, the exchange state and the readings it had.
 class TimerStartedWork {
 public:
     explicit TimerStartedWork(Context &ctx);
+    ~TimerStartedWork();
+    TimerStartedWork(const TimerStartedWork &) = delete;
+    TimerStartedWork &operator=(const TimerStartedWork &) = delete;
 
 private:
+    struct Held {
+        Selection selection;
+        int focusedEntry;
+        TransactionState tx;
+        Readings readings;
+    };
+    Context &m_ctx;
+    std::optional<Held> m_held;
     Prompts::Unattended m_unattended;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/configfile.h"
 #include "app/program.h"
+#include "app/qtprompts.h"
 #include "app/tfcolaut.h"
 #include "app/tform1.h"
 #include "support/collectbench.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -92,6 +94,69 @@ struct ColAutBench : CollectBench {
             if (r.size() == 13 && r[1] == 0x10 && r[3] == 8)
                 out << quint8(r[0]);
         return out;
+    }
+};
+
+// The window over the simulated line with the program's real boxes under a main window, device 1
+// in shift 1 at 06:00:00, and nobody there to close a box.
+struct RealBoxesBench {
+    sim::Network net{at("05:59:00")};
+    sim::SimLine line{net};
+    sim::SimPacer pacer{net};
+    app::QtPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock{at("05:59:00")};
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    QTemporaryDir dir;
+    store::Table table{QStringLiteral("tbHorimetro")};
+    store::Collector collector{ctx, table};
+    QWidget mainWindow;
+    std::unique_ptr<app::TFColAut> window;
+
+    RealBoxesBench()
+    {
+        QDir::setCurrent(dir.path());
+        ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
+        ctx.portName = QStringLiteral("sim");
+        ctx.logPath = dir.filePath(QStringLiteral("MX_4270Log.txt"));
+        QFile(ctx.logPath).open(QIODevice::WriteOnly);
+        table.open(dir.filePath(QStringLiteral("collected.sqlite")));
+        collector.backupDir = dir.filePath(QStringLiteral("backup"));
+        net.addDevice(1).setLogger(TwoWorkOffs.left(7));
+        mainWindow.show();
+        prompts.setParent(&mainWindow);
+        prompts.setGuard(&ctx.guard);
+        QDir().mkdir(QStringLiteral("dados"));
+        OfflineBench::writeFile(app::ConfigPath, withLine("Turno1on=1"));
+        window = std::make_unique<app::TFColAut>(ctx, collector, [] { return QList<int>(); });
+        window->FormCreate();
+    }
+    ~RealBoxesBench()
+    {
+        window.reset();
+        table.close();
+        store::closeDatabase(dir.filePath(QStringLiteral("collected.sqlite")));
+        QDir::setCurrent(QDir::tempPath());
+    }
+    void tick(const QDateTime &time)
+    {
+        clock.time = time;
+        QMetaObject::invokeMethod(window->findChild<QTimer *>(QStringLiteral("Timer1")), "timeout");
+    }
+    int statusReads() const
+    {
+        int n = 0;
+        for (const auto &f : net.wire())
+            n += f.source == sim::WireFrame::Master && f.bytes.size() == 8 && f.bytes[1] == 3 && f.bytes[3] == 4;
+        return n;
+    }
+    QStringList openBoxes() const
+    {
+        QStringList texts;
+        for (const QMessageBox *box : mainWindow.findChildren<QMessageBox *>())
+            if (box->isVisible())
+                texts << box->text();
+        return texts;
     }
 };
 
@@ -316,6 +381,55 @@ private slots:
             QVERIFY(b.statusReads().isEmpty());
         });
         QCOMPARE(b.statusReads(), QList<int>{1});
+    }
+
+    // Timed work never waits for a box: a message or an alarm left open, or a question not yet
+    // answered, and the shift is collected in its very second. The command waiting for its answer
+    // gets its selection back.
+    void timedCollectionRunsWithABoxOpen_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("message") << "message";
+        QTest::newRow("alarm") << "alarm";
+        QTest::newRow("question") << "question";
+    }
+    void timedCollectionRunsWithABoxOpen()
+    {
+        QFETCH(QString, box);
+        RealBoxesBench b;
+        b.tick(at("05:59:59"));
+        devlink::RebuildSelection(b.ctx, {2, 3});
+        int readsWhileAsked = -1;
+        QStringList openWhileAsked;
+        b.ctx.guard.run([&] {
+            if (box == QLatin1String("message")) {
+                b.prompts.message(QStringLiteral("Entre com a data inicial. W063"));
+            } else if (box == QLatin1String("alarm")) {
+                b.prompts.notice(QStringLiteral("E041 Falha ->  Torno 2 em:  14/12/2026 05:58:00"), {});
+            } else {
+                QTimer::singleShot(0, [&] {
+                    b.tick(at("06:00:00"));
+                    readsWhileAsked = b.statusReads();
+                    openWhileAsked = b.openBoxes();
+                    qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->done(QMessageBox::Cancel);
+                });
+                QCOMPARE(b.prompts.ask(QStringLiteral("Apagar toda a Tabela de Falhas ?"),
+                                       devlink::Prompts::Buttons::YesNoCancel),
+                         devlink::Prompts::Answer::Cancel);
+                QCOMPARE(b.ctx.selection.count, 2);
+                QCOMPARE(b.ctx.selection.current(), quint8(2));
+            }
+        });
+        if (box == QLatin1String("question")) {
+            QCOMPARE(readsWhileAsked, 1);
+            QCOMPARE(openWhileAsked, QStringList{"Apagar toda a Tabela de Falhas ?"});
+            return;
+        }
+        QCOMPARE(b.openBoxes().size(), 1);
+        b.tick(at("06:00:00"));
+        QCOMPARE(b.statusReads(), 1);
+        QVERIFY(b.net.device(1)->logger().isEmpty());
+        QCOMPARE(b.openBoxes().size(), 1); // still open: nobody has closed it
     }
 
     void lamp()
