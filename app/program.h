@@ -7,6 +7,7 @@
 #include "settings/startup.h"
 #include "link/clock.h"
 #include "link/context.h"
+#include "link/idleclose.h"
 #include "link/infolines.h"
 #include "link/pacer.h"
 #include "link/portline.h"
@@ -49,6 +50,7 @@ private:
     devlink::InfoLines m_info;
     devlink::SystemClock m_clock;
     devlink::Context m_ctx;
+    devlink::IdleNetworkClose m_idleClose{m_ctx};
     Settings m_settings;
     store::Table m_collected{QStringLiteral("tbHorimetro")};
     store::Collector m_collector{m_ctx, m_collected};

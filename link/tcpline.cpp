@@ -53,11 +53,34 @@ bool TcpLine::connectNow()
     return false;
 }
 
+namespace {
+
+// The cause of a socket failure in the program's language; the system's own text is English.
+QString socketFault(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("o servidor serial fechou a conexao (atende um cliente por vez: outro programa o usa?)");
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("conexao recusada pelo servidor serial (porta errada ou servidor ocupado)");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("endereco nao encontrado na rede");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("o servidor serial nao respondeu a tempo");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("falha da rede (cabo ou rota)");
+    case QAbstractSocket::UnknownSocketError:
+        return QStringLiteral("sem conexao");
+    default:
+        return QStringLiteral("erro de rede %1").arg(int(error));
+    }
+}
+
+} // namespace
+
 void TcpLine::failed(const QString &what)
 {
-    m_error = what + QStringLiteral(": ") +
-              (m_socket.error() == QAbstractSocket::UnknownSocketError ? QStringLiteral("sem conexao")
-                                                                       : m_socket.errorString());
+    m_error = what + QStringLiteral(": ") + socketFault(m_socket.error()) + QStringLiteral(". E075");
     if (m_report)
         m_report(m_error);
 }

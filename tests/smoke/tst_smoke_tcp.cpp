@@ -1,4 +1,5 @@
 #include "link/errorlog.h"
+#include "link/idleclose.h"
 #include "link/portline.h"
 #include "link/selection.h"
 #include "store/collector.h"
@@ -156,6 +157,41 @@ private slots:
         QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
         QVERIFY(turns > 10);
         QCOMPARE(line.log().count("Nao responde ou esta desligada"), 3);
+    }
+
+    // The box serves one client. While the window holds it, a cron run through the same box is
+    // told why in Portuguese; a few seconds after the window's last exchange the box is free, and
+    // the window's next command connects again.
+    void idleWindowLetsTheBoxGo()
+    {
+        QProcess tcp;
+        const QString port = start(tcp, {"--tcp", "0"});
+        Line window(port), cron(port);
+        const devlink::IdleNetworkClose idle(window.ctx, 1500);
+        window.ctx.guard.run([&] { QCOMPARE(window.collect({1}).released, QList<quint8>{1}); });
+        QElapsedTimer idleFor;
+        idleFor.start();
+        QVERIFY(window.line.isOpen());
+
+        QCOMPARE(cron.collect({2}).kept, QList<quint8>{2});
+        const QString refused = cron.log();
+        QVERIFY2(refused.contains("o servidor serial fechou a conexao") && refused.contains("E075"), qPrintable(refused));
+        QVERIFY2(!refused.contains("remote host", Qt::CaseInsensitive), qPrintable(refused));
+        cron.line.close();
+
+        // The shift timer ticks every second and asks nothing: the count runs from the last request.
+        while (window.line.isOpen() && idleFor.elapsed() < 10000) {
+            window.ctx.guard.run([] {});
+            QTest::qWait(50);
+        }
+        QVERIFY(!window.line.isOpen());
+        QVERIFY2(idleFor.elapsed() >= 1400, qPrintable(QString::number(idleFor.elapsed())));
+        QCOMPARE(cron.collect({2, 3}).released, (QList<quint8>{2, 3}));
+        cron.line.close();
+        window.ctx.guard.run([&] { QCOMPARE(window.collect({1}).released, QList<quint8>{1}); });
+        QCOMPARE(window.rows().size() + cron.rows().size(), 8);
+        tcp.terminate();
+        tcp.waitForFinished();
     }
 };
 
