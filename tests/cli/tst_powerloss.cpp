@@ -35,14 +35,14 @@ enum Phase { StartUp, Download, Decode, Commit, Release, Over, Phases };
 const char *const PhaseNames[Phases] = {"start-up", "download", "decode", "commit", "release", "over"};
 
 // The moments of one collection, in milliseconds on the test's clock, as seen from outside: the
-// simulator's trace of the line and the journal of the database file.
+// simulator's trace of the line and the write-ahead log of the database file.
 struct Moments {
     double spawned = -1;
     double statusHeard = -1; // the logger's status read reached the device
     double downloaded = -1;  // the device finished its reply to the pieces counter read, after the blocks
-    double writing = -1;     // the rows' transaction made its journal
-    double written = -1;     // ...and removed it on commit
-    double cleared = -1;     // the release confirmed, its mark cleared (the journal made and removed again)
+    double writing = -1;     // the rows' transaction wrote to the log
+    double written = -1;     // ...and was committed: the release request reached the device
+    double cleared = -1;     // the release confirmed, its mark cleared (the log written again)
     double ended = -1;
 
     Phase at(double t) const
@@ -200,6 +200,12 @@ class TestPowerLoss : public QObject {
                 m_lastRequest = line;
                 if (line.startsWith("-> 01 03 00 04 00 01"))
                     moment(m_now.statusHeard, Download);
+                // The rows were committed before the release went out: their writes to the log are
+                // all in the watch's queue, and are taken first.
+                if (line.startsWith("-> 01 10 00 04 00 01") && m_now.writing >= 0) {
+                    readJournal();
+                    moment(m_now.written, Release);
+                }
             } else if (line.startsWith("<- 01 03 08") && m_lastRequest.startsWith("-> 01 03 00 08 00 04") &&
                        m_now.statusHeard >= 0) {
                 moment(m_now.downloaded, Decode);
@@ -213,14 +219,13 @@ class TestPowerLoss : public QObject {
         for (ssize_t at = 0; at < n;) {
             const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
-            if (!m_cli || e->len == 0 || qstrcmp(e->name, "MX4270.sqlite-journal") != 0 || m_now.downloaded < 0)
+            if (!m_cli || e->len == 0 || qstrcmp(e->name, "MX4270.sqlite-wal") != 0 || !(e->mask & IN_MODIFY) ||
+                m_now.downloaded < 0)
                 continue;
-            if (e->mask & IN_CREATE)
-                moment(m_now.writing, Commit);
-            else if ((e->mask & IN_DELETE) && m_now.written >= 0)
+            if (m_now.written >= 0)
                 moment(m_now.cleared, Over);
-            else if ((e->mask & IN_DELETE) && m_now.writing >= 0)
-                moment(m_now.written, Release);
+            else
+                moment(m_now.writing, Commit);
         }
     }
     void watchJournal(const QString &folder)
@@ -230,7 +235,7 @@ class TestPowerLoss : public QObject {
             ::close(m_inotify);
         m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(m_inotify >= 0);
-        QVERIFY(inotify_add_watch(m_inotify, QFile::encodeName(folder + "/dados").constData(), IN_CREATE | IN_DELETE) >= 0);
+        QVERIFY(inotify_add_watch(m_inotify, QFile::encodeName(folder + "/dados").constData(), IN_MODIFY) >= 0);
         m_journal = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
         connect(m_journal.get(), &QSocketNotifier::activated, this, &TestPowerLoss::readJournal);
     }
