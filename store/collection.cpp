@@ -109,6 +109,7 @@ RunResult Collector::CollectionRun()
         ctx.prompts.message(QStringLiteral("A coleta de dados foi interrompida. Se for o caso apague a Tabela"));
         return {};
     }
+    m_run = {}; // a timed run while the question waited told its own result
     RunResult &result = m_run;
     struct RunEnd {
         const std::function<void()> &call;

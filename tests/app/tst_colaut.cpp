@@ -432,6 +432,34 @@ private slots:
         QCOMPARE(b.openBoxes().size(), 1); // still open: nobody has closed it
     }
 
+    // The operator's own shift collection asks about a table that holds rows; while the question is
+    // open shift 1 comes due and is collected in its second; the answer then collects the operator's
+    // shift, whose outcome is its own.
+    void shiftDueWhileTheOperatorIsAsked()
+    {
+        RealBoxesBench b;
+        for (int a = 2; a <= 3; ++a)
+            b.net.addDevice(quint8(a)).setLogger(TwoWorkOffs.left(7));
+        b.ctx.options.mensagem = true;
+        QVERIFY(QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, Hon) VALUES (9, '05:00:00')"));
+        b.tick(at("05:59:59"));
+        int readsWhileAsked = -1;
+        QTimer::singleShot(0, [&] {
+            b.tick(at("06:00:00"));
+            readsWhileAsked = b.statusReads();
+            qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->done(QMessageBox::Yes);
+        });
+        b.window->findChild<QPushButton *>(QStringLiteral("Button4"))->click();
+        QCOMPARE(readsWhileAsked, 1);
+        QCOMPARE(b.statusReads(), 3);
+        QCOMPARE(b.collector.lastRun().released, (QList<quint8>{2, 3}));
+        for (int a = 1; a <= 3; ++a)
+            QVERIFY(b.net.device(quint8(a))->logger().isEmpty());
+        QSqlQuery rows(b.table.db());
+        QVERIFY(rows.exec("SELECT count(*) FROM tbHorimetro WHERE Endereco BETWEEN 1 AND 3") && rows.next());
+        QCOMPARE(rows.value(0).toInt(), 3);
+    }
+
     void lamp()
     {
         ColAutBench b;
