@@ -47,6 +47,7 @@ private slots:
     void earlierBookkeepingTakenOver();
     void backgroundSyncAfterRuns();
     void backgroundSyncFailureWaitsForNobody();
+    void syncBesideWritesToTheFile();
 
 private:
     struct Run {
@@ -886,6 +887,55 @@ void TestCentral::backgroundSyncFailureWaitsForNobody()
     QCOMPARE(watermark(dir, "tbHorimetro"), -1);
     QVERIFY(!store::lastSyncTime(file).isValid());
     store::closeDatabase(file);
+}
+
+// A sync reads and marks the file while a collection and a fault poll write to it, as a cron line
+// beside the window does: every write gets through, and the next sync sends what came meanwhile.
+void TestCentral::syncBesideWritesToTheFile()
+{
+    const QString dir = m_root.path() + "/beside";
+    QVERIFY(layOut(dir, "beside", "Linha B"));
+    QSqlDatabase central = freshCentral("beside", dir);
+    QVERIFY(central.isOpen());
+    const int rows = 100000;
+    QVERIFY(collect(dir, rows, "2026-05-01"));
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+
+    QProcess sync;
+    sync.setWorkingDirectory(dir);
+    sync.start(dir + "/scada-morvane-cli", {"sync"});
+    QVERIFY(sync.waitForStarted());
+    // Another program's connection: rows of one device in one short transaction at a time.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("beside-writer"));
+    other.setDatabaseName(dir + "/dados/MX4270.sqlite");
+    QVERIFY(store::openShared(other));
+    int written = 0, whileSyncing = 0;
+    while (written < 20 || (sync.waitForFinished(0), sync.state() != QProcess::NotRunning)) {
+        QSqlError error;
+        QVERIFY2(store::beginWrite(other, &error), qPrintable(error.text()));
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(QStringLiteral("INSERT INTO tbHorimetro (Endereco, NomeServo, DataLin, Hon) VALUES "
+                                       "(1, 'Prensa 1', '2026-05-02', '%1')")
+                            .arg(QTime(0, 0).addSecs(written).toString("HH:mm:ss"))) &&
+                     q.exec(QStringLiteral("INSERT INTO tbFalhas (Endereco, NomeServo, Data_Tx, Hora_Tx, Estado_Servo) "
+                                           "VALUES (1, 'Prensa 1', '2026-05-02', '00:00:00', 'ok')")),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(other.commit(), qPrintable(other.lastError().text()));
+        ++written;
+        whileSyncing += sync.state() != QProcess::NotRunning;
+        QTest::qWait(20);
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("beside-writer"));
+    QCOMPARE(sync.exitCode(), 0);
+    QVERIFY2(whileSyncing > 0, "the sync ended before the first write");
+
+    const Run again = run(dir, {"sync"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro WHERE Linha = 'Linha B'"), rows + written);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbFalhas WHERE Linha = 'Linha B'"), rows / 100 + written);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
 }
 
 MORVANE_TEST_GUILESS_MAIN(TestCentral)
