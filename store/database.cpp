@@ -1,10 +1,12 @@
 #include "store/database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <sqlite3.h>
 
 // The schema is a resource of this static library and must be registered by hand.
@@ -92,9 +94,20 @@ bool openShared(QSqlDatabase &db)
         return false;
     QSqlQuery pragma(db);
     // WAL: readers never wait for a writer nor hold one up, so the window, command-line runs of other
-    // lines and the sync share the file; the mode stays with the file once set. Collected rows must
-    // survive a power cut once committed, before a logger is released.
-    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
+    // lines and the sync share the file; the mode stays with the file once set. Setting it needs the
+    // file alone for a moment, which the busy wait does not cover: a program making the file at the
+    // same time is waited for here.
+    QElapsedTimer waited;
+    waited.start();
+    while (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+        if (waited.elapsed() > BusyTimeoutMs) {
+            db.close();
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    // Collected rows must survive a power cut once committed, before a logger is released.
+    if (!pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"))) {
         db.close();
         return false;
     }

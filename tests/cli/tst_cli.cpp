@@ -560,7 +560,7 @@ private slots:
             sim->waitForFinished(5000);
         }
         QVERIFY2(whileCollecting > 0, "the collection ended before the first poll");
-        QCOMPARE(collected.exitCode, 0);
+        QVERIFY2(collected.exitCode == 0, qPrintable(collected.out + collected.err));
 
         // The same device collected with nothing else running: the same events.
         QTemporaryDir alone;
@@ -593,6 +593,25 @@ private slots:
             QCOMPARE(q.value(0).toInt(), polls);
         }
         store::closeDatabase(path);
+    }
+
+    // Programs started together on a folder whose database does not exist yet: one makes the file
+    // and its tables, the others wait for it, and every one of them runs.
+    void programsStartingTogetherOnANewFile()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QTemporaryDir fresh;
+            QVERIFY(layOut(fresh.path(), true));
+            std::vector<std::unique_ptr<QProcess>> programs;
+            for (int i = 0; i < 8; ++i) {
+                programs.push_back(std::make_unique<QProcess>());
+                startIn(*programs.back(), fresh.path(), {"figures", "1", "2026-01-05", "2026-01-05"});
+            }
+            for (const auto &program : programs) {
+                const Run run = finish(*program);
+                QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            }
+        }
     }
 
     // A port in the network form with a fault is named with its text, on standard error and in the
