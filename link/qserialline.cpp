@@ -94,7 +94,27 @@ std::optional<QByteArray> QSerialLine::peek(qint64 n)
 
 QString QSerialLine::errorString() const
 {
-    return m_port.errorString();
+    // The cause in the program's language; the system's own text is English.
+    switch (m_port.error()) {
+    case QSerialPort::NoError:
+        return QStringLiteral("sem erro");
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("porta nao encontrada");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("sem permissao ou em uso por outro programa (usuario no grupo dialout?)");
+    case QSerialPort::OpenError:
+        return QStringLiteral("porta ja aberta");
+    case QSerialPort::WriteError:
+        return QStringLiteral("falha ao enviar");
+    case QSerialPort::ReadError:
+        return QStringLiteral("falha ao receber");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("conversor desligado ou desconectado");
+    case QSerialPort::TimeoutError:
+        return QStringLiteral("tempo esgotado");
+    default:
+        return QStringLiteral("erro da porta serial %1").arg(int(m_port.error()));
+    }
 }
 
 } // namespace devlink

@@ -54,6 +54,14 @@ private slots:
         devlink::SetDeviceClock(ctx);
         QCOMPARE(prompts.shown, QStringList{"Tx-Rx -> Ok"});
     }
+
+    // A port that cannot be opened tells why in the program's language, not the system's English.
+    void portThatIsNotThereSaysSo()
+    {
+        devlink::QSerialLine line;
+        QVERIFY(!line.open(QCoreApplication::applicationDirPath() + "/no-such-port", devlink::LineSettings{}));
+        QCOMPARE(line.errorString(), QStringLiteral("porta nao encontrada"));
+    }
 };
 
 MORVANE_TEST_GUILESS_MAIN(TestSmokePty)
