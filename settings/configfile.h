@@ -43,6 +43,7 @@ void writeConfigValue(devlink::Prompts &prompts, const QString &name, const QStr
 // The length in seconds below which a stop counts as a short stop (`MicroParadaS`, optional); nothing
 // (the caller's default) when the file or the key is missing or its value is not a positive number.
 std::optional<qint64> shortStopSeconds(const QString &path = ConfigPath);
+
 // Why `name` in the network form (beginning "tcp:") cannot be used: a coded message naming the text
 // and its fault. Nothing for a good network name and for any other name (a serial device).
 std::optional<QString> networkPortFault(const QString &name);
