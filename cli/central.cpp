@@ -4,6 +4,7 @@
 #include "link/errorlog.h"
 #include "link/localtext.h"
 #include "store/central.h"
+#include "store/centralschema.h"
 
 #include "cli/commands.h"
 #include "cli/report.h"
@@ -47,42 +48,46 @@ std::optional<app::CentralSettings> readCentralSettings(int *status)
     return settings;
 }
 
-QString unreachable(const QString &error)
+QString unreachable(const store::CentralLink &central)
 {
-    return QStringLiteral("Banco central inacessivel: %1. Os dados locais continuam guardados para a proxima "
-                          "sincronizacao")
-        .arg(error);
+    return central.failure() + QStringLiteral(". Os dados locais continuam guardados para a proxima sincronizacao");
 }
 
 // Runs `work` on the central database of the settings; its exit status, or why it could not run.
-int onCentral(const std::function<int(QSqlDatabase &, const app::CentralSettings &)> &work)
+int onCentral(const std::function<int(store::CentralLink &, const app::CentralSettings &)> &work)
 {
     int status = Done;
     const auto settings = readCentralSettings(&status);
     if (!settings)
         return status;
-    QString error;
-    {
-        QSqlDatabase central = store::openCentral(settings->connection, CentralConnectionName, &error);
-        if (!central.isValid()) {
-            printLine(stderr, unreachable(error));
-            return DeviceFailed;
-        }
-        status = work(central, *settings);
-        central.close();
+    store::CentralLink central(settings->connection, CentralConnectionName);
+    if (!central.isOpen()) {
+        printLine(stderr, unreachable(central));
+        return DeviceFailed;
     }
-    QSqlDatabase::removeDatabase(CentralConnectionName);
-    return status;
+    return work(central, *settings);
 }
 
 } // namespace
 
 int centralInit()
 {
-    return onCentral([](QSqlDatabase &central, const app::CentralSettings &) {
+    return onCentral([](store::CentralLink &central, const app::CentralSettings &) {
+        const store::SchemaCheck schema = store::checkCentralSchema(central.db());
+        if (!schema.error.isEmpty()) {
+            printLine(stderr, QStringLiteral("Nao foi possivel conferir as tabelas do banco central: ") +
+                                  central.failure(schema.error));
+            return int(DeviceFailed);
+        }
+        if (!schema.differences.isEmpty()) {
+            printLine(stderr, QStringLiteral("O banco central tem tabelas diferentes das desta versao, nada foi "
+                                             "alterado: %1. E085")
+                                  .arg(schema.differences.join(QStringLiteral("; "))));
+            return int(Refused);
+        }
         QString error;
-        if (!store::initCentral(central, &error)) {
-            printLine(stderr, QStringLiteral("Nao foi possivel criar as tabelas do banco central: ") + error);
+        if (!store::initCentral(central.db(), &error)) {
+            printLine(stderr, QStringLiteral("Nao foi possivel criar as tabelas do banco central: ") + central.failure(error));
             return int(DeviceFailed);
         }
         printLine(stdout, QStringLiteral("Banco central pronto"));
@@ -97,47 +102,53 @@ int sync(Session &session)
     if (!settings)
         return status;
     devlink::Context &ctx = session.ctx;
-    auto failed = [&ctx](const QString &text) {
+    auto failed = [&ctx](const QString &text, int exit) {
         printLine(stderr, text);
         ctx.tx.lastLogLine = text + QLatin1Char(' ') + devlink::dateTimeText(ctx.clock.now());
         devlink::AppendLogLine(ctx);
-        return DeviceFailed;
+        return exit;
     };
-    QString error;
-    {
-        QSqlDatabase central = store::openCentral(settings->connection, CentralConnectionName, &error);
-        if (!central.isValid())
-            return failed(unreachable(error));
-        const store::SyncResult result = store::syncToCentral(
-            central, settings->line, {session.settings.caminho, store::DatabasePath, ctx.machines});
-        for (const auto &[table, rows] : result.sent)
-            printLine(stdout, QStringLiteral("%1: %2 linhas enviadas").arg(table).arg(rows));
-        // A mend says the central database or the local file was not what the other expected: worth
-        // a line in the log besides the terminal.
-        for (const QString &note : result.notes) {
-            printLine(stdout, note);
-            ctx.tx.lastLogLine = QStringLiteral("Banco central: ") + note + QLatin1Char(' ') +
-                                 devlink::dateTimeText(ctx.clock.now());
-            devlink::AppendLogLine(ctx);
-        }
-        central.close();
-        if (!result.ok)
-            status = failed(QStringLiteral("Sincronizacao com o banco central interrompida em ") + result.error +
-                            QStringLiteral(". O que nao foi enviado segue na proxima sincronizacao"));
-        else
-            printLine(stdout, QStringLiteral("Sincronizacao concluida, linha ") + settings->line);
+    store::CentralLink central(settings->connection, CentralConnectionName);
+    if (!central.isOpen())
+        return failed(unreachable(central), DeviceFailed);
+    if (const QString refusal = store::centralSchemaRefusal(central); !refusal.isEmpty())
+        return failed(refusal, Refused);
+    const store::SyncResult result =
+        store::syncToCentral(central.db(), settings->line, {session.settings.caminho, store::DatabasePath, ctx.machines});
+    const store::SyncNotes notes = store::takeSyncNotes();
+    for (const QString &note : notes.latin1)
+        devlink::NoteUnattended(ctx, note);
+    for (const auto &[table, rows] : result.sent)
+        printLine(stdout, QStringLiteral("%1: %2 linhas enviadas").arg(table).arg(rows));
+    // A mend says the central database or the local file was not what the other expected: worth
+    // a line in the log besides the terminal.
+    for (const QString &note : result.notes) {
+        printLine(stdout, note);
+        ctx.tx.lastLogLine = QStringLiteral("Banco central: ") + note + QLatin1Char(' ') +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
     }
-    QSqlDatabase::removeDatabase(CentralConnectionName);
-    return status;
+    if (!result.ok)
+        return failed(QStringLiteral("Sincronizacao com o banco central interrompida: ") + central.failure(result.error) +
+                          QStringLiteral(". O que nao foi enviado segue na proxima sincronizacao"),
+                      DeviceFailed);
+    if (!notes.refused.isEmpty())
+        return failed(store::refusedRowsText(notes.refused), DeviceFailed);
+    printLine(stdout, QStringLiteral("Sincronizacao concluida, linha ") + settings->line);
+    return Done;
 }
 
 int verifySync(Session &session)
 {
-    return onCentral([&session](QSqlDatabase &central, const app::CentralSettings &settings) {
+    return onCentral([&session](store::CentralLink &central, const app::CentralSettings &settings) {
+        if (const QString refusal = store::centralSchemaRefusal(central); !refusal.isEmpty()) {
+            printLine(stderr, refusal);
+            return int(Refused);
+        }
         const store::VerifyResult result = store::verifyCentral(
-            central, settings.line, {session.settings.caminho, store::DatabasePath, session.ctx.machines});
+            central.db(), settings.line, {session.settings.caminho, store::DatabasePath, session.ctx.machines});
         if (!result.ok) {
-            printLine(stderr, QStringLiteral("Comparacao com o banco central interrompida em ") + result.error);
+            printLine(stderr, QStringLiteral("Comparacao com o banco central interrompida: ") + central.failure(result.error));
             return int(DeviceFailed);
         }
         if (result.differences.isEmpty()) {
@@ -177,14 +188,19 @@ std::optional<QString> copyFromCentral(Session &session, const QString &line, co
     QString error;
     bool copied = false;
     {
-        QSqlDatabase central = store::openCentral(settings->connection, CentralConnectionName, &error);
-        if (!central.isValid()) {
-            printLine(stderr, unreachable(error));
+        store::CentralLink central(settings->connection, CentralConnectionName);
+        if (!central.isOpen()) {
+            printLine(stderr, unreachable(central));
             *status = DeviceFailed;
             return std::nullopt;
         }
+        if (const QString refusal = store::centralSchemaRefusal(central); !refusal.isEmpty()) {
+            printLine(stderr, refusal);
+            *status = Refused;
+            return std::nullopt;
+        }
         {
-            QSqlQuery list(central);
+            QSqlQuery list(central.db());
             list.prepare(QStringLiteral("SELECT Endereco, NomeServo FROM Maquinas WHERE Linha = ? ORDER BY Endereco"));
             list.addBindValue(lineName);
             if (list.exec())
@@ -197,7 +213,7 @@ std::optional<QString> copyFromCentral(Session &session, const QString &line, co
                     }
                 }
             else
-                error = list.lastError().text().simplified();
+                error = list.lastError().text();
         }
         QList<int> wanted = addresses;
         for (const int address : addresses)
@@ -213,13 +229,11 @@ std::optional<QString> copyFromCentral(Session &session, const QString &line, co
         if (addresses.isEmpty())
             for (int address = 1; address < machines.size(); ++address)
                 wanted << address;
-        copied = error.isEmpty() && *status == Done && store::copyCentralRows(central, lineName, wanted, path, &error);
-        central.close();
-    }
-    QSqlDatabase::removeDatabase(CentralConnectionName);
-    if (!error.isEmpty()) {
-        printLine(stderr, QStringLiteral("Banco central: ") + error);
-        *status = DeviceFailed;
+        copied = error.isEmpty() && *status == Done && store::copyCentralRows(central.db(), lineName, wanted, path, &error);
+        if (!error.isEmpty()) {
+            printLine(stderr, QStringLiteral("Banco central: ") + central.failure(error));
+            *status = DeviceFailed;
+        }
     }
     if (!copied)
         return std::nullopt;

@@ -60,12 +60,14 @@ const Command Commands[] = {
      "\"Resultado\", into the PNG file FILE (1000 x 220 pixels unless given)."},
     {"export", "export FILE.csv", "Write the collected-data table to a new FILE.csv, in the export's form."},
     {"central-init", "central-init",
-     "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat)."},
+     "Create the missing tables of the central database named by CentralDB in the settings (safe to repeat). "
+     "Exit status 2, changing nothing, when tables it finds differ from the ones it creates."},
     {"sync", "sync [--verify]",
      "Send what is new in the local tables to the central database, tagged with the settings' Linha; what "
-     "was not sent is sent by the next sync. Exit status 1 when the central database cannot be reached or "
-     "still lacks local rows after sending. --verify: send nothing, list each device and day whose local "
-     "rows the central database lacks (exit status 1 when there is one)."},
+     "was not sent is sent by the next sync. Exit status 1 when the central database cannot be reached, "
+     "refuses a row or still lacks local rows after sending, 2 when its tables are missing or differ (run "
+     "central-init). --verify: send nothing, list each device and day whose local rows the central database "
+     "lacks (exit status 1 when there is one)."},
 };
 
 void print(FILE *out, const QString &text)

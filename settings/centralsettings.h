@@ -6,7 +6,8 @@
 namespace app {
 
 // Where this line's rows go: the central database of CentralDB and the line's name (Linha, the host
-// name when none). `connection.error` says why CentralDB cannot be used.
+// name when none), with the limits of CentralTempoLimite and CentralKeepalive (seconds).
+// `connection.error` says why CentralDB or a limit cannot be used.
 struct CentralSettings {
     store::CentralConnection connection;
     QString line;

@@ -1,9 +1,9 @@
 #include "store/central.h"
 
+#include "store/centralschema.h"
 #include "store/database.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -27,85 +27,9 @@
 #include <thread>
 #include <tuple>
 
-static void initCentralResource()
-{
-    Q_INIT_RESOURCE(central);
-}
-
 namespace store {
 
 namespace {
-
-// ---- connection string ----
-
-bool isSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
-// libpq's keyword/value form: pairs separated by blanks, blanks allowed around "=", a value in single
-// quotes (with \' and \\) or bare up to the next blank (with backslash escapes).
-CentralConnection parseKeywordValues(const QString &text)
-{
-    CentralConnection result;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto skipSpaces = [&] {
-        while (i < n && isSpace(text[i]))
-            ++i;
-    };
-    for (skipSpaces(); i < n; skipSpaces()) {
-        QString key;
-        while (i < n && text[i] != QLatin1Char('=') && !isSpace(text[i]))
-            key += text[i++];
-        skipSpaces();
-        if (key.isEmpty() || i >= n || text[i] != QLatin1Char('=')) {
-            result.error = QStringLiteral("CentralDB invalido perto de \"%1\": use chave=valor separados por espaco "
-                                          "(host=servidor port=5432 dbname=morvane user=linha1)")
-                               .arg(key.isEmpty() ? text.mid(i, 20) : key);
-            return result;
-        }
-        ++i;
-        skipSpaces();
-        QString value;
-        if (i < n && text[i] == QLatin1Char('\'')) {
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == QLatin1Char('\\') && i + 1 < n) {
-                    value += text[i + 1];
-                    i += 2;
-                } else if (text[i] == QLatin1Char('\'')) {
-                    ++i;
-                    closed = true;
-                    break;
-                } else {
-                    value += text[i++];
-                }
-            }
-            if (!closed) {
-                result.error = QStringLiteral("CentralDB invalido: aspas sem fechamento no valor de %1").arg(key);
-                return result;
-            }
-        } else {
-            while (i < n && !isSpace(text[i])) {
-                if (text[i] == QLatin1Char('\\') && i + 1 < n)
-                    ++i;
-                value += text[i++];
-            }
-        }
-        result.options.append({key, value});
-    }
-    return result;
-}
-
-// A value written back into a connection string, quoted so blanks and quotes survive.
-QString quoted(const QString &value)
-{
-    QString text = value;
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
 
 // ---- tables ----
 
@@ -182,8 +106,40 @@ void appendJsonString(QByteArray &out, QByteArrayView utf8)
     out += '"';
 }
 
+// The text of one column of the current row as the central database takes it, UTF-8: bytes that
+// are not (a name an older Windows tool wrote) are read as Latin-1, and `latin1` says so.
+QByteArrayView utf8Text(sqlite3_stmt *row, int column, QByteArray &converted, bool *latin1)
+{
+    const QByteArrayView text(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                              sqlite3_column_bytes(row, column));
+    if (text.isValidUtf8())
+        return text;
+    *latin1 = true;
+    converted = QString::fromLatin1(text).toUtf8();
+    return converted;
+}
+
+// The rows of this thread's sync whose text was read as Latin-1, for the log: a history row is sent
+// once and noted once; the small tables go whole with every sync, so theirs make one note per table.
+thread_local QStringList latin1Rows;
+thread_local QMap<QString, QStringList> latin1WholeRows;
+
+QString latin1Note(const QString &rows)
+{
+    return QStringLiteral("Texto fora de UTF-8 lido como Latin-1 e enviado ao banco central: ") + rows;
+}
+
+void noteLatin1(const TableSpec &t, qint64 key)
+{
+    const QString table = QStringLiteral("%1 %2").arg(QLatin1String(t.name), QLatin1String(t.key));
+    if (t.mode == Mode::Whole)
+        latin1WholeRows[table] << QString::number(key);
+    else
+        latin1Rows << latin1Note(table + QLatin1Char(' ') + QString::number(key));
+}
+
 // One column of the current row as a JSON value, as the central column takes it.
-void appendJsonValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
+void appendJsonValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind, bool *latin1)
 {
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_NULL:
@@ -203,8 +159,8 @@ void appendJsonValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
             out += QByteArray::number(sqlite3_column_double(row, column), 'g', 17);
         return;
     default: {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
-        const QByteArrayView text(bytes, sqlite3_column_bytes(row, column));
+        QByteArray converted;
+        const QByteArrayView text = utf8Text(row, column, converted, latin1);
         if (kind == Kind::Text) {
             appendJsonString(out, text);
             return;
@@ -221,7 +177,7 @@ void appendJsonValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
 
 // One column of the current row in COPY's text form: \N for none, the four characters COPY reads
 // as separators escaped.
-void appendCopyValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
+void appendCopyValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind, bool *latin1)
 {
     switch (sqlite3_column_type(row, column)) {
     case SQLITE_NULL:
@@ -236,8 +192,8 @@ void appendCopyValue(QByteArray &out, sqlite3_stmt *row, int column, Kind kind)
                                   : QByteArray::number(sqlite3_column_double(row, column), 'g', 17);
         return;
     default: {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
-        QByteArrayView text(bytes, sqlite3_column_bytes(row, column));
+        QByteArray converted;
+        QByteArrayView text = utf8Text(row, column, converted, latin1);
         if (kind != Kind::Text) {
             // A number column left blank holds no number: the central column gets none either.
             text = text.trimmed();
@@ -613,6 +569,8 @@ struct Batch {
     // The rows, each with the generation of its key: a JSON array for the small tables, COPY's text
     // form for the history tables.
     QByteArray data;
+    // Of a small table: where each row's object ends in `data`, with the row's key.
+    QList<std::pair<qsizetype, qint64>> objectEnds;
 };
 
 // The JSON names of a table's columns, each with the separator before it, and of its key.
@@ -636,11 +594,14 @@ void appendJsonRow(QByteArray &out, sqlite3_stmt *row, const TableSpec &t, const
     out += keyName;
     out += QByteArray::number(sqlite3_column_int64(row, 0));
     out += ",\"geracao\":" + QByteArray::number(generation);
+    bool latin1 = false;
     for (int i = 0; i < int(t.columns.size()); ++i) {
         out += names[i];
-        appendJsonValue(out, row, i + 1, t.columns[i].kind);
+        appendJsonValue(out, row, i + 1, t.columns[i].kind, &latin1);
     }
     out += '}';
+    if (latin1)
+        noteLatin1(t, sqlite3_column_int64(row, 0));
 }
 
 sqlite3 *sqliteConnection(const QSqlDatabase &db)
@@ -714,16 +675,20 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, const Target &target, int l
             data += QByteArray::number(key);
             data += '\t';
             data += QByteArray::number(generation);
+            bool latin1 = false;
             for (int i = 0; i < int(t.columns.size()); ++i) {
                 data += '\t';
-                appendCopyValue(data, rows, i + 1, t.columns[i].kind);
+                appendCopyValue(data, rows, i + 1, t.columns[i].kind, &latin1);
             }
             data += lineValue;
+            if (latin1)
+                noteLatin1(t, key);
             continue;
         }
         if (batch->rows++)
             data += ',';
         appendJsonRow(data, rows, t, keyName, names, generation);
+        batch->objectEnds.append({data.size(), key});
     }
     if (!copy)
         data += ']';
@@ -769,17 +734,8 @@ QString upsertSql(const TableSpec &t)
 
 // ---- history rows by COPY ----
 
-// The server's own connection under Qt's driver: the history rows go by COPY, which the driver does
-// not speak, and COPY reads them for a fraction of what the same rows as one JSON value cost.
-PGconn *pgConnection(const QSqlDatabase &central)
-{
-    const QVariant handle = central.driver()->handle();
-    // The driver names the type by its typedef or by the struct behind it, depending on the build.
-    const char *type = handle.typeName();
-    return type && (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)
-               ? *static_cast<PGconn *const *>(handle.constData())
-               : nullptr;
-}
+// The history rows go by COPY (through pgConnection), which Qt's driver does not speak: COPY reads
+// them for a fraction of what the same rows as one JSON value cost.
 
 QString stageName(const TableSpec &t)
 {
@@ -1127,12 +1083,10 @@ private:
     {
         const QString name = centralName + QStringLiteral(":inserter");
         {
-            QSqlDatabase central = QSqlDatabase::cloneDatabase(centralName, name);
             QString failure;
+            QSqlDatabase central = openCentralClone(centralName, name, &failure);
             Stage stage;
-            if (!central.open())
-                failure = central.lastError().text();
-            else
+            if (central.isOpen())
                 prepareStage(central, t, stage, &failure);
             for (;;) {
                 std::unique_lock lock(m_mutex);
@@ -1541,6 +1495,10 @@ bool syncHistory(TableRun &run, QString *error)
     }
 }
 
+// The rows this thread's sync left out because the server refuses one of their values, with its
+// reason: one log line names them.
+thread_local QStringList refusedRows;
+
 bool syncTable(TableRun &run, QString *error)
 {
     if (run.t.mode == Mode::History)
@@ -1555,11 +1513,35 @@ bool syncTable(TableRun &run, QString *error)
         return false;
     if (batch.rows == 0)
         return true;
-    insert.addBindValue(run.target.line);
-    insert.addBindValue(QString::fromUtf8(batch.data));
     qint64 written = 0;
-    if (!centralCommit(run.central, insert, error, &written))
-        return false;
+    auto upsert = [&](const QByteArray &json) {
+        insert.addBindValue(run.target.line);
+        insert.addBindValue(QString::fromUtf8(json));
+        qint64 rows = 0;
+        const bool ok = centralCommit(run.central, insert, error, &rows);
+        written += rows;
+        return ok;
+    };
+    if (!upsert(batch.data)) {
+        // A value the server refuses costs its row only, named in the log; the table goes again whole
+        // with every sync.
+        if (!insert.lastError().nativeErrorCode().startsWith(QLatin1String("22")))
+            return false;
+        error->clear();
+        qsizetype start = 1;
+        for (const auto &[end, key] : std::as_const(batch.objectEnds)) {
+            if (!upsert('[' + batch.data.mid(start, end - start) + ']')) {
+                if (!insert.lastError().nativeErrorCode().startsWith(QLatin1String("22")))
+                    return false;
+                refusedRows << QStringLiteral("%1 %2 %3 (%4)")
+                                   .arg(latin(run.t.name), latin(run.t.key))
+                                   .arg(key)
+                                   .arg(scrubbed(error->simplified()));
+                error->clear();
+            }
+            start = end + 1;
+        }
+    }
     run.sent += written;
     return advanceWatermark(run.local, run.target, run.t, batch, error);
 }
@@ -1662,75 +1644,16 @@ const QString SyncDoneRow = QStringLiteral("(sincronizacao concluida)");
 
 } // namespace
 
-CentralConnection parseCentralConnection(const QString &connectionString)
-{
-    const QString text = connectionString.trimmed();
-    if (text.isEmpty())
-        return {{}, QStringLiteral("CentralDB nao configurado em dados/MX4270Konfg.txt (exemplo: "
-                                   "CentralDB=host=servidor port=5432 dbname=morvane user=linha1)")};
-    if (text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive))
-        return {{}, QStringLiteral("CentralDB deve usar a forma chave=valor (host=servidor port=5432 dbname=morvane "
-                                   "user=linha1), nao uma URI")};
-    CentralConnection connection = parseKeywordValues(text);
-    if (!connection.ok())
-        return connection;
-    for (const auto &[key, value] : std::as_const(connection.options))
-        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
-            return {{}, QStringLiteral("CentralDB contem uma senha: recusado. A senha fica no arquivo ~/.pgpass (ou no "
-                                       "indicado por PGPASSFILE), nunca em dados/MX4270Konfg.txt")};
-    return connection;
-}
-
 QString defaultLineName()
 {
     return QSysInfo::machineHostName();
 }
 
-QSqlDatabase openCentral(const CentralConnection &connection, const QString &connectionName, QString *error)
-{
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        *error = QStringLiteral("driver QPSQL do Qt nao instalado (pacote libqt6sql6-psql)");
-        return {};
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    QStringList options;
-    bool timeout = false;
-    for (const auto &[key, value] : connection.options) {
-        options << key + QLatin1Char('=') + quoted(value);
-        timeout = timeout || key == QLatin1String("connect_timeout");
-    }
-    // An unreachable server must end the command, not hang it.
-    if (!timeout)
-        options << QStringLiteral("connect_timeout=10");
-    // Qt reads ";" as the separator of its options and turns it into a blank.
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-    if (!db.open()) {
-        *error = db.lastError().text().simplified();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName);
-        return {};
-    }
-    return db;
-}
-
 bool initCentral(QSqlDatabase &central, QString *error)
 {
-    initCentralResource();
-    QFile file(QStringLiteral(":/store/central.sql"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QStringList statements = centralSchemaStatements(error);
+    if (statements.isEmpty())
         return false;
-    }
-    QStringList statements;
-    for (const QString &part : QString::fromUtf8(file.readAll()).split(QLatin1Char(';'))) {
-        QStringList lines;
-        for (const QString &l : part.split(QLatin1Char('\n')))
-            if (!l.trimmed().startsWith(QLatin1String("--")))
-                lines << l;
-        if (const QString statement = lines.join(QLatin1Char('\n')).trimmed(); !statement.isEmpty())
-            statements << statement;
-    }
     if (!central.transaction()) {
         *error = central.lastError().text();
         return false;
@@ -1858,6 +1781,20 @@ VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const Loc
                 {latin(t.name), std::get<0>(at.key()), std::get<1>(at.key()), std::get<2>(at.key()), at.value()});
     }
     return result;
+}
+
+QString refusedRowsText(const QStringList &refused)
+{
+    const QString text = QStringLiteral("Linhas recusadas pelo banco central ficam guardadas e seguem a cada sincronizacao. E088");
+    return refused.isEmpty() ? text : text + QStringLiteral(": ") + refused.join(QStringLiteral("; "));
+}
+
+SyncNotes takeSyncNotes()
+{
+    for (auto it = latin1WholeRows.cbegin(); it != latin1WholeRows.cend(); ++it)
+        latin1Rows << latin1Note(it.key() + QLatin1Char(' ') + it.value().join(QStringLiteral(", ")));
+    latin1WholeRows.clear();
+    return {std::exchange(latin1Rows, {}), std::exchange(refusedRows, {})};
 }
 
 QDateTime lastSyncTime(const QString &databasePath)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/centralconnection.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -15,22 +17,8 @@ inline const QString SyncStateTable = QStringLiteral("SincCentral");
 // The version of the central tables this program makes and writes, kept in the database's identity.
 inline constexpr int CentralSchemaVersion = 1;
 
-// The keyword/value pairs of a libpq connection string ("host=h port=5432 dbname=d user=u"), or the
-// reason it cannot be used. A password is refused: it belongs in ~/.pgpass or PGPASSFILE, never in
-// the settings file.
-struct CentralConnection {
-    QList<std::pair<QString, QString>> options;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
-CentralConnection parseCentralConnection(const QString &connectionString);
-
 // The line's name when the settings name none: this PC's host name.
 QString defaultLineName();
-
-// Opens the central database (Qt's QPSQL driver) under `connectionName`; an invalid database, with
-// the reason in `error`, when the driver is missing or the server refuses or cannot be reached.
-QSqlDatabase openCentral(const CentralConnection &connection, const QString &connectionName, QString *error);
 
 // Creates the central tables and indexes that are missing, and the database's identity (a UUID and
 // the schema version) when it has none, in one transaction.
@@ -87,6 +75,17 @@ struct VerifyResult {
 // Compares the collected rows and fault records of the local files with what the central database
 // holds of them under `line`, writing nothing on either side.
 VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const LocalData &local);
+// What the syncs on this thread have to log since the last call: one line per row whose text was not
+// UTF-8 and was sent read as Latin-1; the rows of the small tables the server refuses for a value,
+// each with its reason, left out of the central copy (the rest goes, and every sync offers them
+// again), to be named in one line.
+struct SyncNotes {
+    QStringList latin1;
+    QStringList refused;
+};
+SyncNotes takeSyncNotes();
+// The one line that names the rows set aside (none: the coded text alone).
+QString refusedRowsText(const QStringList &refused);
 
 // When the last sync of the local files ended with everything sent; invalid when none did.
 QDateTime lastSyncTime(const QString &databasePath);

@@ -2,8 +2,8 @@
 
 #include "link/context.h"
 #include "link/errorlog.h"
+#include "store/centralschema.h"
 
-#include <QSqlDatabase>
 #include <QThread>
 
 namespace store {
@@ -32,18 +32,30 @@ void CentralForwarder::request(const CentralConnection &connection, const QStrin
 void CentralForwarder::start(Job job)
 {
     m_current = std::move(job);
-    m_result = std::make_shared<SyncResult>();
-    m_thread = QThread::create([job = m_current, result = m_result] {
-        const QString name = QStringLiteral("morvane:central:%1").arg(quintptr(QThread::currentThreadId()));
-        {
-            QString error;
-            QSqlDatabase central = openCentral(job.connection, name, &error);
-            if (!central.isValid())
-                *result = {false, QStringLiteral("banco central inacessivel: ") + error, {}, {}};
-            else
-                *result = syncToCentral(central, job.line, job.local);
+    m_result = std::make_shared<Outcome>();
+    m_thread = QThread::create([job = m_current, outcome = m_result] {
+        CentralLink central(job.connection,
+                            QStringLiteral("morvane:central:%1").arg(quintptr(QThread::currentThreadId())));
+        SyncResult &result = outcome->result;
+        QString refusal;
+        if (!central.isOpen())
+            result = {false, {}, {}};
+        else if (refusal = centralSchemaRefusal(central); !refusal.isEmpty())
+            result = {false, {}, {}};
+        else
+            result = syncToCentral(central.db(), job.line, job.local);
+        const SyncNotes notes = takeSyncNotes();
+        outcome->notes = notes.latin1;
+        if (!refusal.isEmpty()) {
+            outcome->failure = outcome->operatorFailure = refusal;
+        } else if (!result.ok) {
+            outcome->failure = central.failure(result.error);
+            outcome->operatorFailure = central.operatorFailure(result.error);
+        } else if (!notes.refused.isEmpty()) {
+            result.ok = false;
+            outcome->failure = refusedRowsText(notes.refused);
+            outcome->operatorFailure = refusedRowsText({});
         }
-        QSqlDatabase::removeDatabase(name);
     });
     connect(m_thread, &QThread::finished, this, &CentralForwarder::end);
     m_thread->start(QThread::LowPriority);
@@ -53,18 +65,26 @@ void CentralForwarder::end()
 {
     delete m_thread;
     m_thread = nullptr;
-    const SyncResult result = *m_result;
+    const Outcome outcome = *m_result;
+    for (const QString &note : outcome.notes)
+        devlink::NoteUnattended(m_ctx, note);
     QDateTime at;
-    if (result.ok)
+    qint64 rows = 0;
+    if (outcome.result.ok) {
         at = lastSyncTime(m_current.local.databasePath);
-    else
-        devlink::NoteUnattended(m_ctx, QStringLiteral("Sincronizacao com o banco central falhou (") + result.error +
-                                           QStringLiteral("). Os dados seguem na proxima sincronizacao"));
+        for (const auto &[table, sent] : outcome.result.sent)
+            rows += sent;
+    } else {
+        // The log keeps the driver's words for whoever looks into it; the info line says it for the operator.
+        const QString failed = QStringLiteral("Sincronizacao com o banco central falhou: ");
+        devlink::NoteUnattended(m_ctx, failed + outcome.failure + QStringLiteral(". Os dados seguem na proxima sincronizacao"));
+        m_ctx.info.setEdit(3, failed + outcome.operatorFailure);
+    }
     if (m_next) {
         const std::unique_ptr<Job> next = std::move(m_next);
         start(std::move(*next));
     }
-    emit finished(result.ok, at);
+    emit finished(outcome.result.ok, at, rows, outcome.operatorFailure);
 }
 
 } // namespace store

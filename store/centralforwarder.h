@@ -29,8 +29,9 @@ public:
     bool running() const { return m_thread != nullptr; }
 
 signals:
-    // After every sync, on the thread that asked for it; `at` is when a sync that sent everything ended.
-    void finished(bool ok, const QDateTime &at);
+    // After every sync, on the thread that asked for it; `at` is when a sync that sent everything ended
+    // and `rows` what it sent, `failure` why one did not, as an operator reads it.
+    void finished(bool ok, const QDateTime &at, qint64 rows, const QString &failure);
 
 private:
     struct Job {
@@ -45,7 +46,13 @@ private:
     QThread *m_thread = nullptr;
     Job m_current;
     std::unique_ptr<Job> m_next;
-    std::shared_ptr<SyncResult> m_result;
+    struct Outcome {
+        SyncResult result;
+        QString failure;         // coded, with the driver's words: for the log
+        QString operatorFailure; // coded only: for the info line and the Admin page
+        QStringList notes;       // for the log
+    };
+    std::shared_ptr<Outcome> m_result;
 };
 
 } // namespace store

@@ -121,16 +121,28 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
                                      QStringLiteral("SincCentral"), &m_ctx.options.sincCentral);
     ckbSincCentral->setToolTip(QStringLiteral("Envia as linhas novas ao banco central (CentralDB) depois de cada "
                                               "coleta,\r\nsem esperar. Uma falha fica no log e na linha Info."));
+    // Ticked with nowhere to send to: said at once, not after the next collection.
+    connect(ckbSincCentral, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            warnWithoutCentral();
+    });
     m_lastSync = named<QLabel>(QStringLiteral("lbUltimaSinc"));
+    m_lastSync->setWordWrap(true);
     auto *central = named<QGroupBox>(QStringLiteral("GroupBoxCentral"), QStringLiteral("Banco Central"));
     auto *centralLayout = new QVBoxLayout(central);
     centralLayout->addWidget(ckbSincCentral);
     centralLayout->addWidget(m_lastSync);
     m_forwarder = new store::CentralForwarder(m_ctx, this);
-    connect(m_forwarder, &store::CentralForwarder::finished, this, [this](bool ok) {
-        if (ok)
-            showLastSync();
-    });
+    connect(m_forwarder, &store::CentralForwarder::finished, this,
+            [this](bool ok, const QDateTime &at, qint64 rows, const QString &failure) {
+                if (ok)
+                    m_lastSync->setText(QStringLiteral("Ultima sincronizacao: %1, %2 linhas enviadas")
+                                            .arg(at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
+                                            .arg(rows));
+                else
+                    m_lastSync->setText(QStringLiteral("Ultima sincronizacao: falhou em %1: %2")
+                                            .arg(m_ctx.clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), failure));
+            });
     m_parts.collector.runEnded = [this] { syncAfterRun(); };
     showLastSync();
 
@@ -155,6 +167,17 @@ void AdminTab::showLastSync()
     const QDateTime at = store::lastSyncTime(store::DatabasePath);
     m_lastSync->setText(QStringLiteral("Ultima sincronizacao: ") +
                         (at.isValid() ? at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QStringLiteral("nenhuma")));
+}
+
+void AdminTab::warnWithoutCentral()
+{
+    // A settings file that cannot be read was told already, by the option's own write.
+    const auto config = ConfigFile::load();
+    if (!config)
+        return;
+    const CentralSettings central = centralSettings(*config);
+    if (!central.connection.ok())
+        m_ctx.prompts.message(QStringLiteral("Sem banco central para sincronizar: ") + central.connection.error);
 }
 
 void AdminTab::syncAfterRun()

@@ -29,6 +29,8 @@ private:
     void showBroadcastSelected();
     // After a collection run with the option on: the sync, in the background.
     void syncAfterRun();
+    // "Sincronizar apos cada coleta" ticked: tells when CentralDB cannot be used.
+    void warnWithoutCentral();
 
     store::CentralForwarder *m_forwarder;
     QLabel *m_lastSync;

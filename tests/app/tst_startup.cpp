@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -47,6 +49,22 @@ class TestStartup : public QObject {
             OfflineBench::writeFile(QStringLiteral("dados/MX4270Konfg.txt"), (config.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
         OfflineBench::writeFile(QStringLiteral("dados/MX4270makina.txt"), machines);
     }
+
+    // The real main window over the bench, created as the program creates it.
+    struct Window {
+        explicit Window(TestStartup &t)
+            : collector(t.m_b->ctx, collected), faults(t.m_b->ctx, sound),
+              form(t.m_b->ctx, t.m_settings, collected, collector, maintenance, faults, t.m_ports)
+        {
+            form.FormCreate(QStringLiteral("/opt/mv"));
+        }
+        store::Table collected{QStringLiteral("tbHorimetro")};
+        store::Collector collector;
+        analysis::Maintenance maintenance;
+        RecordingSound sound;
+        analysis::Faults faults;
+        app::TForm1 form;
+    };
 
     app::StartupView start() { return app::formCreate(m_b->ctx, m_settings, m_geral, m_ports, QStringLiteral("/opt/mv")); }
 
@@ -321,6 +339,59 @@ private slots:
         QCOMPARE(m_b->prompts.shown, QStringList{
             "Arquivo nao se encontra no diretorio /dados ou esta em uso por outro protrama. E033"});
         QVERIFY(box->isChecked());
+    }
+
+    // Ticking "Sincronizar apos cada coleta" says at once when CentralDB cannot be used, and only then.
+    void syncTickedWithoutCentral_data()
+    {
+        QTest::addColumn<QString>("centralDb");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << QString() << "Sem banco central para sincronizar: CentralDB nao configurado";
+        QTest::newRow("with a password") << "CentralDB=host=h user=u password=segredo"
+                                         << "Sem banco central para sincronizar: CentralDB recusado: contem uma senha";
+        QTest::newRow("usable") << "CentralDB=host=/nenhum port=5999 dbname=x user=y" << QString();
+    }
+    void syncTickedWithoutCentral()
+    {
+        QFETCH(QString, centralDb);
+        QFETCH(QString, shown);
+        installDados(centralDb.isEmpty() ? CompleteConfig : CompleteConfig + QStringList{centralDb});
+        Window window(*this);
+        app::TForm1 &form = window.form;
+        form.show();
+        auto *box = form.findChild<QCheckBox *>("ckbSincCentral");
+        form.findChild<QTabWidget *>()->setCurrentWidget(form.findChild<QWidget *>("TabAdmin"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(box->isChecked());
+        QCOMPARE(m_b->prompts.shown.size(), shown.isEmpty() ? 0 : 1);
+        if (!shown.isEmpty()) {
+            QVERIFY2(m_b->prompts.shown[0].startsWith(shown) && m_b->prompts.shown[0].endsWith("E081"),
+                     qPrintable(m_b->prompts.shown[0]));
+            QVERIFY(!m_b->prompts.shown[0].contains("segredo"));
+        }
+        // Unticked, nothing to say.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(m_b->prompts.shown.size(), shown.isEmpty() ? 0 : 1);
+    }
+
+    // The Admin page tells the last sync's outcome as an operator reads it: a failure by its code,
+    // without the driver's English.
+    void failedSyncShownOnAdmin()
+    {
+        installDados(CompleteConfig + QStringList{"SincCentral=1", "CentralDB=host=" + m_b->dir.path() +
+                                                                     " port=5999 dbname=x user=y"});
+        Window window(*this);
+        app::TForm1 &form = window.form;
+        store::Collector &collector = window.collector;
+        auto *shown = form.findChild<QLabel *>("lbUltimaSinc");
+        QCOMPARE(shown->text(), QStringLiteral("Ultima sincronizacao: nenhuma"));
+        QVERIFY(m_b->ctx.options.sincCentral);
+        collector.runEnded();
+        const QString failure = QStringLiteral("Banco central inacessivel (servidor desligado, nome ou rede). E082");
+        QTRY_VERIFY_WITH_TIMEOUT(shown->text().startsWith("Ultima sincronizacao: falhou em "), 30000);
+        QVERIFY2(shown->text().endsWith(": " + failure), qPrintable(shown->text()));
+        QCOMPARE(m_b->ctx.info.edit(3), "Sincronizacao com o banco central falhou: " + failure);
+        QVERIFY(m_b->prompts.shown.isEmpty());
     }
 };
 

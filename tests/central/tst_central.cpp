@@ -21,6 +21,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <unistd.h>
 
 // The command-line sync run as a process against a real PostgreSQL server, started for these tests.
 class TestCentral : public QObject {
@@ -33,6 +35,18 @@ private slots:
     void serverStoppedDuringSync();
     void passwordRefused_data();
     void passwordRefused();
+    void driverTextsScrubbed_data();
+    void driverTextsScrubbed();
+    void failuresTold_data();
+    void failuresTold();
+    void unreachableServerTold();
+    void hungServerEndsSync();
+    void schemaChecked_data();
+    void schemaChecked();
+    void latin1TextSent();
+    void refusedRowsSetAside();
+    void leastRights();
+    void serverNoticesKeptOffStderr();
     void emptiedTableCollectedAgain_data();
     void emptiedTableCollectedAgain();
     void figuresFromCentral_data();
@@ -56,10 +70,14 @@ private:
     };
     // A folder laid out as installed, its settings naming the central database `database` and the line.
     bool layOut(const QString &dir, const QString &database, const QString &line);
-    bool setCentralDb(const QString &dir, const QString &value);
+    bool setCentralDb(const QString &dir, const QString &value) { return setSetting(dir, "CentralDB", value); }
+    bool setSetting(const QString &dir, const QByteArray &key, const QString &value);
     Run run(const QString &dir, const QStringList &arguments);
     // A fresh central database with the tables, by central-init in `dir`.
     QSqlDatabase freshCentral(const QString &name, const QString &dir);
+    // The folder m_root/`name` of line `line` with its fresh central database `name` and `rows`
+    // collected rows of `day`; not open when any of it failed.
+    QSqlDatabase collectedLine(const QString &name, const QString &line, int rows, const QString &day);
     QSqlDatabase local(const QString &dir);
     // `count` collected rows spread over devices 1-3, a fault record per 100 rows, and the small tables.
     bool collect(const QString &dir, int count, const QString &day);
@@ -67,6 +85,11 @@ private:
     qint64 watermark(const QString &dir, const QString &table);
     void verifyEveryRowOnce(QSqlDatabase &central, const QString &dir, const QString &line);
     bool copyDatabase(QSqlDatabase &central, const QString &from, const QString &to);
+    // A sync started in `dir`, running, its first rows on the server.
+    void startSync(QProcess &sync, const QString &dir, QSqlDatabase &central);
+    // After a sync of `rows` rows stopped with the watermark at `mark`: what it counts as sent is on
+    // the server, and the next sync sends the rest.
+    void syncResumes(QSqlDatabase &central, const QString &dir, qint64 mark, int rows);
 
     testsupport::PgCluster m_server;
     QTemporaryDir m_root;
@@ -134,14 +157,14 @@ bool TestCentral::layOut(const QString &dir, const QString &database, const QStr
            writeFile(dir + "/dados/MX_4270Log.txt", "");
 }
 
-bool TestCentral::setCentralDb(const QString &dir, const QString &value)
+bool TestCentral::setSetting(const QString &dir, const QByteArray &key, const QString &value)
 {
     QList<QByteArray> lines = readFile(dir + "/dados/MX4270Konfg.txt").split('\n');
-    lines.removeIf([](const QByteArray &l) { return l.startsWith("CentralDB="); });
+    lines.removeIf([&key](const QByteArray &l) { return l.startsWith(key + '='); });
     QByteArray text = lines.join('\n');
     if (!text.endsWith('\n'))
         text += "\r\n";
-    return writeFile(dir + "/dados/MX4270Konfg.txt", text + "CentralDB=" + value.toUtf8() + "\r\n");
+    return writeFile(dir + "/dados/MX4270Konfg.txt", text + key + '=' + value.toUtf8() + "\r\n");
 }
 
 TestCentral::Run TestCentral::run(const QString &dir, const QStringList &arguments)
@@ -179,6 +202,15 @@ QSqlDatabase TestCentral::freshCentral(const QString &name, const QString &dir)
     if (!db.open())
         qWarning() << db.lastError().text();
     return db;
+}
+
+QSqlDatabase TestCentral::collectedLine(const QString &name, const QString &line, int rows, const QString &day)
+{
+    const QString dir = m_root.path() + "/" + name;
+    if (!layOut(dir, name, line))
+        return {};
+    QSqlDatabase central = freshCentral(name, dir);
+    return collect(dir, rows, day) ? central : QSqlDatabase();
 }
 
 QSqlDatabase TestCentral::local(const QString &dir)
@@ -251,6 +283,24 @@ qint64 TestCentral::watermark(const QString &dir, const QString &table)
     return q.exec() && q.next() && !q.value(0).isNull() ? q.value(0).toLongLong() : -1;
 }
 
+void TestCentral::startSync(QProcess &sync, const QString &dir, QSqlDatabase &central)
+{
+    sync.setWorkingDirectory(dir);
+    sync.start(dir + "/scada-morvane-cli", {"sync"});
+    QVERIFY(sync.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(centralCount(central, "SELECT count(*) FROM tbHorimetro") > 0, 60000);
+}
+
+void TestCentral::syncResumes(QSqlDatabase &central, const QString &dir, qint64 mark, int rows)
+{
+    QCOMPARE(centralCount(central, QStringLiteral("SELECT count(*) FROM tbHorimetro WHERE id <= %1").arg(mark)), mark);
+    const Run again = run(dir, {"sync"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), rows);
+    QCOMPARE(watermark(dir, "tbHorimetro"), rows);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
 void TestCentral::twoLinesMeetOnce()
 {
     const QString one = m_root.path() + "/meet1", two = m_root.path() + "/meet2";
@@ -305,14 +355,12 @@ void TestCentral::killedSyncResumes()
     QVERIFY(collect(dir, rows, "2026-04-01"));
 
     QProcess sync;
-    sync.setWorkingDirectory(dir);
-    sync.start(dir + "/scada-morvane-cli", {"sync"});
-    QVERIFY(sync.waitForStarted());
-    qint64 sent = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((sent = centralCount(central, "SELECT count(*) FROM tbHorimetro")) > 0, 60000);
+    startSync(sync, dir, central);
+    if (QTest::currentTestFailed())
+        return;
     sync.kill(); // SIGKILL: no handler, no cleanup
     QVERIFY(sync.waitForFinished());
-    sent = centralCount(central, "SELECT count(*) FROM tbHorimetro");
+    const qint64 sent = centralCount(central, "SELECT count(*) FROM tbHorimetro");
     QVERIFY2(sent < rows, "the sync ended before it could be killed half-way");
     // Nothing is marked as sent that the central database does not hold.
     QVERIFY(watermark(dir, "tbHorimetro") <= centralCount(central, "SELECT coalesce(max(id), 0) FROM tbHorimetro"));
@@ -336,10 +384,9 @@ void TestCentral::serverStoppedDuringSync()
     QVERIFY(collect(dir, rows, "2026-05-01"));
 
     QProcess sync;
-    sync.setWorkingDirectory(dir);
-    sync.start(dir + "/scada-morvane-cli", {"sync"});
-    QVERIFY(sync.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(centralCount(central, "SELECT count(*) FROM tbHorimetro") > 0, 60000);
+    startSync(sync, dir, central);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_server.stopServer());
     QVERIFY(sync.waitForFinished(60000));
     QCOMPARE(sync.exitStatus(), QProcess::NormalExit);
@@ -360,13 +407,7 @@ void TestCentral::serverStoppedDuringSync()
     QVERIFY(m_server.startServer());
     central.close();
     QVERIFY(central.open());
-    // What the watermark counts as sent is on the server.
-    QCOMPARE(centralCount(central, QStringLiteral("SELECT count(*) FROM tbHorimetro WHERE id <= %1").arg(mark)), mark);
-    const Run again = run(dir, {"sync"});
-    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
-    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), rows);
-    QCOMPARE(watermark(dir, "tbHorimetro"), rows);
-    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+    syncResumes(central, dir, mark, rows);
 }
 
 void TestCentral::passwordRefused_data()
@@ -379,6 +420,21 @@ void TestCentral::passwordRefused_data()
     QTest::newRow("quoted, blanks around =") << "password = 'se gredo' " + socket << 2 << "senha";
     QTest::newRow("upper case") << socket + " PASSWORD=segredo" << 2 << "senha";
     QTest::newRow("uri") << "postgresql://u:segredo@localhost/morvane" << 2 << "URI";
+    QString semicolons = socket;
+    semicolons.replace(' ', ';');
+    QTest::newRow("semicolons") << semicolons + ";password=segredo" << 2 << "senha";
+    QTest::newRow("semicolons and blanks") << semicolons + "; password = segredo;" << 2 << "senha";
+    QTest::newRow("tab before it") << socket + "\tpassword='segredo'" << 2 << "senha";
+    QTest::newRow("quoted, with a quote inside") << socket + " password='se\\'gredo'" << 2 << "senha";
+    QTest::newRow("key of the client certificate") << socket + " sslpassword=segredo" << 2 << "senha";
+    QTest::newRow("uri in the query") << "postgresql:///refused?password=segredo" << 2 << "URI";
+    QTest::newRow("dbname holding a connection string") << socket + " dbname='dbname=x password=segredo'" << 2 << "dbname";
+    QTest::newRow("value with a semicolon") << socket + " application_name='a;password=segredo'" << 2 << "application_name";
+    QTest::newRow("no = after the key") << socket + " segredo" << 2 << "caractere";
+    QTest::newRow("unknown key") << socket + " senha=segredo" << 2 << "nao conhece";
+    QTest::newRow("time limit not a number") << socket + "|CentralTempoLimite=segredo" << 2 << "CentralTempoLimite";
+    QTest::newRow("time limit zero") << socket + "|CentralTempoLimite=0" << 2 << "CentralTempoLimite";
+    QTest::newRow("keepalive past an hour") << socket + "|CentralKeepalive=3601" << 2 << "CentralKeepalive";
     QTest::newRow("unclosed quote") << socket + " sslmode='prefer" << 2 << "aspas";
     QTest::newRow("none") << "" << 1 << "CentralDB nao configurado";
 }
@@ -394,7 +450,10 @@ void TestCentral::passwordRefused()
     QSqlDatabase central = freshCentral(name, dir);
     QVERIFY(central.isOpen());
     QVERIFY(collect(dir, 10, "2026-06-01"));
-    QVERIFY(setCentralDb(dir, centralDb));
+    const QStringList settings = centralDb.split('|');
+    QVERIFY(setCentralDb(dir, settings.first()));
+    if (settings.size() > 1)
+        QVERIFY(setSetting(dir, settings[1].section('=', 0, 0).toUtf8(), settings[1].section('=', 1)));
     for (const char *command : {"sync", "central-init"}) {
         const Run refused = run(dir, {QLatin1String(command)});
         QCOMPARE(refused.exitCode, exitCode);
@@ -406,6 +465,346 @@ void TestCentral::passwordRefused()
     QCOMPARE(centralCount(central, "SELECT count(*) FROM Maquinas"), 0);
     QCOMPARE(watermark(dir, "tbHorimetro"), -1);
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+void TestCentral::driverTextsScrubbed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("host name holding the whole string")
+        << "could not translate host name \"127.0.0.1;port=54329;dbname=morvane;user=pwuser;password=segredo\" to "
+           "address: Name or service not known"
+        << "could not translate host name \"127.0.0.1;port=...\" to address: Name or service not known";
+    QTest::newRow("quoted value with blanks") << "opcoes: host=h password='se gredo' user=u"
+                                              << "opcoes: host=... password=... user=...";
+    QTest::newRow("blanks around =") << "password = segredo;" << "password=...";
+    QTest::newRow("uri") << "invalid URI \"postgresql://u:segredo@h:5432/db\"" << "invalid URI \"postgresql://...\"";
+    QTest::newRow("nothing to hide") << "FATAL:  database \"morvane\" does not exist"
+                                     << "FATAL:  database \"morvane\" does not exist";
+}
+
+// Whatever a driver's text quotes of the connection, what reaches a terminal or the log keeps only
+// the keywords.
+void TestCentral::driverTextsScrubbed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(store::scrubbed(text), shown);
+}
+
+void TestCentral::failuresTold_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QString>("told");
+    const QString unreachable = "Banco central inacessivel (servidor desligado, nome ou rede). E082";
+    QTest::newRow("cut by the watch") << "server closed the connection unexpectedly" << true
+                                      << "O banco central nao respondeu em 60 s (servidor travado ou rede interrompida). E083";
+    QTest::newRow("cancelled by the server") << "ERROR:  canceling statement due to statement timeout" << false
+                                             << "O banco central cancelou um comando que passou de 60 s (CentralTempoLimite). E083";
+    QTest::newRow("no such host") << "could not translate host name \"x\" to address: Name or service not known" << false
+                                  << unreachable;
+    QTest::newRow("refused") << "connection to server at \"10.0.0.1\", port 5432 failed: Connection refused" << false
+                             << unreachable;
+    QTest::newRow("server gone") << "server closed the connection unexpectedly" << false << unreachable;
+    QTest::newRow("wrong password") << "FATAL:  password authentication failed for user \"linha\"" << false
+                                    << "O banco central recusou o usuario (usuario em CentralDB, senha em ~/.pgpass). E086";
+    QTest::newRow("no such role") << "FATAL:  role \"linha\" does not exist" << false
+                                  << "O banco central recusou o usuario (usuario em CentralDB, senha em ~/.pgpass). E086";
+    QTest::newRow("no such database") << "FATAL:  database \"morvane\" does not exist" << false
+                                      << "Banco central inacessivel: o banco de dados de CentralDB nao existe. E082";
+    QTest::newRow("rights") << "ERROR:  permission denied for table tbhorimetro" << false
+                            << "O usuario do banco central nao tem permissao para esta operacao. E087";
+    QTest::newRow("anything else") << "ERROR:  deadlock detected" << false << "O banco central recusou a operacao. E089";
+}
+
+// An operator reads every failure of the central database as a coded text naming its cause.
+void TestCentral::failuresTold()
+{
+    QFETCH(QString, driverText);
+    QFETCH(bool, timedOut);
+    QFETCH(QString, told);
+    QCOMPARE(store::centralFailureText(driverText, timedOut, 60), told);
+}
+
+// A server that cannot be reached is a coded message naming the cause, not the driver's English alone,
+// and none of the connection string.
+void TestCentral::unreachableServerTold()
+{
+    const QString dir = m_root.path() + "/nohost";
+    QVERIFY(layOut(dir, "nohost", "Linha N"));
+    QVERIFY(setCentralDb(dir, "host=segredo.invalid port=5432 dbname=morvane user=linha connect_timeout=5"));
+    QVERIFY(collect(dir, 10, "2026-06-01"));
+    for (const char *command : {"sync", "central-init"}) {
+        const Run failed = run(dir, {QLatin1String(command)});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.contains("Banco central inacessivel (servidor desligado, nome ou rede). E082"),
+                 qPrintable(failed.err));
+        QVERIFY2(!failed.err.contains("dbname=morvane"), qPrintable(failed.err));
+    }
+    const QByteArray log = readFile(dir + "/dados/MX_4270Log.txt");
+    QVERIFY2(log.contains("E082") && !log.contains("dbname=morvane"), log.constData());
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// The server's processes stop answering mid-sync (SIGSTOP, as a hung disk or a frozen machine does):
+// the sync ends by itself with a coded message, marks nothing it could not commit, and the next sync,
+// with the server back, sends the rest.
+void TestCentral::hungServerEndsSync()
+{
+    const QString dir = m_root.path() + "/hung";
+    QVERIFY(layOut(dir, "hung", "Linha H"));
+    QVERIFY(setSetting(dir, "CentralTempoLimite", "2") && setSetting(dir, "CentralKeepalive", "1"));
+    QSqlDatabase central = freshCentral("hung", dir);
+    QVERIFY(central.isOpen());
+    const int rows = 300000;
+    QVERIFY(collect(dir, rows, "2026-05-10"));
+
+    QList<qint64> stopped;
+    auto resume = qScopeGuard([&stopped] {
+        for (const qint64 pid : std::as_const(stopped))
+            ::kill(pid_t(pid), SIGCONT);
+    });
+    QProcess sync;
+    startSync(sync, dir, central);
+    if (QTest::currentTestFailed())
+        return;
+    QSqlQuery backends(central);
+    QVERIFY(backends.exec("SELECT pid FROM pg_stat_activity WHERE datname = 'hung' AND pid <> pg_backend_pid() AND "
+                          "backend_type = 'client backend'"));
+    while (backends.next())
+        if (::kill(pid_t(backends.value(0).toLongLong()), SIGSTOP) == 0)
+            stopped << backends.value(0).toLongLong();
+    QVERIFY(!stopped.isEmpty());
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY2(sync.waitForFinished(60000), "the sync still waits for the stopped server");
+    QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(sync.exitCode(), 1);
+    const QString err = QString::fromUtf8(sync.readAllStandardError());
+    QVERIFY2(err.contains("O banco central nao respondeu em 2 s") && err.contains("E083"), qPrintable(err));
+    QVERIFY(readFile(dir + "/dados/MX_4270Log.txt").contains("E083"));
+    const qint64 mark = watermark(dir, "tbHorimetro");
+    QVERIFY(mark < rows);
+
+    resume.dismiss();
+    for (const qint64 pid : std::as_const(stopped))
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+    syncResumes(central, dir, mark, rows);
+}
+
+void TestCentral::schemaChecked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("initExit");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("type altered") << "ALTER TABLE tbHorimetro ALTER COLUMN DataLin TYPE date USING NULL" << 2
+                                  << "tbhorimetro.datalin: tipo date, esperado text";
+    QTest::newRow("column dropped") << "ALTER TABLE tbFalhas DROP COLUMN Motivo_Falha" << 2
+                                    << "tbfalhas.motivo_falha: coluna ausente";
+    QTest::newRow("primary key dropped") << "ALTER TABLE tbHorimetro DROP CONSTRAINT tbhorimetro_pkey" << 2
+                                         << "tbhorimetro: chave primaria ausente, esperada (linha, geracao, id)";
+    QTest::newRow("primary key of other columns")
+        << "ALTER TABLE Maquinas DROP CONSTRAINT maquinas_pkey; ALTER TABLE Maquinas ADD PRIMARY KEY (Endereco)" << 2
+        << "maquinas: chave primaria (endereco), esperada (linha, endereco)";
+    QTest::newRow("collation changed") << "ALTER TABLE Geral ALTER COLUMN Linha TYPE text COLLATE \"POSIX\"" << 2
+                                       << "geral.linha: colacao POSIX, esperada C";
+    QTest::newRow("column added") << "ALTER TABLE ManSinal ADD COLUMN Extra integer" << 2
+                                  << "mansinal.extra: coluna que esta versao nao cria";
+    QTest::newRow("tables missing") << "DROP TABLE tbHorimetro; DROP TABLE tbFalhas" << 0
+                                    << "faltam as tabelas tbfalhas, tbhorimetro";
+}
+
+// A central database whose tables are not the ones this version creates is refused by central-init,
+// naming each difference and changing nothing, and by sync, which sends nothing and moves no
+// watermark. Missing tables are what central-init creates.
+void TestCentral::schemaChecked()
+{
+    QFETCH(QString, change);
+    QFETCH(int, initExit);
+    QFETCH(QString, named);
+    const QString name = QStringLiteral("schema%1").arg(++m_databases);
+    const QString dir = m_root.path() + "/" + name;
+    QSqlDatabase central = collectedLine(name, "Linha E", 100, "2026-06-20");
+    QVERIFY(central.isOpen());
+    QSqlQuery alter(central);
+    for (const QString &statement : change.split(';'))
+        QVERIFY2(alter.exec(statement), qPrintable(alter.lastError().text()));
+
+    const Run sync = run(dir, {"sync"});
+    QCOMPARE(sync.exitCode, 2);
+    QVERIFY2(sync.err.contains(named) && sync.err.contains("execute scada-morvane-cli central-init. E084"),
+             qPrintable(sync.err));
+    QVERIFY(readFile(dir + "/dados/MX_4270Log.txt").contains("E084"));
+    QCOMPARE(watermark(dir, "tbHorimetro"), -1);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Maquinas"), 0);
+
+    const Run init = run(dir, {"central-init"});
+    QCOMPARE(init.exitCode, initExit);
+    if (initExit == 0) {
+        QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+        QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 100);
+    } else {
+        QVERIFY2(init.err.contains(named) && init.err.contains("nada foi alterado") && init.err.contains("E085"),
+                 qPrintable(init.err));
+        // Still refused: central-init changed nothing.
+        QCOMPARE(run(dir, {"sync"}).exitCode, 2);
+    }
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// Text an older Windows tool wrote (Latin-1, not UTF-8) reaches the server as the characters it
+// meant, one log line per history row (and one per small table), and blocks none of the rows around it.
+void TestCentral::latin1TextSent()
+{
+    const QString dir = m_root.path() + "/latin1";
+    QSqlDatabase central = collectedLine("latin1", "Linha L", 300, "2026-06-25");
+    QVERIFY(central.isOpen());
+    QSqlQuery q(local(dir));
+    // "Prensa nº 1" and "Manutenção" in Latin-1.
+    QVERIFY(q.exec("UPDATE tbHorimetro SET NomeServo = CAST(X'5072656E7361206EBA2031' AS TEXT) WHERE id = 5"));
+    QVERIFY(q.exec("UPDATE tbFalhas SET Motivo_Falha = CAST(X'4D616E7574656EE7E36F' AS TEXT) WHERE id = 2"));
+    QVERIFY(q.exec("UPDATE Geral SET NomeServo = CAST(X'5072656E7361206EBA2031' AS TEXT) WHERE Endereco IN (2, 3)"));
+    const Run sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 300);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbFalhas"), 3);
+    QCOMPARE(rowsText(QSqlQuery("SELECT NomeServo FROM tbHorimetro WHERE id = 5", central)),
+             QStringList{QStringLiteral("Prensa n\u00BA 1")});
+    QCOMPARE(rowsText(QSqlQuery("SELECT Motivo_Falha FROM tbFalhas WHERE id = 2", central)),
+             QStringList{QStringLiteral("Manuten\u00E7\u00E3o")});
+    QCOMPARE(rowsText(QSqlQuery("SELECT NomeServo FROM Geral WHERE Endereco = 2", central)),
+             QStringList{QStringLiteral("Prensa n\u00BA 1")});
+    auto logged = [&dir](const QByteArray &row) {
+        const QList<QByteArray> lines = readFile(dir + "/dados/MX_4270Log.txt").split('\n');
+        return std::count_if(lines.begin(), lines.end(),
+                             [&row](const QByteArray &l) { return l.contains("Latin-1") && l.contains(row + ' '); });
+    };
+    QCOMPARE(logged("tbHorimetro id 5"), 1);
+    QCOMPARE(logged("tbFalhas id 2"), 1);
+    // The small tables go whole with every sync: one line names their rows.
+    QCOMPARE(logged("Geral Endereco 2, 3"), 1);
+    // Sent once, logged once.
+    QVERIFY(collect(dir, 30, "2026-06-26"));
+    QCOMPARE(run(dir, {"sync"}).exitCode, 0);
+    QCOMPARE(logged("tbHorimetro id 5"), 1);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 330);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// A small table's row whose value the server refuses stays out of the central copy, named in one log
+// line per sync (E088, exit status 1); the table's other rows and the tables after it are sent, and
+// the row goes once it is mended.
+void TestCentral::refusedRowsSetAside()
+{
+    const QString dir = m_root.path() + "/refusedrows";
+    QSqlDatabase central = collectedLine("refusedrows", "Linha X", 300, "2026-06-27");
+    QVERIFY(central.isOpen());
+    QSqlQuery q(local(dir));
+    QVERIFY(q.exec("UPDATE Manutencao SET TotOn = 'x' WHERE Endereco = 2"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const Run sync = run(dir, {"sync"});
+        QCOMPARE(sync.exitCode, 1);
+        QVERIFY2(sync.err.contains("E088") && sync.err.contains("Manutencao Endereco 2 ("), qPrintable(sync.err));
+        QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 300);
+        QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao"), 2);
+        QList<QByteArray> named = readFile(dir + "/dados/MX_4270Log.txt").split('\n');
+        named.removeIf([](const QByteArray &l) { return !l.contains("E088"); });
+        QCOMPARE(named.size(), attempt);
+        QVERIFY(named.last().contains("Manutencao Endereco 2 ("));
+    }
+    QVERIFY(q.exec("UPDATE Manutencao SET TotOn = 1.5 WHERE Endereco = 2"));
+    const Run mended = run(dir, {"sync"});
+    QVERIFY2(mended.exitCode == 0, qPrintable(mended.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao WHERE TotOn = 1.5"), 3);
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// The roles of the README, created with its own lines: the line's role syncs, edits after the sync
+// included, and can neither delete nor change a key; the reader's role computes the figures.
+void TestCentral::leastRights()
+{
+    const QString dir = m_root.path() + "/writer", reader = m_root.path() + "/reader";
+    QVERIFY(layOut(dir, "morvane", "Linha W") && layOut(reader, "morvane", "Linha R"));
+    QSqlDatabase central = freshCentral("morvane", dir);
+    QVERIFY(central.isOpen());
+    QStringList grants;
+    for (const QByteArray &line : readFile(QStringLiteral(MORVANE_SOURCE_DIR "/README.md")).split('\n'))
+        if (line.trimmed().startsWith("GRANT ") || line.trimmed().startsWith("CREATE ROLE morvane_"))
+            grants << QString::fromUtf8(line.trimmed());
+    QVERIFY(!grants.isEmpty());
+    QSqlQuery owner(central);
+    for (const QString &statement : std::as_const(grants))
+        QVERIFY2(owner.exec(statement), qPrintable(owner.lastError().text()));
+    auto as = [this](const QString &role) {
+        return m_server.connectionString("morvane").replace("user=" + m_server.superuser(), "user=" + role);
+    };
+    QVERIFY(setCentralDb(dir, as("morvane_linha")) && setCentralDb(reader, as("morvane_leitura")));
+
+    QVERIFY(collect(dir, 300, "2026-06-28"));
+    Run sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+    QSqlQuery q(local(dir));
+    QVERIFY(q.exec("UPDATE tbFalhas SET Motivo_Falha = 'Troca do sensor' WHERE id = 2"));
+    QVERIFY(q.exec("UPDATE tbHorimetro SET NomeServo = 'Editado' WHERE id = 10"));
+    QVERIFY(q.exec("UPDATE Geral SET ParcReset = '5' WHERE Endereco = 1"));
+    sync = run(dir, {"sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.err));
+    QCOMPARE(rowsText(QSqlQuery("SELECT Motivo_Falha FROM tbFalhas WHERE id = 2", central)),
+             QStringList{"Troca do sensor"});
+    QCOMPARE(rowsText(QSqlQuery("SELECT NomeServo FROM tbHorimetro WHERE id = 10", central)), QStringList{"Editado"});
+    QCOMPARE(rowsText(QSqlQuery("SELECT ParcReset FROM Geral WHERE Endereco = 1", central)), QStringList{"5"});
+
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("writer"));
+        writer.setConnectOptions(as("morvane_linha").replace(' ', ';'));
+        QVERIFY(writer.open());
+        QSqlQuery w(writer);
+        for (const char *forbidden : {"DELETE FROM tbHorimetro", "UPDATE tbHorimetro SET id = id + 1000",
+                                      "UPDATE Maquinas SET Linha = 'Outra'", "TRUNCATE tbFalhas",
+                                      "DROP TABLE Maquinas"})
+            QVERIFY2(!w.exec(QLatin1String(forbidden)), forbidden);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 300);
+
+    // The reader's figures are the line's own; a sync under its role is told it lacks the rights.
+    const QStringList range = {"1", "2026-06-28", "2026-06-28", "--json"};
+    const Run own = run(dir, QStringList{"figures"} + range);
+    const Run read = run(reader, QStringList{"figures", "--central", "--line", "Linha W"} + range);
+    QVERIFY2(read.exitCode == own.exitCode, qPrintable(read.err));
+    QCOMPARE(read.out, own.out);
+    QVERIFY(collect(reader, 10, "2026-06-28"));
+    const Run refused = run(reader, {"sync"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("E087"), qPrintable(refused.err));
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+    store::closeDatabase(reader + "/dados/MX4270.sqlite");
+}
+
+// What the server says besides errors (a warning, a notice) never reaches standard error in its words.
+void TestCentral::serverNoticesKeptOffStderr()
+{
+    const QString name = QStringLiteral("notices");
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    {
+        store::CentralLink central(store::parseCentralConnection(m_server.connectionString("postgres")), name);
+        QVERIFY(central.isOpen());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        ::dup2(captured.handle(), 2);
+        QSqlQuery q(central.db());
+        const bool ran = q.exec("ROLLBACK") && q.exec("DO $$ BEGIN RAISE WARNING 'aviso do servidor'; END $$");
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QVERIFY(ran);
+    }
+    QVERIFY(!QSqlDatabase::contains(name));
+    captured.seek(0);
+    const QByteArray written = captured.readAll();
+    QVERIFY2(written.isEmpty(), written.constData());
 }
 
 void TestCentral::emptiedTableCollectedAgain_data()
@@ -883,6 +1282,11 @@ void TestCentral::backgroundSyncFailureWaitsForNobody()
                            [](const QByteArray &l) { return l.contains("Sincronizacao com o banco central falhou"); }),
              1);
     QVERIFY2(b.info.edit(3).startsWith("Sincronizacao com o banco central falhou"), qPrintable(b.info.edit(3)));
+    // The operator reads the cause by its code; the log keeps the driver's words too.
+    const QString failure = QStringLiteral("Banco central inacessivel (servidor desligado, nome ou rede). E082");
+    QCOMPARE(finished.first().at(3).toString(), failure);
+    QCOMPARE(b.info.edit(3), "Sincronizacao com o banco central falhou: " + failure);
+    QVERIFY2(readFile(b.ctx.logPath).contains(failure.toUtf8() + " (connection to server on socket"), readFile(b.ctx.logPath).constData());
     QVERIFY2(b.prompts.shown.isEmpty(), qPrintable(b.prompts.shown.join(" | ")));
     QCOMPARE(watermark(dir, "tbHorimetro"), -1);
     QVERIFY(!store::lastSyncTime(file).isValid());
