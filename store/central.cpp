@@ -801,11 +801,12 @@ struct Committed {
     QString error;        // empty when the batch was committed or, on a divergence, left out on purpose
     qint64 inserted = 0;  // rows the central table did not hold yet
     qint64 divergent = 0; // lowest key the central table holds with other values: nothing was committed
+    bool badValue = false; // the error is a value of a row the server refuses
 };
 
 // COPY of a batch's rows into `table` within the open transaction; the rows written, or why not.
 bool copyRows(PGconn *connection, const TableSpec &t, const QString &table, const QByteArray &data, qint64 *rows,
-              QString *error)
+              QString *error, bool *badValue)
 {
     const QByteArray copySql = QStringLiteral("COPY %1 (%2, Geracao%3, Linha) FROM STDIN")
                                    .arg(table, latin(t.key), historyColumns(t).mid(int(qstrlen(t.key))))
@@ -821,9 +822,11 @@ bool copyRows(PGconn *connection, const TableSpec &t, const QString &table, cons
     const bool ended = PQputCopyEnd(connection, sent ? nullptr : "envio interrompido") == 1;
     error->clear();
     while ((result = PQgetResult(connection))) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK && error->isEmpty())
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error->isEmpty()) {
             *error = QString::fromUtf8(PQresultErrorMessage(result));
-        else
+            // A data exception: a value of a row the server will not take.
+            *badValue = qstrncmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "22", 2) == 0;
+        } else
             *rows = QByteArray(PQcmdTuples(result)).toLongLong();
         PQclear(result);
     }
@@ -857,7 +860,8 @@ Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpe
     if (!pending) {
         if (!central.transaction())
             return reason(central.lastError().text());
-        if (copyRows(connection, t, latin(t.name), data, &rows, &error)) {
+        bool badValue = false;
+        if (copyRows(connection, t, latin(t.name), data, &rows, &error, &badValue)) {
             if (!central.commit())
                 return fail(central.lastError().text());
             return {{}, rows, 0};
@@ -866,8 +870,12 @@ Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpe
     }
     if (!central.transaction())
         return reason(central.lastError().text());
-    if (!copyRows(connection, t, stageName(t), data, &rows, &error))
-        return fail(error);
+    bool badValue = false;
+    if (!copyRows(connection, t, stageName(t), data, &rows, &error, &badValue)) {
+        Committed failed = fail(error);
+        failed.badValue = badValue;
+        return failed;
+    }
     if (pending) {
         if (!stage.check.exec())
             return fail(stage.check.lastError().text());
@@ -881,8 +889,11 @@ Committed commitHistoryBatch(QSqlDatabase &central, Stage &stage, const TableSpe
             return {{}, 0, divergent};
         }
     }
-    if (!stage.move.exec())
-        return fail(stage.move.lastError().text());
+    if (!stage.move.exec()) {
+        Committed failed = fail(stage.move.lastError().text());
+        failed.badValue = stage.move.lastError().nativeErrorCode().startsWith(QLatin1String("22"));
+        return failed;
+    }
     const qint64 inserted = stage.move.numRowsAffected();
     if (!central.commit())
         return fail(central.lastError().text());
@@ -1190,8 +1201,29 @@ bool generationsAgree(QSqlDatabase &central, QSqlDatabase &local, const Target &
     return true;
 }
 
+// A history row whose value the server refuses (a number column holding text, say) waits in this
+// local table with the server's reason, offered again by every sync until the server takes it; the
+// rows around it go on, and the check after sending does not count it as missing.
+const QString RefusedTable = QStringLiteral("SincRecusado");
+
+// The keys of `t` set aside in the local file; none when nothing ever was.
+bool refusedKeys(QSqlDatabase &local, const TableSpec &t, QSet<qint64> *keys, QString *error)
+{
+    QSqlQuery q(local);
+    q.prepare(QStringLiteral("SELECT id FROM %1 WHERE Tabela = ?").arg(RefusedTable));
+    q.addBindValue(latin(t.name));
+    if (q.exec())
+        return keysOf(q, keys);
+    QSqlQuery exists(local);
+    if (exists.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(RefusedTable)) && !exists.next())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
 bool findMissing(QSqlDatabase &central, QSqlDatabase &local, const Target &target, const TableSpec &t,
-                 const TargetState &state, qint64 upTo, QList<Missing> *missing, QString *error)
+                 const TargetState &state, qint64 upTo, QList<Missing> *missing, QString *error,
+                 bool withSetAside = false)
 {
     bool agree = false;
     if (!state.segments.isEmpty() && !generationsAgree(central, local, target, t, state, upTo, &agree, error))
@@ -1243,6 +1275,10 @@ bool findMissing(QSqlDatabase &central, QSqlDatabase &local, const Target &targe
         unequal << m;
     }
     localBuckets.finish();
+    // The rows set aside for a value the server refuses are missing there on purpose, unless asked.
+    QSet<qint64> setAside;
+    if (!withSetAside && !unequal.isEmpty() && !refusedKeys(local, t, &setAside, error))
+        return false;
     // A bucket that differs: the ids on each side (more central ones are rows deleted locally).
     for (Missing &m : unequal) {
         QSqlQuery localKeys(local), centralKeys(central);
@@ -1262,6 +1298,7 @@ bool findMissing(QSqlDatabase &central, QSqlDatabase &local, const Target &targe
             return false;
         }
         m.keys.subtract(held);
+        m.keys.subtract(setAside);
         if (!m.keys.isEmpty())
             missing->append(std::move(m));
     }
@@ -1296,6 +1333,139 @@ struct KeyRange {
     qint64 upTo;
 };
 
+// The rows this thread's sync left out because the server refuses one of their values, with its
+// reason: one log line names them.
+thread_local QStringList refusedRows;
+
+// Commits the rows (COPY lines) the server takes, halving around those it refuses for a value; the
+// refused ones, with the reason, in `refused`, and the rows written in `inserted`. False, with the
+// reason, on any other failure.
+bool commitAround(TableRun &run, Stage &stage, const QList<QByteArrayView> &rows,
+                  QList<std::pair<qint64, QString>> *refused, qint64 *inserted, QString *error)
+{
+    if (rows.isEmpty())
+        return true;
+    QByteArray data;
+    for (const QByteArrayView row : rows)
+        data += row;
+    const Committed committed = commitHistoryBatch(run.central, stage, run.t, data, nullptr);
+    if (committed.error.isEmpty()) {
+        *inserted += committed.inserted;
+        return true;
+    }
+    if (!committed.badValue) {
+        *error = committed.error;
+        return false;
+    }
+    if (rows.size() == 1) {
+        refused->append({rows[0].toByteArray().split('\t').first().toLongLong(), committed.error});
+        return true;
+    }
+    const qsizetype half = rows.size() / 2;
+    return commitAround(run, stage, rows.mid(0, half), refused, inserted, error) &&
+           commitAround(run, stage, rows.mid(half), refused, inserted, error);
+}
+
+QList<QByteArrayView> copyLines(const QByteArray &data)
+{
+    QList<QByteArrayView> rows;
+    for (qsizetype start = 0; start < data.size();) {
+        const qsizetype newline = data.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? data.size() : newline + 1;
+        rows << QByteArrayView(data).sliced(start, end - start);
+        start = end;
+    }
+    return rows;
+}
+
+// Notes the rows set aside (and forgets `retried`, those offered again).
+bool noteRefused(QSqlDatabase &local, const TableSpec &t, const QList<qint64> &retried,
+                 const QList<std::pair<qint64, QString>> &refused, QString *error)
+{
+    if (!local.transaction()) {
+        *error = local.lastError().text();
+        return false;
+    }
+    QSqlQuery q(local);
+    bool ok = execOn(local,
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Tabela TEXT NOT NULL, id INTEGER NOT NULL, Motivo TEXT, "
+                                    "UNIQUE (Tabela, id))")
+                         .arg(RefusedTable),
+                     error) &&
+              q.prepare(QStringLiteral("DELETE FROM %1 WHERE Tabela = ? AND id = ?").arg(RefusedTable));
+    for (const qint64 key : retried) {
+        q.addBindValue(latin(t.name));
+        q.addBindValue(key);
+        ok = ok && q.exec();
+    }
+    ok = ok && q.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (Tabela, id, Motivo) VALUES (?, ?, ?)").arg(RefusedTable));
+    for (const auto &[key, reason] : refused) {
+        q.addBindValue(latin(t.name));
+        q.addBindValue(key);
+        q.addBindValue(reason);
+        ok = ok && q.exec();
+    }
+    if (!ok) {
+        if (q.lastError().isValid())
+            *error = q.lastError().text();
+        local.rollback();
+        return false;
+    }
+    return local.commit() || (*error = local.lastError().text(), false);
+}
+
+void noteRefusedRow(const TableSpec &t, qint64 key, const QString &reason)
+{
+    refusedRows << QStringLiteral("%1 %2 %3 (%4)")
+                       .arg(latin(t.name), latin(t.key))
+                       .arg(key)
+                       .arg(scrubbed(reason.simplified()));
+}
+
+// The rows set aside before, offered again (those deleted locally since are forgotten); every row
+// still set aside is noted.
+bool retryRefused(TableRun &run, Stage &stage, QString *error)
+{
+    QSet<qint64> keys;
+    if (!refusedKeys(run.local, run.t, &keys, error))
+        return false;
+    if (keys.isEmpty())
+        return true;
+    QList<qint64> retried;
+    QByteArray data;
+    for (const qint64 key : std::as_const(keys)) {
+        Batch row;
+        if (!readBatch(run.local, run.t, run.target, 1, &row, error, nullptr, key - 1, key))
+            return false;
+        retried << key;
+        data += row.data;
+    }
+    QList<std::pair<qint64, QString>> still;
+    qint64 inserted = 0;
+    if (!commitAround(run, stage, copyLines(data), &still, &inserted, error) ||
+        !noteRefused(run.local, run.t, retried, still, error))
+        return false;
+    run.sent += inserted;
+    for (const auto &[key, reason] : std::as_const(still))
+        noteRefusedRow(run.t, key, reason);
+    return true;
+}
+
+// A batch the server refused for a value: sent again around the rows it refuses, which are set aside.
+// `committed` then tells what was written, as if the batch had gone whole.
+bool setAside(TableRun &run, Stage &stage, const Batch &batch, Committed *committed, QString *error)
+{
+    QList<std::pair<qint64, QString>> refused;
+    qint64 inserted = 0;
+    if (!commitAround(run, stage, copyLines(batch.data), &refused, &inserted, error) ||
+        !noteRefused(run.local, run.t, {}, refused, error))
+        return false;
+    for (const auto &[key, reason] : std::as_const(refused))
+        noteRefusedRow(run.t, key, reason);
+    *committed = {{}, inserted, 0};
+    return true;
+}
+
 // Sends the rows of `range` (moving nothing) or, without one, those above the watermark up to
 // `until` (moving it), one batch at a time, each first compared with what the target holds under
 // the same keys: a key held with other values begins a new generation there from that key on, and
@@ -1317,7 +1487,9 @@ bool sendChecked(TableRun &run, std::optional<KeyRange> range, qint64 until, Sta
             return false;
         if (batch.rows == 0)
             return true;
-        const Committed committed = commitHistoryBatch(run.central, stage, run.t, batch.data, &pending);
+        Committed committed = commitHistoryBatch(run.central, stage, run.t, batch.data, &pending);
+        if (!committed.error.isEmpty() && committed.badValue && !setAside(run, stage, batch, &committed, error))
+            return false;
         if (!committed.error.isEmpty()) {
             *error = committed.error;
             return false;
@@ -1401,7 +1573,7 @@ bool syncHistory(TableRun &run, QString *error)
         !heldAbove(run, state, &held, error))
         return false;
     Stage stage;
-    if (!prepareStage(run.central, run.t, stage, error))
+    if (!prepareStage(run.central, run.t, stage, error) || !retryRefused(run, stage, error))
         return false;
     // Keys above the watermark that the target holds already: a resend after a kill, or another
     // file's rows (a restored or cloned one). Those batches go one at a time, compared first.
@@ -1425,10 +1597,12 @@ bool syncHistory(TableRun &run, QString *error)
     auto settleFirst = [&] {
         InFlight first = std::move(inFlight.front());
         inFlight.pop_front();
-        const Committed committed = first.committed.get();
+        Committed committed = first.committed.get();
         if (!ok)
             return;
-        if (!committed.error.isEmpty()) {
+        if (!committed.error.isEmpty() && committed.badValue && !setAside(run, stage, first.batch, &committed, error)) {
+            ok = false;
+        } else if (!committed.error.isEmpty()) {
             *error = committed.error;
             ok = false;
         } else if (!advanceWatermark(run.local, run.target, run.t, first.batch, error)) {
@@ -1460,8 +1634,8 @@ bool syncHistory(TableRun &run, QString *error)
         } else {
             committed = commitHere(batch);
         }
-        batch.data.clear();
         last = batch;
+        last->data.clear();
         inFlight.push_back({std::move(batch), std::move(committed)});
         if (!full)
             break;
@@ -1494,10 +1668,6 @@ bool syncHistory(TableRun &run, QString *error)
                 return false;
     }
 }
-
-// The rows this thread's sync left out because the server refuses one of their values, with its
-// reason: one log line names them.
-thread_local QStringList refusedRows;
 
 bool syncTable(TableRun &run, QString *error)
 {
@@ -1533,10 +1703,7 @@ bool syncTable(TableRun &run, QString *error)
             if (!upsert('[' + batch.data.mid(start, end - start) + ']')) {
                 if (!insert.lastError().nativeErrorCode().startsWith(QLatin1String("22")))
                     return false;
-                refusedRows << QStringLiteral("%1 %2 %3 (%4)")
-                                   .arg(latin(run.t.name), latin(run.t.key))
-                                   .arg(key)
-                                   .arg(scrubbed(error->simplified()));
+                noteRefusedRow(run.t, key, *error);
                 error->clear();
             }
             start = end + 1;
@@ -1759,7 +1926,8 @@ VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const Loc
         TargetState state;
         QList<Missing> missing;
         if (!currentState(file.db(), target, t, &state, &error) ||
-            !findMissing(central, file.db(), target, t, state, std::numeric_limits<qint64>::max(), &missing, &error))
+            !findMissing(central, file.db(), target, t, state, std::numeric_limits<qint64>::max(), &missing, &error,
+                         true))
             return fail(latin(t.name), error);
         // The missing rows by device and day.
         QMap<std::tuple<qint64, int, QString>, qint64> byDay;

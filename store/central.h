@@ -76,9 +76,9 @@ struct VerifyResult {
 // holds of them under `line`, writing nothing on either side.
 VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const LocalData &local);
 // What the syncs on this thread have to log since the last call: one line per row whose text was not
-// UTF-8 and was sent read as Latin-1; the rows of the small tables the server refuses for a value,
-// each with its reason, left out of the central copy (the rest goes, and every sync offers them
-// again), to be named in one line.
+// UTF-8 and was sent read as Latin-1; the rows the server refuses for a value, each with its reason,
+// to be named in one line: left out while the rest goes (a history row waits in the local table
+// SincRecusado), and offered again by every sync.
 struct SyncNotes {
     QStringList latin1;
     QStringList refused;

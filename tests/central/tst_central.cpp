@@ -692,31 +692,50 @@ void TestCentral::latin1TextSent()
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
 }
 
-// A small table's row whose value the server refuses stays out of the central copy, named in one log
-// line per sync (E088, exit status 1); the table's other rows and the tables after it are sent, and
-// the row goes once it is mended.
+// Rows whose value the server refuses are set aside (a small table's row stays out of its copy),
+// named in one log line per sync and offered again by every sync; the rows around them and the
+// tables after them are sent, a row mended locally goes with the next sync and one deleted is forgotten.
 void TestCentral::refusedRowsSetAside()
 {
     const QString dir = m_root.path() + "/refusedrows";
     QSqlDatabase central = collectedLine("refusedrows", "Linha X", 300, "2026-06-27");
     QVERIFY(central.isOpen());
     QSqlQuery q(local(dir));
+    QVERIFY(q.exec("UPDATE tbHorimetro SET Contador = 'abc' WHERE id = 7"));
+    QVERIFY(q.exec("UPDATE tbHorimetro SET ContHor = '12x' WHERE id = 250"));
     QVERIFY(q.exec("UPDATE Manutencao SET TotOn = 'x' WHERE Endereco = 2"));
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const Run sync = run(dir, {"sync"});
         QCOMPARE(sync.exitCode, 1);
-        QVERIFY2(sync.err.contains("E088") && sync.err.contains("Manutencao Endereco 2 ("), qPrintable(sync.err));
-        QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 300);
-        QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao"), 2);
+        QVERIFY2(sync.err.contains("E088") && sync.err.contains("tbHorimetro id 7 (") &&
+                     sync.err.contains("tbHorimetro id 250 ("),
+                 qPrintable(sync.err));
+        QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro"), 298);
+        QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro WHERE id IN (7, 250)"), 0);
+        QCOMPARE(watermark(dir, "tbHorimetro"), 300);
         QList<QByteArray> named = readFile(dir + "/dados/MX_4270Log.txt").split('\n');
         named.removeIf([](const QByteArray &l) { return !l.contains("E088"); });
         QCOMPARE(named.size(), attempt);
-        QVERIFY(named.last().contains("Manutencao Endereco 2 ("));
+        QVERIFY(named.last().contains("tbHorimetro id 7 (") && named.last().contains("tbHorimetro id 250 (") &&
+                named.last().contains("Manutencao Endereco 2 ("));
+        QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao WHERE Endereco <> 2"), 2);
     }
+    QCOMPARE(rowsText(QSqlQuery("SELECT Tabela, id FROM SincRecusado ORDER BY id", local(dir))),
+             (QStringList{"tbHorimetro|7", "tbHorimetro|250"}));
+    // The comparison lists them: the central database lacks them.
+    const Run verify = run(dir, {"sync", "--verify"});
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY2(verify.out.contains("maquina 1, dia 2026-06-27: 2 linhas ausentes"), qPrintable(verify.out));
+    QVERIFY(q.exec("UPDATE tbHorimetro SET Contador = 7 WHERE id = 7"));
+    QVERIFY(q.exec("DELETE FROM tbHorimetro WHERE id = 250")); // no longer to send
     QVERIFY(q.exec("UPDATE Manutencao SET TotOn = 1.5 WHERE Endereco = 2"));
     const Run mended = run(dir, {"sync"});
     QVERIFY2(mended.exitCode == 0, qPrintable(mended.err));
-    QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao WHERE TotOn = 1.5"), 3);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM Manutencao"), 3);
+    const QString columns = QLatin1String(CollectedColumns);
+    QCOMPARE(rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM tbHorimetro ORDER BY id").arg(columns), central)),
+             rowsText(QSqlQuery(QStringLiteral("SELECT %1 FROM tbHorimetro ORDER BY id").arg(columns), local(dir))));
+    QCOMPARE(rowsText(QSqlQuery("SELECT count(*) FROM SincRecusado", local(dir))), QStringList{"0"});
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
 }
 
