@@ -578,7 +578,10 @@ void TestCentral::hungServerEndsSync()
     QVERIFY(!stopped.isEmpty());
     QElapsedTimer waited;
     waited.start();
-    QVERIFY2(sync.waitForFinished(60000), "the sync still waits for the stopped server");
+    if (!sync.waitForFinished(60000)) {
+        const QByteArray said = sync.readAllStandardError() + readFile(dir + "/dados/MX_4270Log.txt");
+        QFAIL(qPrintable("the sync still waits for the stopped server; it said so far:\n" + QString::fromUtf8(said)));
+    }
     QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(sync.exitCode(), 1);
     const QString err = QString::fromUtf8(sync.readAllStandardError());
