@@ -107,7 +107,6 @@ public:
         m_waiting.remove(0, out.size());
         return out;
     }
-    std::optional<QByteArray> peek(qint64 n) override { return m_waiting.left(n); }
     QString errorString() const override { return QStringLiteral("scripted failure"); }
     devlink::LineSettings settings() const override { return {}; }
     bool overNetwork() const override { return network; }

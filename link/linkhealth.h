@@ -14,17 +14,20 @@ struct DeviceHealth {
     qint64 crcErrors = 0;  // damaged or cut short
     qint64 foreign = 0;    // a frame carrying another address
     qint64 exceptions = 0; // the device refused the request
-    qint64 lateBytes = 0;  // bytes of its replies that came after their wait and were thrown away
+    qint64 lateBytes = 0;  // bytes of its replies that came after their wait or beside them and were thrown away
+    qint64 retries = 0;    // failed reads asked again
+    qint64 missingValues = 0; // values its stored rows lack because their reads failed
     qint64 lastGoodMicros = -1; // when the last intact reply came, on the pacer's clock
     qint64 replyMicrosTotal = 0;
     qint64 replyMicrosWorst = 0;
 
-    qint64 errors() const { return timeouts + crcErrors + foreign + exceptions + lateBytes; }
+    qint64 errors() const { return timeouts + crcErrors + foreign + exceptions + lateBytes + missingValues; }
     double meanReplyMs() const { return replies > 0 ? double(replyMicrosTotal) / double(replies) / 1000.0 : 0.0; }
     double worstReplyMs() const { return double(replyMicrosWorst) / 1000.0; }
 };
 
-// The health of every device's link, by address.
+// The health of every device's link, by address; address 0, which no device answers from, holds
+// what belongs to the line itself (bytes before any request, noise that was no device's frame).
 using LinkHealth = QMap<quint8, DeviceHealth>;
 
 // One line of figures for the log and the command line.

@@ -31,9 +31,25 @@ void Pacer::waitForReply(SerialLine &line, int ms, int expected)
     }
 }
 
-void Pacer::waitForQuiet(SerialLine &line, int ms)
+void Pacer::waitForQuiet(SerialLine &line, int ms, qint64 quietMicros)
 {
-    waitForReply(line, ms, 0);
+    const qint64 deadline = nowMicros() + qint64(ms) * 1000;
+    const qint64 quiet = quietMicros >= 0 ? quietMicros : line.settings().charMicros() * 7 / 2;
+    for (;;) {
+        const qint64 now = nowMicros();
+        const qint64 waiting = line.bytesWaiting();
+        if (waiting < 0) {
+            if (deadline > now)
+                elapse(deadline - now);
+            return;
+        }
+        if (waiting > m_quietSeen)
+            m_activeUntil = std::max(m_activeUntil, now);
+        m_quietSeen = waiting;
+        if (now - m_activeUntil >= quiet || now >= deadline)
+            return;
+        elapse(std::min({pollMicros(), deadline - now, m_activeUntil + quiet - now}));
+    }
 }
 
 namespace {

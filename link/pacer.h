@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 
 namespace devlink {
 
@@ -18,12 +19,30 @@ public:
     // for 3.5 character times, so a longer reply than expected is still taken whole.
     void waitForReply(SerialLine &line, int ms, int expected);
 
-    // Waits at most ms; ends once nothing has arrived on the line for 3.5 character times, the
-    // silence that separates two frames.
-    void waitForQuiet(SerialLine &line, int ms);
+    // Waits at most ms; ends once nothing has been on the line for `quietMicros` (-1: 3.5 character
+    // times, the silence that separates two frames), counted from the last bytes heard or sent, so a
+    // line that has been quiet long enough does not wait at all.
+    void waitForQuiet(SerialLine &line, int ms, qint64 quietMicros = -1);
+    // The line was busy until `micros`: bytes were taken off it or sent on it. Nothing is waiting now.
+    void busyUntil(qint64 micros)
+    {
+        m_activeUntil = std::max(m_activeUntil, micros);
+        m_quietSeen = 0;
+    }
+    // The line's input was emptied.
+    void emptied() { m_quietSeen = 0; }
 
     // A request went out: whatever was seen on the line before no longer counts.
     void requestSent() { m_seen = -1; }
+
+    // Lets at most `micros` pass, one look at the line's worth.
+    void step(qint64 micros) { elapse(std::max<qint64>(1, std::min(pollMicros(), micros))); }
+    // Lets `micros` pass.
+    void pause(qint64 micros)
+    {
+        if (micros > 0)
+            elapse(micros);
+    }
 
     virtual qint64 nowMicros() const = 0;
 
@@ -37,6 +56,9 @@ private:
     // What the last look at the line found, so a wait that follows another goes on from it.
     qint64 m_seen = -1;
     qint64 m_lastChange = 0;
+    // When the line was last busy, and the bytes waiting at the last look of a quiet wait.
+    qint64 m_activeUntil = 0;
+    qint64 m_quietSeen = 0;
 };
 
 // Real time; the window keeps painting (user input is held back) while time passes.

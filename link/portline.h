@@ -21,7 +21,6 @@ public:
     bool write(const QByteArray &bytes) override { return m_current->write(bytes); }
     qint64 bytesWaiting() override { return m_current->bytesWaiting(); }
     std::optional<QByteArray> read(qint64 n) override { return m_current->read(n); }
-    std::optional<QByteArray> peek(qint64 n) override { return m_current->peek(n); }
     QString errorString() const override { return m_current->errorString(); }
     LineSettings settings() const override { return m_current->settings(); }
     bool overNetwork() const override { return m_current->overNetwork(); }

@@ -85,13 +85,6 @@ std::optional<QByteArray> QSerialLine::read(qint64 n)
     return m_port.read(n);
 }
 
-std::optional<QByteArray> QSerialLine::peek(qint64 n)
-{
-    if (!m_port.isOpen())
-        return std::nullopt;
-    return m_port.peek(n);
-}
-
 QString QSerialLine::errorString() const
 {
     // The cause in the program's language; the system's own text is English.

@@ -17,7 +17,6 @@ public:
     bool write(const QByteArray &bytes) override;
     qint64 bytesWaiting() override;
     std::optional<QByteArray> read(qint64 n) override;
-    std::optional<QByteArray> peek(qint64 n) override;
     QString errorString() const override;
     LineSettings settings() const override { return m_settings; }
 

@@ -35,12 +35,6 @@ public:
     virtual qint64 bytesWaiting() = 0;
     // Takes up to n received bytes; nothing when the read fails.
     virtual std::optional<QByteArray> read(qint64 n) = 0;
-    // Up to n received bytes, left waiting; nothing when the line cannot show them unread.
-    virtual std::optional<QByteArray> peek(qint64 n)
-    {
-        Q_UNUSED(n);
-        return std::nullopt;
-    }
     virtual QString errorString() const = 0;
     virtual LineSettings settings() const = 0;
     // True for a line carried over a network, whose replies need time beyond the line's own.

@@ -134,11 +134,4 @@ std::optional<QByteArray> TcpLine::read(qint64 n)
     return m_socket.read(n);
 }
 
-std::optional<QByteArray> TcpLine::peek(qint64 n)
-{
-    if (!m_open)
-        return std::nullopt;
-    return m_socket.peek(n);
-}
-
 } // namespace devlink

@@ -156,19 +156,47 @@ void PortLost(Context &ctx)
     throw PortError(PortLostText.arg(ctx.portName).toStdString());
 }
 
-void purgePort(Context &ctx)
+namespace {
+
+// The silence the line keeps between frames, and what a reply may take beyond it over a network
+// (however long the settings make that, a wait stays bounded).
+qint64 frameGapMicros(const Context &ctx)
 {
-    // A device that answers after its wait has ended is still talking: let it finish, or its reply
-    // lands in the next device's window.
-    if (ctx.tx.replyOutstanding) {
-        ctx.tx.replyOutstanding = false;
+    return ctx.line.settings().charMicros() * 7 / 2;
+}
+qint64 networkAllowanceMicros(const Context &ctx)
+{
+    constexpr qint64 LongestAllowanceMs = 2000;
+    return ctx.line.overNetwork() ? std::min<qint64>(ctx.networkMs, LongestAllowanceMs) * 1000 : 0;
+}
+
+// After an exchange that got no reply frame: a device that answers after its wait has ended is
+// still talking, and what is left of a damaged reply may still be coming. The next request waits
+// until the line has been quiet for a frame gap (and the network's allowance), so no fault of one
+// device lands in the next one's reply.
+void settleLine(Context &ctx)
+{
+    const qint64 quiet = frameGapMicros(ctx) + networkAllowanceMicros(ctx);
+    if (ctx.tx.rx.length == 0) {
         ctx.pacer.requestSent();
         ctx.pacer.waitForReply(ctx.line, LateReplyMs, 1);
     }
+    constexpr int LongestSettleMs = 3000; // a line that never falls silent holds the next request no longer
+    ctx.pacer.waitForQuiet(ctx.line, LongestSettleMs, quiet);
+}
+
+} // namespace
+
+void purgePort(Context &ctx)
+{
+    if (std::exchange(ctx.tx.rx.pending, false))
+        settleLine(ctx);
     const qint64 late = ctx.line.bytesWaiting();
     if (!ctx.line.purge())
         PortLost(ctx);
+    ctx.pacer.emptied();
     if (late > 0) {
+        // Before the first request to any device the bytes are the line's own (address 0).
         ctx.health[ctx.tx.askedAddress].lateBytes += late;
         ctx.tx.lastLogLine = QStringLiteral("Linha: %1 bytes atrasados descartados antes do pedido ao servo %2 ")
                                  .arg(late)
@@ -180,82 +208,297 @@ void purgePort(Context &ctx)
 
 void writeRequest(Context &ctx)
 {
-    if (!ctx.line.write(requestBytes(ctx.tx)))
+    TransactionState &tx = ctx.tx;
+    if (!ctx.line.write(requestBytes(tx)))
         PortLost(ctx);
     ctx.pacer.requestSent();
-    ctx.tx.replyOutstanding = ctx.tx.frame[0] != 0;
-    ctx.tx.askedAddress = ctx.tx.frame[0];
-    ctx.tx.sentAtMicros = ctx.pacer.nowMicros();
-    if (ctx.tx.askedAddress != 0)
-        ++ctx.health[ctx.tx.askedAddress].requests;
+    tx.askedAddress = tx.frame[0];
+    tx.sentAtMicros = ctx.pacer.nowMicros();
+    ctx.pacer.busyUntil(tx.sentAtMicros + tx.requestLength * ctx.line.settings().charMicros());
+    Reception &r = tx.rx;
+    r = Reception();
+    r.address = tx.frame[0];
+    r.function = tx.frame[1];
+    r.expected = tx.expectedReply;
+    std::copy_n(tx.frame.begin() + 2, 4, r.echo.begin());
+    r.pending = r.address != 0;
+    r.lastByteMicros = tx.sentAtMicros;
+    if (tx.askedAddress != 0)
+        ++ctx.health[tx.askedAddress].requests;
 }
 
-void NoteReply(Context &ctx)
+namespace {
+
+bool answeringAddress(quint8 address)
 {
-    const TransactionState &tx = ctx.tx;
-    if (tx.askedAddress == 0)
-        return;
-    DeviceHealth &h = ctx.health[tx.askedAddress];
-    if (tx.bytesReceived == 0) {
-        ++h.timeouts;
-    } else if (tx.bytesReceived < 4 || replyCrc(tx) != 0) {
-        ++h.crcErrors;
-    } else if (tx.frame[0] != tx.askedAddress) {
-        ++h.foreign;
-    } else if (tx.frame[1] & 0x80) {
-        ++h.exceptions;
-    } else {
-        ++h.replies;
-        h.lastGoodMicros = ctx.pacer.nowMicros();
-        const qint64 took = h.lastGoodMicros - tx.sentAtMicros;
-        h.replyMicrosTotal += took;
-        h.replyMicrosWorst = std::max(h.replyMicrosWorst, took);
+    return address >= 1 && address <= 247;
+}
+
+// Length of the frame that begins at `p`, as its function tells it: 0 when no device frame can begin
+// there, -1 while too few bytes have come to tell.
+int frameLength(const Reception &r, int p)
+{
+    if (!answeringAddress(r.bytes[size_t(p)]))
+        return 0;
+    if (p + 2 > r.length)
+        return -1;
+    const quint8 function = r.bytes[size_t(p + 1)];
+    switch (function & 0x7F) {
+    case 0x01:
+    case 0x03:
+        if (function & 0x80)
+            return 5;
+        return p + 3 > r.length ? -1 : 5 + r.bytes[size_t(p + 2)];
+    case 0x05:
+    case 0x10:
+        return function & 0x80 ? 5 : 8;
+    default:
+        return 0;
     }
 }
+
+bool whole(const Reception &r, int p, int length)
+{
+    return length > 0 && p + length <= r.length && crc16(r.bytes.data() + p, length) == 0;
+}
+
+// True when the frame at `p` of `length` bytes (or, with `complete` false, the frame that begins
+// there) has the shape the request calls for: the device asked, its function and reply length (a
+// coil read tells its own), and for a write the register and value it repeats; or its exception.
+bool replyShape(const Reception &r, int p, int length)
+{
+    const quint8 *f = r.bytes.data() + p;
+    if (f[0] != r.address || p + 2 > r.length)
+        return false;
+    if (f[1] == (r.function | 0x80))
+        return length == 5;
+    if (f[1] != r.function)
+        return false;
+    if (r.function == 0x01)
+        return true;
+    if (length != r.expected)
+        return false;
+    if (r.function == 0x05 || r.function == 0x10)
+        return p + 6 > r.length || std::equal(r.echo.begin(), r.echo.end(), f + 2);
+    return true;
+}
+
+// The earliest whole frame of any device from `from` on; -1 when none has come.
+int nextWholeFrame(const Reception &r, int from)
+{
+    for (int q = from; q < r.length; ++q)
+        if (whole(r, q, frameLength(r, q)))
+            return q;
+    return -1;
+}
+
+void passOver(Reception &r, int n)
+{
+    if (r.looseAt < 0)
+        r.looseAt = r.scanned;
+    (r.replyAt >= 0 ? r.lateBytes : r.noiseBytes) += n;
+    r.scanned += n;
+}
+
+// Frames what has come since the last look.
+void frameReceived(Context &ctx)
+{
+    Reception &r = ctx.tx.rx;
+    while (r.scanned < r.length) {
+        const int p = r.scanned;
+        const int length = frameLength(r, p);
+        if (length == 0) {
+            passOver(r, 1);
+            continue;
+        }
+        if (whole(r, p, length)) {
+            if (replyShape(r, p, length)) {
+                // A second frame of the same shape is a copy, or the first was an earlier request's
+                // reply that came late: the last one is this request's.
+                if (r.replyAt >= 0)
+                    r.lateBytes += r.replyLength;
+                r.replyAt = p;
+                r.replyLength = length;
+                r.pending = false;
+            } else if (r.bytes[size_t(p)] == r.address) {
+                if (r.otherAt >= 0)
+                    r.lateBytes += r.otherLength;
+                r.otherAt = p;
+                r.otherLength = length;
+            } else {
+                r.foreignAt = p;
+                r.foreignLength = length;
+                if (r.address != 0)
+                    ++ctx.health[r.address].foreign;
+            }
+            r.scanned = p + length;
+            continue;
+        }
+        // A frame begins here that has not fully come, or came damaged. This request's reply still
+        // arriving is waited for; anything else is noise when a whole frame follows it.
+        if (length < 0 || (p + length > r.length && replyShape(r, p, length)))
+            break;
+        const int next = nextWholeFrame(r, p + 1);
+        if (next < 0)
+            break;
+        passOver(r, next - p);
+    }
+}
+
+// Takes the `waiting` bytes the line holds; false when they cannot be read.
+bool receive(Context &ctx, qint64 waiting)
+{
+    Reception &r = ctx.tx.rx;
+    if (waiting == 0)
+        return true;
+    const auto bytes = ctx.line.read(waiting);
+    if (!bytes)
+        return false;
+    const qint64 now = ctx.pacer.nowMicros();
+    r.lastByteMicros = now;
+    ctx.pacer.busyUntil(now);
+    // A line that babbles past what any exchange sends is not framed further.
+    const int room = Reception::Capacity - r.length;
+    const int taken = int(std::min<qint64>(room, bytes->size()));
+    std::copy_n(bytes->begin(), taken, r.bytes.begin() + r.length);
+    r.length += taken;
+    (r.replyAt >= 0 ? r.lateBytes : r.noiseBytes) += bytes->size() - taken;
+    frameReceived(ctx);
+    return true;
+}
+
+} // namespace
 
 void waitForReply(Context &ctx, int ms)
 {
-    // A read reply is as long as its byte count says (an exception reply is 5 bytes), which can be
-    // more than the request expects: once its header has arrived, the wait goes on for the rest.
-    const quint8 function = ctx.tx.frame[1];
-    const qint64 deadline = ctx.pacer.nowMicros() + (qint64(ms) + (ctx.line.overNetwork() ? ctx.networkMs : 0)) * 1000;
-    int expected = ctx.tx.expectedReply;
+    Reception &r = ctx.tx.rx;
+    Pacer &pacer = ctx.pacer;
+    const qint64 gap = frameGapMicros(ctx);
+    const qint64 deadline = pacer.nowMicros() + qint64(ms) * 1000 +
+                            (ctx.line.overNetwork() ? qint64(ctx.networkMs) * 1000 : 0);
+    // A reply still arriving at the deadline (bytes keep coming, slower than the line could send them)
+    // is waited for while they keep coming, for at most four times its own line time.
+    const qint64 stillComing = gap + networkAllowanceMicros(ctx);
+    const qint64 longest = deadline + 4 * qint64(std::max(r.expected, 5)) * ctx.line.settings().charMicros() + stillComing;
     for (;;) {
-        const qint64 left = deadline - ctx.pacer.nowMicros();
-        ctx.pacer.waitForReply(ctx.line, int(std::clamp<qint64>((left + 999) / 1000, 0, std::numeric_limits<int>::max())),
-                               expected);
-        if (function != 0x01 && function != 0x03)
+        const qint64 waiting = ctx.line.bytesWaiting();
+        if (waiting < 0) { // a line that cannot be polled gets the full wait; the read that follows tells
+            pacer.pause(deadline - pacer.nowMicros());
             return;
-        const auto head = ctx.line.peek(3);
-        if (!head || head->size() < 3)
+        }
+        if (!receive(ctx, waiting))
             return;
-        const int length = quint8(head->at(1)) & 0x80 ? 5 : quint8(head->at(2)) + 5;
-        if (length <= expected || ctx.line.bytesWaiting() >= length || ctx.pacer.nowMicros() >= deadline)
+        const qint64 now = pacer.nowMicros();
+        const qint64 silent = now - r.lastByteMicros;
+        // The reply has come; the line falling silent after it drains a copy or trailing bytes.
+        if (r.replyAt >= 0 && silent >= gap)
             return;
-        expected = length;
+        if (now >= deadline) {
+            const bool arriving = r.replyAt >= 0 || (r.scanned < r.length && silent < stillComing);
+            if (!arriving || now >= longest)
+                return;
+        }
+        pacer.step((now < deadline ? deadline : longest) - now);
     }
 }
 
+namespace {
+
+// What the reply read takes into the frame buffer: the reply; else a whole frame of the device asked
+// for something else; else what came that was no whole frame (cut short or damaged); else another
+// device's frame; else nothing.
+enum class Came { Reply, Other, Loose, Foreign, Nothing };
+
+// Counts the exchange just ended in the health of the device asked, and of the line.
+void noteReply(Context &ctx, Came came)
+{
+    const TransactionState &tx = ctx.tx;
+    const Reception &r = tx.rx;
+    if (r.address == 0)
+        return;
+    DeviceHealth &h = ctx.health[r.address];
+    switch (came) {
+    case Came::Reply:
+    case Came::Other:
+        if (tx.frame[1] & 0x80) {
+            ++h.exceptions;
+            return;
+        }
+        ++h.replies;
+        h.lastGoodMicros = ctx.pacer.nowMicros();
+        h.replyMicrosTotal += h.lastGoodMicros - tx.sentAtMicros;
+        h.replyMicrosWorst = std::max(h.replyMicrosWorst, h.lastGoodMicros - tx.sentAtMicros);
+        return;
+    case Came::Loose:
+        // Less than a frame by the deadline is a reply that did not come; a whole one, damaged.
+        if (tx.bytesReceived < (tx.bytesReceived >= 2 && (tx.frame[1] & 0x80) ? 5 : r.expected))
+            ++h.timeouts;
+        else
+            ++h.crcErrors;
+        return;
+    case Came::Foreign: // counted when it was passed over
+        return;
+    case Came::Nothing:
+        ++h.timeouts;
+        return;
+    }
+}
+
+} // namespace
+
 bool pollAndRead(Context &ctx)
 {
+    TransactionState &tx = ctx.tx;
+    Reception &r = tx.rx;
     const qint64 waiting = ctx.line.bytesWaiting();
-    if (waiting < 0) {
+    if (waiting < 0 || !receive(ctx, waiting)) {
         LineFailed(ctx);
         return false;
     }
-    ctx.tx.bytesReceived = quint8(waiting);
-    if (ctx.tx.bytesReceived == 0) {
-        NoteReply(ctx);
-        return true;
+    const Came came = r.replyAt >= 0                          ? Came::Reply
+                      : r.otherAt >= 0                        ? Came::Other
+                      : r.looseAt >= 0 || r.scanned < r.length ? Came::Loose
+                      : r.foreignAt >= 0                      ? Came::Foreign
+                                                              : Came::Nothing;
+    int at = 0;
+    int length = 0;
+    switch (came) {
+    case Came::Reply:
+        at = r.replyAt;
+        length = r.replyLength;
+        break;
+    case Came::Other:
+        at = r.otherAt;
+        length = r.otherLength;
+        break;
+    case Came::Loose:
+        at = r.looseAt >= 0 ? r.looseAt : r.scanned;
+        length = r.length - at;
+        break;
+    case Came::Foreign:
+        at = r.foreignAt;
+        length = r.foreignLength;
+        break;
+    case Came::Nothing:
+        break;
     }
-    ctx.tx.replyOutstanding = false;
-    const auto bytes = ctx.line.read(ctx.tx.bytesReceived);
-    if (!bytes) {
-        LineFailed(ctx);
-        return false;
+    tx.bytesReceived = quint8(std::min(length, 255));
+    std::copy_n(r.bytes.begin() + at, tx.bytesReceived, tx.frame.begin());
+    noteReply(ctx, came);
+    if (came == Came::Reply && r.address != 0) {
+        // Noise before the reply is the line's; copies, other frames and bytes after it are the device's.
+        if (r.noiseBytes > 0)
+            ctx.health[0].lateBytes += r.noiseBytes;
+        const qint64 late = r.lateBytes + (r.length - r.scanned) + (r.otherAt >= 0 ? r.otherLength : 0);
+        if (late > 0) {
+            ctx.health[r.address].lateBytes += late;
+            tx.lastLogLine = QStringLiteral("Linha: %1 bytes descartados junto da resposta do servo %2 ")
+                                 .arg(late)
+                                 .arg(ctx.machines.value(r.address)) +
+                             dateTimeText(ctx.clock.now());
+            AppendLogLine(ctx);
+        }
     }
-    std::copy(bytes->begin(), bytes->end(), ctx.tx.frame.begin());
-    NoteReply(ctx);
     return true;
 }
 

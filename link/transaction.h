@@ -49,21 +49,23 @@ inline const QString PortLostText = QStringLiteral(
 void LineFailed(Context &ctx);
 // The same, ending the exchange with PortError and the coded text.
 [[noreturn]] void PortLost(Context &ctx);
-// Discards both queues; throws PortError. Bytes still waiting belong to an earlier exchange (a
-// reply that came late): when the last request got no reply, a late one is waited for first, and
-// whatever is thrown away is logged, so it can never be read as the reply to the next request.
+// Discards both queues; throws PortError. Bytes still waiting belong to an earlier exchange: after
+// one that got no reply frame the line is first left to fall quiet (a late reply to finish), and
+// whatever is thrown away is counted and logged, so it can never be read as the reply to the next request.
 void purgePort(Context &ctx);
 // Writes the request in the frame buffer; throws PortError.
 void writeRequest(Context &ctx);
-// Waits at most ms for the reply the request expects.
+// Waits at most ms (beyond it only while a reply keeps coming) for the reply the request expects,
+// framing what comes: the reply is the whole frame of the device asked with the request's function
+// and length, or its exception. Other devices' frames, earlier replies and noise are passed over
+// while the wait goes on; once the reply has come the wait ends when the line falls silent.
 void waitForReply(Context &ctx, int ms);
-// Bytes received := bytes waiting (kept in 8 bits); that many are read over the frame buffer.
-// False when the port cannot be polled or read (LineFailed has then closed it).
+// Takes the reply into the frame buffer and bytes received: the framed reply, else what came (a
+// reply cut short or damaged, another frame of the device or another device's), else nothing.
+// Counts it in the health. False when the port cannot be polled or read (LineFailed has then closed it).
 bool pollAndRead(Context &ctx);
 // Same, throwing PortError on failure.
 void pollAndReadOrThrow(Context &ctx);
-// Counts the reply just read (or its absence) in the health of the device asked.
-void NoteReply(Context &ctx);
 // Purge; wait `preWriteMs`; write; wait at most `replyMs` for the reply; poll and read; wait `afterMs`.
 // Throws PortError when a step fails.
 void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs);

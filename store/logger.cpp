@@ -47,15 +47,7 @@ bool Collector::replyReader(int expectedLength)
     devlink::TransactionState &tx = ctx.tx;
     tx.crcError = 0;
     std::fill(tx.frame.begin(), tx.frame.begin() + 10, 0);
-    const qint64 waiting = ctx.line.bytesWaiting();
-    tx.bytesReceived = quint8(std::max<qint64>(waiting, 0));
-    const auto bytes = ctx.line.read(expectedLength);
-    if (waiting < 0 || !bytes)
-        devlink::PortLost(ctx);
-    std::copy(bytes->begin(), bytes->end(), tx.frame.begin());
-    if (!bytes->isEmpty())
-        tx.replyOutstanding = false;
-    devlink::NoteReply(ctx);
+    devlink::pollAndReadOrThrow(ctx);
 
     const bool status = tx.lastRegister == devlink::reg::LoggerStatus;
     const bool block = tx.lastRegister >= LoggerState::FirstBlockRegister && tx.lastRegister <= LoggerState::LastBlockRegister;
@@ -66,7 +58,9 @@ bool Collector::replyReader(int expectedLength)
         LogDeviceError(ctx, DeviceError::ByteCount);
     if (devlink::replyCrc(tx) != 0) {
         tx.crcError = 1;
-        LogDeviceError(ctx, DeviceError::Crc);
+        // A device that did not answer is not also a damaged reply.
+        if (tx.bytesReceived >= 4)
+            LogDeviceError(ctx, DeviceError::Crc);
         ctx.panel.setProgressColour(devlink::Panel::Red);
         logger.blockFailed = true;
         return false;

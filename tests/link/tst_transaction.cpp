@@ -37,7 +37,6 @@ public:
         m_taken += int(out.size());
         return out;
     }
-    std::optional<QByteArray> peek(qint64 n) override { return m_reply.mid(m_taken, std::min<qint64>(n, bytesWaiting())); }
     QString errorString() const override { return {}; }
     devlink::LineSettings settings() const override { return {19200, devlink::Parity::None, 1}; }
     bool overNetwork() const override { return network; }
@@ -211,17 +210,42 @@ private slots:
         QVERIFY2(took < 20000 + 19500 + 10000, qPrintable(QString::number(took)));
     }
 
-    void atMost255BytesAreTaken()
+    // Bytes after a whole reply are drained as the device's late bytes and cost it nothing; with no
+    // whole reply among them, at most 255 are judged.
+    void trailingBytesAfterAReply_data()
     {
+        QTest::addColumn<bool>("badCrc");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<qint64>("lateBytes");
+        QTest::addColumn<qint64>("crcErrors");
+        QTest::newRow("intact acknowledgement, 252 bytes after it")
+            << false << 8 << QStringList{"Linha: 252 bytes descartados junto da resposta do servo Prensa 3 14/12/2026 09:05:30"}
+            << qint64(252) << qint64(0);
+        QTest::newRow("damaged acknowledgement, 252 bytes after it") << true << 255 << QStringList{CrcLine} << qint64(0)
+                                                                     << qint64(1);
+    }
+    void trailingBytesAfterAReply()
+    {
+        QFETCH(bool, badCrc);
+        QFETCH(int, received);
+        QFETCH(QStringList, log);
+        QFETCH(qint64, lateBytes);
+        QFETCH(qint64, crcErrors);
         SimBench b;
-        b.net.addDevice(3).misbehaviour().extraBytes = QByteArray(252, '\x55'); // 8 + 252 = 260 waiting
+        sim::Misbehaviour &m = b.net.addDevice(3).misbehaviour();
+        m.extraBytes = QByteArray(252, '\x55'); // 8 + 252 = 260 waiting
+        m.badCrc = badCrc;
         b.select({3});
         WriteRegisters(b.ctx, 1, 40, 1);
         b.net.advance(400000); // all 260 are in
         ReplyCheck(b.ctx);
-        QCOMPARE(int(b.ctx.tx.bytesReceived), 4);
-        QCOMPARE(b.line.bytesWaiting(), qint64(256));
-        QCOMPARE(b.logLines().first(), NoReplyLine);
+        QCOMPARE(int(b.ctx.tx.bytesReceived), received);
+        QCOMPARE(b.line.bytesWaiting(), qint64(0));
+        QCOMPARE(b.logLines(), log);
+        QCOMPARE(b.ctx.health.value(3).lateBytes, lateBytes);
+        QCOMPARE(b.ctx.health.value(3).crcErrors, crcErrors);
+        QCOMPARE(b.info.edit(2), QStringLiteral("End Servo =3Func =16 "));
     }
 
     void broadcastWriteGetsNoReply()

@@ -239,8 +239,8 @@ private slots:
         b.collector.CollectionRun();
         QCOMPARE(b.rows(), (QStringList{"1 Prensa 1 Hoff 08:00:00 2026-12-14 1 0",
                                         "3 Prensa 3 Hoff 08:00:00 2026-12-14 1 12"}));
-        QCOMPARE(b.logLines(), (QStringList{"Servo Torno 2 Nao responde ou esta desligada 14/12/2026 09:05:30",
-                                            "Servo Torno 2 Erro de CRC 14/12/2026 09:05:30"}));
+        // A device that did not answer is not also logged as a damaged reply.
+        QCOMPARE(b.logLines(), QStringList{"Servo Torno 2 Nao responde ou esta desligada 14/12/2026 09:05:30"});
         QCOMPARE(b.prompts.shown,
                  (QStringList{"Dados mantidos no servo, colete novamente: Torno 2 (2)", "Erro ao coletar dados"}));
         QCOMPARE(b.net.device(2)->logger(), TwoWorkOffs.left(7));

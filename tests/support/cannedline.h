@@ -27,7 +27,6 @@ public:
         m_waiting.remove(0, out.size());
         return out;
     }
-    std::optional<QByteArray> peek(qint64 n) override { return m_waiting.left(n); }
     QString errorString() const override { return {}; }
     devlink::LineSettings settings() const override { return {}; }
 
