@@ -37,15 +37,15 @@ QString hourMeterText(const devlink::HourMeter &meter, bool hundredths)
     return QString::number(meter.hours) + QLatin1Char(':') + two(meter.minutes) + QLatin1Char(':') + two(meter.seconds);
 }
 
-void ShowHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Table &geral)
+bool ShowHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Table &geral)
 {
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W26"));
-        return;
+        return false;
     }
     if (ctx.selection.text == QLatin1String("0")) {
         ctx.prompts.message(QStringLiteral("Endereco zero nao e valido para esta operacao. W27"));
-        return;
+        return false;
     }
     const bool read = devlink::ReadHourMeters(ctx);
     // Bits left by an earlier exchange also end here once, and are cleared for the next read.
@@ -54,7 +54,7 @@ void ShowHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Tabl
         for (const QString &box : TimeBoxes)
             ctx.panel.setText(box, QStringLiteral("00:00:00"));
         ctx.panel.setText(QStringLiteral("teData"), QString());
-        return;
+        return read;
     }
     const bool hundredths = ctx.options.hCentesimal;
     const QStringList captions =
@@ -71,6 +71,7 @@ void ShowHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Tabl
     ctx.panel.setText(QStringLiteral("Edit10"), QString::number(ctx.readings.energizedShown));
     maintenance.update(ctx, read);
     showResetDate(ctx, geral, ctx.selection.current());
+    return true;
 }
 
 void ResetHourMeters(devlink::Context &ctx, Maintenance &maintenance, store::Table &geral)

@@ -19,7 +19,7 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     // The main window comes first: the others rely on the paths and settings it restores.
     m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, m_maintenance, m_faults,
                                        std::move(ports));
-    m_collector.hourMeterCommand = [this] { analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
+    m_collector.hourMeterCommand = [this] { return analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
     m_line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(m_ctx, error); });
     m_qtPrompts.setParent(m_form1.get());
     m_qtPrompts.setGuard(&m_ctx.guard);

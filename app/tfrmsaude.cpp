@@ -20,7 +20,8 @@ const QStringList Headings = {QStringLiteral("Endereco"),          QStringLitera
                               QStringLiteral("Sem\nresposta"),     QStringLiteral("Erro\nCRC"),
                               QStringLiteral("Outro\nendereco"),   QStringLiteral("Excecao"),
                               QStringLiteral("Bytes\natrasados"),  QStringLiteral("Ultima resposta\nboa"),
-                              QStringLiteral("Media ms"),          QStringLiteral("Pior ms")};
+                              QStringLiteral("Media ms"),          QStringLiteral("Pior ms"),
+                              QStringLiteral("Repeticoes"),        QStringLiteral("Valores\nfaltando")};
 
 // A reply time to a tenth of a millisecond, always with its decimal: 27,0 beside 27,5.
 QString milliseconds(double ms)
@@ -65,7 +66,7 @@ void TfrmSaude::refresh()
         const devlink::DeviceHealth &h = it.value();
         const QDateTime lastGood = devlink::lastGoodAt(h, now, nowMicros);
         const QStringList cells = {QString::number(it.key()),
-                                   m_ctx.machines.value(it.key()),
+                                   it.key() == 0 ? QStringLiteral("Linha") : m_ctx.machines.value(it.key()),
                                    QString::number(h.requests),
                                    QString::number(h.replies),
                                    QString::number(h.timeouts),
@@ -75,7 +76,9 @@ void TfrmSaude::refresh()
                                    QString::number(h.lateBytes),
                                    lastGood.isValid() ? devlink::dateTimeText(lastGood) : QString(),
                                    milliseconds(h.meanReplyMs()),
-                                   milliseconds(h.worstReplyMs())};
+                                   milliseconds(h.worstReplyMs()),
+                                   QString::number(h.retries),
+                                   QString::number(h.missingValues)};
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = m_table->item(row, column);
             if (!item)

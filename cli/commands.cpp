@@ -120,7 +120,11 @@ public:
     void finish()
     {
         QJsonArray stats;
-        for (const int address : m_addresses) {
+        // What belongs to no device (bytes on the line before any request, noise) is the line's, address 0.
+        QList<int> addresses = m_addresses;
+        if (m_ctx.health.contains(0))
+            addresses.prepend(0);
+        for (const int address : addresses) {
             if (!m_report.stats)
                 break;
             const devlink::DeviceHealth h = m_ctx.health.value(quint8(address));
@@ -128,7 +132,8 @@ public:
             if (!m_report.json) {
                 printLine(stdout, QStringLiteral("%1\t%2\t%3")
                                       .arg(address)
-                                      .arg(m_ctx.machines.value(address), devlink::healthText(h)));
+                                      .arg(address == 0 ? QStringLiteral("Linha") : m_ctx.machines.value(address),
+                                           devlink::healthText(h)));
                 continue;
             }
             stats.append(QJsonObject{{"address", address},
@@ -139,6 +144,8 @@ public:
                                      {"foreign", h.foreign},
                                      {"exceptions", h.exceptions},
                                      {"lateBytes", h.lateBytes},
+                                     {"retries", h.retries},
+                                     {"missingValues", h.missingValues},
                                      {"lastGood", lastGood.isValid() ? lastGood.toString(Qt::ISODate) : QString()},
                                      {"meanReplyMs", h.meanReplyMs()},
                                      {"worstReplyMs", h.worstReplyMs()}});
@@ -198,18 +205,25 @@ int collect(Session &session, const QList<int> &addresses, const Report &output)
                                     : run.unconfirmed.contains(a) ? QStringLiteral("unconfirmed")
                                     : run.kept.contains(a)        ? QStringLiteral("kept")
                                                                   : QString();
-            if (!released)
+            // Rows stored without a value that could not be read are no complete collection.
+            const QStringList missing = run.missing.value(a);
+            if (!released || !missing.isEmpty())
                 status = DeviceFailed;
+            QJsonObject fields{{"address", address},
+                               {"name", ctx.machines.value(address)},
+                               {"rows", rows.value(address)},
+                               {"outcome", outcome}};
+            if (!missing.isEmpty())
+                fields.insert(QStringLiteral("missing"), QJsonArray::fromStringList(missing));
             if (!outcome.isEmpty())
                 lines.device(QStringLiteral("%1\t%2\t%3\t%4")
-                                 .arg(address)
-                                 .arg(ctx.machines.value(address))
-                                 .arg(rows.value(address))
-                                 .arg(outcome),
-                             QJsonObject{{"address", address},
-                                         {"name", ctx.machines.value(address)},
-                                         {"rows", rows.value(address)},
-                                         {"outcome", outcome}});
+                                     .arg(address)
+                                     .arg(ctx.machines.value(address))
+                                     .arg(rows.value(address))
+                                     .arg(outcome) +
+                                 (missing.isEmpty() ? QString()
+                                                    : QStringLiteral("\tfaltam ") + missing.join(QStringLiteral(", "))),
+                             fields);
         }
         lines.finish();
         return status;

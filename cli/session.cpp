@@ -46,7 +46,7 @@ bool Session::prepareCollection()
     if (const auto autoClear = app::prepareCollectedTable(ctx, settings, collected))
         collector.autoClear = *autoClear;
     maintenance.open(prompts);
-    collector.hourMeterCommand = [this] { analysis::ShowHourMeters(ctx, maintenance, geral); };
+    collector.hourMeterCommand = [this] { return analysis::ShowHourMeters(ctx, maintenance, geral); };
     return prompts.shown().size() == before;
 }
 

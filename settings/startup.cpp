@@ -38,6 +38,8 @@ QStringList serialPortNames(const QStringList &extra, QStringList system)
 
 namespace {
 
+constexpr int DefaultReadRetries = 1;
+
 // Settings part of the creation step; false when the file or a key is missing or not a number, or
 // the file cannot be written (then its own message has been shown).
 bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &view, const QString &databaseFolder,
@@ -65,6 +67,11 @@ bool restoreSettings(devlink::Context &ctx, Settings &settings, StartupView &vie
     if (const auto networkMs = config->number(QStringLiteral("RedeMs"));
         networkMs && *networkMs >= 0 && *networkMs <= std::numeric_limits<int>::max())
         ctx.networkMs = int(*networkMs);
+
+    // Optional: how often a failed read of a collection is asked again before the device is given up.
+    ctx.readRetries = DefaultReadRetries;
+    if (const auto retries = config->number(QStringLiteral("Tentativas")); retries && *retries >= 0 && *retries <= 10)
+        ctx.readRetries = int(*retries);
 
     // Optional: files written before the central database existed do not have it.
     if (const auto sync = config->number(QStringLiteral("SincCentral")))

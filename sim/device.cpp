@@ -140,8 +140,18 @@ std::optional<Reply> Device::hear(const QByteArray &frame)
     bytes += m_misbehaviour.extraBytes;
     if (m_misbehaviour.shortReply > 0)
         bytes.truncate(m_misbehaviour.shortReply);
-    return Reply{bytes, m_processingMicros + m_misbehaviour.delayMicros,
-                 m_misbehaviour.byteGapMicros};
+    Reply reply{bytes, m_processingMicros + m_misbehaviour.delayMicros, m_misbehaviour.byteGapMicros};
+    reply.held = m_misbehaviour.held;
+    if (m_misbehaviour.repeatGapMicros >= 0) {
+        // The copy follows after the gap: a piece boundary at the end of the first.
+        reply.bytes += bytes;
+        reply.chunkBytes = int(bytes.size());
+        reply.chunkGapMicros = m_misbehaviour.repeatGapMicros;
+    } else {
+        reply.chunkBytes = m_misbehaviour.chunkBytes;
+        reply.chunkGapMicros = m_misbehaviour.chunkGapMicros;
+    }
+    return reply;
 }
 
 QByteArray Device::execute(const QByteArray &frame, bool broadcast)

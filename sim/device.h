@@ -31,6 +31,10 @@ struct Misbehaviour {
     int otherAddress = -1;     // 0..255: the reply carries this address (with a valid CRC)
     qint64 byteGapMicros = 0;  // silence between reply characters
     qint64 delayMicros = 0;    // processing time added before the reply
+    int chunkBytes = 0;        // when above 0, the reply goes out in pieces of this many bytes...
+    qint64 chunkGapMicros = 0; // ...with this silence between them
+    qint64 repeatGapMicros = -1; // 0 or above: the reply goes out twice, this long apart
+    bool held = false;         // the reply is held back and goes out glued before the next reply on the line
     int healthyRequests = 0;   // requests to this device served normally before the above starts
     // When 0 or above, only requests of this function / to this start register misbehave; the
     // others are served normally (a release that is never heard, an exception to one read).
@@ -43,6 +47,15 @@ struct Reply {
     QByteArray bytes;
     qint64 delayMicros = 0;    // from the end of the 3.5-character silence to the first start bit
     qint64 byteGapMicros = 0;  // silence between characters
+    int chunkBytes = 0;        // when above 0, a silence of chunkGapMicros after every this many bytes
+    qint64 chunkGapMicros = 0;
+    bool held = false;         // goes out only glued before the next reply on the line
+
+    // When the i-th byte's last stop bit has passed, counted from the reply's first start bit.
+    qint64 byteEndMicros(int i, qint64 charMicros) const
+    {
+        return (i + 1) * charMicros + i * byteGapMicros + (chunkBytes > 0 ? i / chunkBytes * chunkGapMicros : 0);
+    }
 };
 
 // One MX-427x: Modbus RTU slave, hour meters, pieces counter, relay and event logger.

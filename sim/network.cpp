@@ -1,6 +1,7 @@
 #include "sim/network.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sim {
 
@@ -99,13 +100,24 @@ void Network::finishFrame()
     for (const Reply &reply : hear(frame.bytes, frame.settings)) {
         if (reply.bytes.isEmpty())
             continue;
+        if (reply.held) {
+            m_held += reply.bytes;
+            continue;
+        }
         const qint64 start = nowMicros() + reply.delayMicros;
+        // A held reply goes out at once before this one, as one burst.
+        const QByteArray held = std::exchange(m_held, QByteArray());
         qint64 end = start;
+        for (int i = 0; i < held.size(); ++i) {
+            end = start + (i + 1) * charTime;
+            m_incoming.emplace_back(end, held[i]);
+        }
+        const qint64 own = end;
         for (int i = 0; i < reply.bytes.size(); ++i) {
-            end = start + (i + 1) * charTime + i * reply.byteGapMicros;
+            end = own + reply.byteEndMicros(i, charTime);
             m_incoming.emplace_back(end, reply.bytes[i]);
         }
-        m_wire.append({WireFrame::Slave, start, end, reply.bytes});
+        m_wire.append({WireFrame::Slave, start, end, held + reply.bytes});
     }
     std::stable_sort(m_incoming.begin(), m_incoming.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });

@@ -74,6 +74,7 @@ private:
     std::optional<PendingFrame> m_frame;
     qint64 m_transmitterFree = 0;
     std::deque<std::pair<qint64, char>> m_incoming; // arrival time, byte; in arrival order
+    QByteArray m_held; // replies held back, to go out before the next one
     QList<WireFrame> m_wire;
 };
 

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -230,14 +231,23 @@ void PtyServer::answer(const QByteArray &frame, qint64 heardAt)
     if (m_trace)
         std::fprintf(stderr, "-> %s\n", frame.toHex(' ').constData());
     for (const Reply &reply : m_network.hear(frame, settings)) {
+        if (reply.held) {
+            m_held += reply.bytes;
+            continue;
+        }
         const qint64 start = heardAt + charTime * 7 / 2 + reply.delayMicros;
+        // A held reply goes out in one write just before this one.
+        const QByteArray held = std::exchange(m_held, QByteArray());
+        sleepUntil(start);
+        if (!held.isEmpty() && ::write(out, held.constData(), size_t(held.size())) != held.size())
+            break;
         for (int i = 0; i < reply.bytes.size(); ++i) {
-            sleepUntil(start + (i + 1) * charTime + i * reply.byteGapMicros);
+            sleepUntil(start + reply.byteEndMicros(i, charTime));
             if (::write(out, reply.bytes.constData() + i, 1) != 1)
                 break;
         }
         if (m_trace)
-            std::fprintf(stderr, "<- %s\n", reply.bytes.toHex(' ').constData());
+            std::fprintf(stderr, "<- %s\n", (held + reply.bytes).toHex(' ').constData());
     }
 }
 

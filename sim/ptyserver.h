@@ -48,6 +48,7 @@ private:
     std::optional<devlink::LineSettings> m_box;
     int m_dropAfter = 0;
     int m_heard = 0;
+    QByteArray m_held; // replies held back, to go out before the next one
     QString m_slavePath;
     QElapsedTimer m_real;
 };

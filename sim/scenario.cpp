@@ -129,8 +129,8 @@ QString readLine(QStringList w, Scenario::DeviceSetup *&device,
             w.resize(w.size() - 2);
         }
         const QString kind = w[2];
-        if (kind == "off" || kind == "bad-crc") {
-            (kind == "off" ? m.switchedOff : m.badCrc) = true;
+        if (kind == "off" || kind == "bad-crc" || kind == "hold") {
+            (kind == "off" ? m.switchedOff : kind == "bad-crc" ? m.badCrc : m.held) = true;
             return {};
         }
         if (w.size() != 4)
@@ -138,6 +138,16 @@ QString readLine(QStringList w, Scenario::DeviceSetup *&device,
         if (kind == "extra") {
             m.extraBytes = QByteArray::fromHex(w[3].toLatin1());
             return m.extraBytes.isEmpty() ? "extra needs hexadecimal bytes" : QString();
+        }
+        if (kind == "split") {
+            const QStringList piece = w[3].split(':');
+            const auto bytes = piece.size() == 2 ? number(piece[0], 1, 255) : std::nullopt;
+            const auto gap = piece.size() == 2 ? number(piece[1], 0, 10000000) : std::nullopt;
+            if (!bytes || !gap)
+                return "split needs BYTES:MICROS";
+            m.chunkBytes = int(*bytes);
+            m.chunkGapMicros = *gap;
+            return {};
         }
         const auto value = number(w[3], 0, 10000000);
         if (!value)
@@ -152,6 +162,8 @@ QString readLine(QStringList w, Scenario::DeviceSetup *&device,
             m.byteGapMicros = *value;
         else if (kind == "delay")
             m.delayMicros = *value;
+        else if (kind == "repeat")
+            m.repeatGapMicros = *value;
         else
             return "unknown misbehaviour " + kind;
         return {};

@@ -22,6 +22,25 @@ void Collector::logKept()
     devlink::AppendLogLine(ctx);
 }
 
+bool Collector::retried(const QString &what, const std::function<bool()> &read)
+{
+    devlink::Context &ctx = m_ctx;
+    for (int attempt = 0;; ++attempt) {
+        const quint8 bits = ctx.tx.errorBits;
+        if (read())
+            return true;
+        if (attempt >= ctx.readRetries || !ctx.line.isOpen())
+            return false;
+        ctx.tx.errorBits = bits;
+        ctx.tx.crcError = 0;
+        const quint8 address = ctx.selection.current();
+        ++ctx.health[address].retries;
+        ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) + QLatin1Char(' ') + what +
+                             QStringLiteral(": falhou, pedido repetido ") + devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
+    }
+}
+
 Collector::DeviceOutcome Collector::collectDevice()
 {
     devlink::Context &ctx = m_ctx;
@@ -37,7 +56,7 @@ Collector::DeviceOutcome Collector::collectDevice()
         logKept();
         return DeviceOutcome::Kept;
     }
-    m_noPieces = !devlink::ReadPiecesCounter(ctx);
+    m_noPieces = !retried(QStringLiteral("Leitura do contador"), [&ctx] { return devlink::ReadPiecesCounter(ctx); });
     const QSqlDatabase db = m_collected.db();
     DeviceState state = m_collected.isOpen() ? readDeviceState(db, address) : DeviceState();
     // A download stored before whose release the device never confirmed: when this one begins with
@@ -59,6 +78,8 @@ Collector::DeviceOutcome Collector::collectDevice()
     decoder.dateText = state.lastDate;
     const qint32 workOffNumber = decoder.workOffNumber;
     const QList<EventRow> rows = Decode(stored);
+    if (m_noPieces && !rows.isEmpty())
+        m_missing.prepend(QStringLiteral("Contador"));
     state.lastDate = decoder.dateText;
     state.pendingBytes = length;
     state.pendingDigest = downloadDigest(logger.buffer.data(), length);
@@ -67,6 +88,17 @@ Collector::DeviceOutcome Collector::collectDevice()
         decoder.workOffNumber = workOffNumber;
         logKept();
         return DeviceOutcome::Kept;
+    }
+    if (!m_missing.isEmpty()) {
+        // The rows are in the file without these values: the operator must hear of it, not find
+        // out from the figures.
+        m_run.missing.insert(address, m_missing);
+        ctx.health[address].missingValues += m_missing.size();
+        ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) +
+                             QStringLiteral(" Dados gravados sem os valores nao lidos: ") +
+                             m_missing.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
     }
     const bool released = Release();
     ctx.panel.advanceProgress(3);
@@ -159,6 +191,17 @@ RunResult Collector::CollectionRun()
         const QString text = QStringLiteral("Liberacao do datalogger nao confirmada: ") + named(result.unconfirmed);
         ctx.info.setLabel(3, QStringLiteral("Info"));
         ctx.info.setEdit(3, text);
+        if (ctx.options.mensagem)
+            ctx.prompts.message(text);
+    }
+    if (!result.missing.isEmpty()) {
+        QStringList devices;
+        for (auto it = result.missing.cbegin(); it != result.missing.cend(); ++it)
+            devices << named({it.key()}) + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+        const QString text = QStringLiteral("Valores nao lidos, dados gravados sem eles: ") +
+                             devices.join(QStringLiteral("; ")) + QStringLiteral(". W074");
+        ctx.info.setLabel(3, QStringLiteral("Info"));
+        ctx.info.setEdit(3, result.unconfirmed.isEmpty() ? text : ctx.info.edit(3) + QStringLiteral(" | ") + text);
         if (ctx.options.mensagem)
             ctx.prompts.message(text);
     }

@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -57,6 +59,9 @@ struct RunResult {
     QList<quint8> released;    // stored, and the device confirmed it freed them
     QList<quint8> unconfirmed; // stored, but the device never confirmed the release: it may still hold them
     QList<quint8> kept;        // not stored: the device keeps its data for the next collection
+    // Stored, but these values could not be read: their columns (Contador, TotPulso, TrabOn, TOff,
+    // TEnerg, HTotal) stay empty or hold the hour meters' zeros.
+    QMap<quint8, QStringList> missing;
 
     // The devices whose rows went into the table.
     QList<quint8> stored() const { return released + unconfirmed; }
@@ -70,8 +75,9 @@ class Collector {
 public:
     Collector(devlink::Context &ctx, Table &collected) : m_ctx(ctx), m_collected(collected) {}
 
-    // The hour-meter display command, run by the summary stamp exactly as its button does.
-    std::function<void()> hourMeterCommand;
+    // The hour-meter display command, run by the summary stamp exactly as its button does; true
+    // when its read got an intact reply.
+    std::function<bool()> hourMeterCommand;
     // Called after every collection run that went to the devices, also one a lost port ended.
     std::function<void()> runEnded;
     // The "salvar, apagar e iniciar referencia" option of the data-logger table window.
@@ -113,6 +119,12 @@ public:
 private:
     // True when the reply was this device's own, whole and intact.
     bool replyReader(int expectedLength);
+    bool statusExchange();
+    // Runs the read `read` of the current device again while it fails, as often as the settings
+    // allow (never once the port is gone); each repetition is logged as the step `what` and counted
+    // in the device's health. The error bits of a try that is repeated do not count. True when a try
+    // succeeded.
+    bool retried(const QString &what, const std::function<bool()> &read);
     enum class DeviceOutcome { Released, Unconfirmed, Kept };
     DeviceOutcome collectDevice();
     void assembleRecord(QList<EventRow> &rows);
@@ -130,6 +142,7 @@ private:
     int m_undated = 0;      // records this download stores without a date...
     int m_firstUndated = 0; // ...from this offset on
     bool m_noPieces = false; // this device's pieces count could not be read: its rows get none
+    QStringList m_missing;   // the values this device's rows lack, for the run's report
     quint8 m_runErrorBits = 0; // device error bits of the collection run in progress
     RunResult m_run;
     mutable qint64 m_stampSecs = -1;

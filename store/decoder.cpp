@@ -127,6 +127,7 @@ QList<EventRow> Collector::Decode(int storedBytes)
     QList<EventRow> rows;
     m_storedBytes = storedBytes;
     m_undated = 0;
+    m_missing.clear();
     DecoderState &d = decoder;
     // Never past what this download stored, whatever count the device gave.
     const int stored = std::min<int>(logger.downloadCounter, LoggerState::BufferSize);
@@ -172,25 +173,40 @@ void Collector::summaryStamp(QList<EventRow> &rows)
         rows << newRow(QString());
     EventRow &last = rows.last();
     const EventRow stamp = newRow(QString());
+    // A total is stored only from this device's own intact reply, never a byte of a failed one.
+    const auto readTotal = [&ctx, this](quint16 reg, const QString &what) {
+        return retried(what, [&ctx, reg, &what] {
+            devlink::ReadRegisters(ctx, reg, 2);
+            return devlink::AcceptReadReply(ctx, what, 4);
+        });
+    };
     if (ctx.options.atualizaContador) {
-        devlink::ReadRegisters(ctx, devlink::reg::PulseTotaliser, 2);
+        const bool totalRead = readTotal(devlink::reg::PulseTotaliser, QStringLiteral("Leitura do totalizador de pulsos"));
         last.nomeServo = stamp.nomeServo;
         last.endereco = stamp.endereco;
         last.contador = stamp.contador;
-        // A total is stored only from this device's own intact reply, never a byte of a failed one.
         last.totPulso.reset();
-        if (devlink::AcceptReadReply(ctx, QStringLiteral("Leitura do totalizador de pulsos"), 4))
+        if (totalRead)
             last.totPulso = devlink::registerValue(ctx.tx);
+        else
+            m_missing << QStringLiteral("TotPulso");
         last.dataTx = stamp.dataTx;
         last.horaTx = stamp.horaTx;
     }
     if (ctx.options.horimetros) {
         // The hour-meter command clears the error bits it judges; the run's report still needs them.
         m_runErrorBits |= ctx.tx.errorBits;
+        // After an earlier error of this device the boxes show zeros whatever the read gives, so only
+        // a read on a clean slate is worth repeating.
+        bool shown = false;
         if (hourMeterCommand)
-            hourMeterCommand();
-        devlink::ReadRegisters(ctx, devlink::reg::HourTotaliser, 2);
-        const bool totalRead = devlink::AcceptReadReply(ctx, QStringLiteral("Leitura do totalizador de horas"), 4);
+            shown = ctx.tx.errorBits == 0 ? retried(QStringLiteral("Leitura dos horimetros"), hourMeterCommand)
+                                          : (hourMeterCommand(), false);
+        if (!shown)
+            m_missing << QStringLiteral("TrabOn") << QStringLiteral("TOff") << QStringLiteral("TEnerg");
+        const bool totalRead = readTotal(devlink::reg::HourTotaliser, QStringLiteral("Leitura do totalizador de horas"));
+        if (!totalRead)
+            m_missing << QStringLiteral("HTotal");
         const quint32 total = devlink::registerValue(ctx.tx);
         ctx.pacer.wait(20);
         last.nomeServo = stamp.nomeServo;

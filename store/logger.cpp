@@ -24,7 +24,13 @@ bool Collector::StatusRead()
     if (address != logger.lastStatusAddress)
         decoder.workOffNumber = 0;
     logger.lastStatusAddress = address;
-    devlink::buildReadFrame(ctx.tx, address, devlink::reg::LoggerStatus, 1);
+    return retried(QStringLiteral("Leitura do datalogger"), [this] { return statusExchange(); });
+}
+
+bool Collector::statusExchange()
+{
+    devlink::Context &ctx = m_ctx;
+    devlink::buildReadFrame(ctx.tx, ctx.selection.current(), devlink::reg::LoggerStatus, 1);
     logger.expectedLength = 7;
     if (!devlink::openPort(ctx)) {
         ctx.prompts.message(QStringLiteral("Porta nao reconhecida ou nao existe . Se o conversor USB estiver ligado "
@@ -124,36 +130,50 @@ Outcome Collector::Download()
     logger.downloadCounter = 0;
     // The bar runs through the status read, every block, the counter read and the release.
     ctx.panel.setProgressMaximum(int(40 + 60 * (fullBlocks + (remainder ? 1 : 0)) + 3));
+    const auto blockRead = [&] {
+        return QStringLiteral("Bloco do datalogger no registro %1").arg(start);
+    };
+    bool portMissing = false;
     for (quint32 block = 0; block < fullBlocks && !logger.blockFailed; ++block) {
         logger.blockQuantity = devlink::reg::LoggerBlock;
-        devlink::BuildReadRequest(ctx, start, devlink::reg::LoggerBlock);
-        if (!devlink::openPort(ctx)) {
-            ctx.prompts.message(QStringLiteral(
-                "Porta nao encontrada. Se o cabo USB estiver ligado, feche o programa e abra novamente. E017"));
+        retried(blockRead(), [&] {
+            logger.blockFailed = false;
+            devlink::BuildReadRequest(ctx, start, devlink::reg::LoggerBlock);
+            if (!devlink::openPort(ctx)) {
+                ctx.prompts.message(QStringLiteral(
+                    "Porta nao encontrada. Se o cabo USB estiver ligado, feche o programa e abra novamente. E017"));
+                portMissing = true;
+                return false;
+            }
+            devlink::purgePort(ctx);
+            ctx.pacer.waitForQuiet(ctx.line, 10);
+            devlink::writeRequest(ctx);
+            for (int i = 0; i < 3; ++i) {
+                devlink::waitForReply(ctx, 200);
+                ctx.panel.advanceProgress(10);
+            }
+            const bool read = replyReader(255);
+            ctx.pacer.waitForQuiet(ctx.line, 50);
+            return read;
+        });
+        if (portMissing)
             return Outcome::Skipped;
-        }
-        devlink::purgePort(ctx);
-        ctx.pacer.waitForQuiet(ctx.line, 10);
-        devlink::writeRequest(ctx);
-        for (int i = 0; i < 3; ++i) {
-            devlink::waitForReply(ctx, 200);
-            ctx.panel.advanceProgress(10);
-        }
-        replyReader(255);
-        ctx.pacer.waitForQuiet(ctx.line, 50);
         start += devlink::reg::LoggerBlock;
         logger.downloadCounter += 250;
     }
     if (remainder != 0 && !logger.blockFailed) {
         logger.blockQuantity = quint8(remainder);
         logger.expectedLength = int(2 * remainder + 5);
-        devlink::BuildReadRequest(ctx, start, quint8(remainder));
-        devlink::openPortOrThrow(ctx);
-        devlink::purgePort(ctx);
-        ctx.pacer.waitForQuiet(ctx.line, 10);
-        devlink::writeRequest(ctx);
-        devlink::waitForReply(ctx, 600);
-        replyReader(logger.expectedLength);
+        retried(blockRead(), [&] {
+            logger.blockFailed = false;
+            devlink::BuildReadRequest(ctx, start, quint8(remainder));
+            devlink::openPortOrThrow(ctx);
+            devlink::purgePort(ctx);
+            ctx.pacer.waitForQuiet(ctx.line, 10);
+            devlink::writeRequest(ctx);
+            devlink::waitForReply(ctx, 600);
+            return replyReader(logger.expectedLength);
+        });
         logger.downloadCounter += qint32(2 * remainder);
         ctx.info.setEdit(2, QString::number(ctx.tx.requestLength));
     }

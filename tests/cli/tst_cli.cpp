@@ -517,7 +517,9 @@ private slots:
         QCOMPARE(stats.size(), 3);
         QCOMPARE(stats[0]["requests"].toInt(), 4);
         QCOMPARE(stats[0]["replies"].toInt(), 4);
-        QCOMPARE(stats[1]["timeouts"].toInt(), 1);
+        // The switched-off device's status read is asked twice (one repetition by default).
+        QCOMPARE(stats[1]["timeouts"].toInt(), 2);
+        QCOMPARE(stats[1]["retries"].toInt(), 1);
         QCOMPARE(stats[1]["replies"].toInt(), 0);
         QVERIFY(!stats[0]["lastGood"].toString().isEmpty());
     }

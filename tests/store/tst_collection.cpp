@@ -276,7 +276,7 @@ private slots:
         store::Table geral(QStringLiteral("Geral"));
         QVERIFY(geral.open(b.dir.filePath(QStringLiteral("collected.sqlite"))));
         analysis::Maintenance maintenance;
-        b.collector.hourMeterCommand = [&] { analysis::ShowHourMeters(b.ctx, maintenance, geral); };
+        b.collector.hourMeterCommand = [&] { return analysis::ShowHourMeters(b.ctx, maintenance, geral); };
         b.ctx.options.horimetros = true;
         b.ctx.options.coletaIndividual = true;
         b.ctx.options.mensagem = true;

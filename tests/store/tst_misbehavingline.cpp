@@ -187,6 +187,7 @@ private slots:
             rows << q.value(0).toString() + ' ' + q.value(1).toString() + ' ' + q.value(2).toString();
         QCOMPARE(rows, (QStringList{"1 1234 -", "1 1234 1234", "2 - -", "2 - 0"}));
         QVERIFY(b.logLines().contains(QStringLiteral("Servo Torno 2 Nao responde ou esta desligada 14/12/2026 09:05:30")));
+        QCOMPARE(b.collector.lastRun().missing, (QMap<quint8, QStringList>{{2, {"Contador"}}}));
 
         CollectBench e;
         e.ctx.options.atualizaContador = true;
@@ -199,7 +200,10 @@ private slots:
         t.exec(QStringLiteral("SELECT count(*) FROM tbHorimetro WHERE TotPulso IS NOT NULL"));
         QVERIFY(t.next());
         QCOMPARE(t.value(0).toInt(), 0);
-        QCOMPARE(e.logLines(), QStringList{"Servo Prensa 3 Leitura do totalizador de pulsos: excecao 2 14/12/2026 09:05:30"});
+        QCOMPARE(e.logLines(), (QStringList{"Servo Prensa 3 Leitura do totalizador de pulsos: excecao 2 14/12/2026 09:05:30",
+                                            "Servo Prensa 3 Dados gravados sem os valores nao lidos: TotPulso 14/12/2026 "
+                                            "09:05:30"}));
+        QCOMPARE(e.collector.lastRun().missing.value(3), QStringList{"TotPulso"});
     }
 
     // Time records at the head of a download take the date the device's last stored download ended
