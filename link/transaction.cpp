@@ -376,9 +376,11 @@ void waitForReply(Context &ctx, int ms)
     const qint64 gap = frameGapMicros(ctx);
     const qint64 deadline = pacer.nowMicros() + qint64(ms) * 1000 +
                             (ctx.line.overNetwork() ? qint64(ctx.networkMs) * 1000 : 0);
-    // A reply still arriving at the deadline (bytes keep coming, slower than the line could send them)
-    // is waited for while they keep coming, for at most four times its own line time.
-    const qint64 stillComing = gap + networkAllowanceMicros(ctx);
+    // A reply still arriving at the deadline (bytes keep coming, slower than the line could send them,
+    // or in the pieces a USB converter hands over) is waited for while they keep coming, for at most
+    // four times its own line time.
+    constexpr qint64 PieceGapMicros = 20000;
+    const qint64 stillComing = std::max(gap, PieceGapMicros) + networkAllowanceMicros(ctx);
     const qint64 longest = deadline + 4 * qint64(std::max(r.expected, 5)) * ctx.line.settings().charMicros() + stillComing;
     for (;;) {
         const qint64 waiting = ctx.line.bytesWaiting();

@@ -20,6 +20,7 @@ public:
     std::optional<QByteArray> read(qint64 n) override;
     QString errorString() const override { return m_error; }
     devlink::LineSettings settings() const override { return m_settings; }
+    bool overNetwork() const override { return m_overNetwork; }
 
     QString portName() const { return m_name; }
     // The port does not exist: opening fails.
@@ -28,6 +29,8 @@ public:
     void setUnplugged(bool unplugged) { m_unplugged = unplugged; }
     // Only polling and reading fail.
     void setPollFails(bool fails) { m_pollFails = fails; }
+    // The line is carried over a network (a serial device server): replies get the network's allowance.
+    void setOverNetwork(bool network) { m_overNetwork = network; }
 
 private:
     bool usable(bool polling);
@@ -40,6 +43,7 @@ private:
     bool m_missing = false;
     bool m_unplugged = false;
     bool m_pollFails = false;
+    bool m_overNetwork = false;
 };
 
 } // namespace sim

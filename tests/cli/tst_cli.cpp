@@ -54,7 +54,7 @@ bool layOut(const QString &dir, bool withDados)
     QByteArray config = readFile(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt"));
     config.replace("ContadorColeta=1", "ContadorColeta=0").replace("LeHorimetros=1", "LeHorimetros=0");
     return writeFile(dir + "/dados/MX4270Konfg.txt", config) &&
-           writeFile(dir + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\nFresa 4\r\nSerra 5\r\n") &&
+           writeFile(dir + "/dados/MX4270makina.txt", "Tx_Todas\r\nPrensa 1\r\nTorno 2\r\nInjetora 3\r\nFresa 4\r\nSerra 5\r\nPlaina 6\r\n") &&
            copyInto(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX_4270Log.txt"), dir + "/dados/MX_4270Log.txt");
 }
 
@@ -102,7 +102,8 @@ Run runInLocale(const QString &dir, const QString &locale, const QStringList &ar
 }
 
 // Device 1 has the one-day example of the timeline (power-on 07:00, work 08:00-12:00 and 13:00-17:00,
-// power-off 18:00); device 2 is switched off; device 3 starts working; device 4 holds a long day.
+// power-off 18:00); device 2 is switched off; device 3 starts working; device 4 holds a long day;
+// device 5 never hears its release; device 6 never answers a pieces counter read.
 QByteArray scenario()
 {
     QByteArray s = "start 2026-01-05 00:00:00\n"
@@ -111,8 +112,10 @@ QByteArray scenario()
                    "device 3 9600 8N2 Injetora 3\n"
                    "device 4 9600 8N2 Fresa 4\n"
                    "device 5 9600 8N2 Serra 5\n"
+                   "device 6 9600 8N2 Plaina 6\n"
                    "misbehave 2 off\n"
                    "misbehave 5 off on 16:4\n"
+                   "misbehave 6 off on 3:8\n"
                    "register 3 18 2\n"
                    "at 0 07:00 1 power-on\n"
                    "at 0 08:00 1 work-on\n"
@@ -124,7 +127,8 @@ QByteArray scenario()
                    "at 0 06:30 3 work-on\n"
                    "at 0 00:01 4 power-on\n"
                    "at 0 07:00 5 power-on\n"
-                   "at 0 07:10 5 work-on\n";
+                   "at 0 07:10 5 work-on\n"
+                   "at 0 07:00 6 power-on\n";
     for (int minute = 2; minute < 20 * 60; minute += 2)
         s += QStringLiteral("at 0 %1:%2 4 %3\n")
                  .arg(minute / 60, 2, 10, QLatin1Char('0'))
@@ -693,6 +697,21 @@ private slots:
         QCOMPARE(run.out, QString());
         QVERIFY2(!run.err.contains("Info1") && !run.err.contains("Info2"), qPrintable(run.err));
         QVERIFY2(run.err.endsWith("scada-morvane-cli: device 1: " + fault + "\n"), qPrintable(run.err));
+    }
+
+    // Rows stored without the pieces count: the device's line names the missing value after its
+    // outcome, the run exits 1, and the health counts it.
+    void missingCounterIsNamed()
+    {
+        const Run run = cli({"collect", "--port", m_port, "6", "--stats"});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("6\tPlaina 6\t1\treleased\tfaltam Contador"));
+        QVERIFY2(lines[1].startsWith("6\tPlaina 6\tpedidos 5, respostas 3, sem resposta 2,"), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(", repeticoes 1, valores faltando 1"), qPrintable(lines[1]));
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 6 AND Contador IS NULL"), 1);
+        QVERIFY2(run.err.contains("Servo Plaina 6 Dados gravados sem os valores nao lidos: Contador"), qPrintable(run.err));
     }
 
     void missingSettingsAreASettingsError()

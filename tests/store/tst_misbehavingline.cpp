@@ -54,8 +54,15 @@ private slots:
         QTest::addColumn<int>("reg");
         QTest::addColumn<int>("lateMs");
         QTest::addColumn<QString>("first");
-        QTest::newRow("status read 52 ms late") << 3 << 4 << 52 << "kept";
-        QTest::newRow("release acknowledged 120 ms late") << 16 << 4 << 120 << "unconfirmed";
+        QTest::addColumn<int>("pieceBytes"); // the reply in pieces of this many bytes...
+        QTest::addColumn<int>("pieceGapMs"); // ...this far apart
+        QTest::addColumn<qint64>("lineBytes"); // bytes of no device's frame the line's health counts
+        QTest::newRow("status read 52 ms late") << 3 << 4 << 52 << "kept" << 0 << 0 << qint64(0);
+        QTest::newRow("release acknowledged 120 ms late") << 16 << 4 << 120 << "unconfirmed" << 0 << 0 << qint64(0);
+        // Its first 3 bytes are thrown away before device 2's status request, the other 5 come after
+        // device 2's status reply, before its block.
+        QTest::newRow("release acknowledged 120 ms late, its tail after the discard")
+            << 16 << 4 << 120 << "unconfirmed" << 3 << 40 << qint64(5);
     }
     void lateReplyOfOneDeviceNeverReachesTheNext()
     {
@@ -63,12 +70,18 @@ private slots:
         QFETCH(int, reg);
         QFETCH(int, lateMs);
         QFETCH(QString, first);
+        QFETCH(int, pieceBytes);
+        QFETCH(int, pieceGapMs);
+        QFETCH(qint64, lineBytes);
         CollectBench b;
         sim::Device &one = b.net.addDevice(1);
         sim::Device &two = b.net.addDevice(2);
         one.setLogger(TwoWorkOffs);
         two.setLogger(FiveWorkOffs);
-        only(one, function, reg).delayMicros = lateMs * Ms;
+        sim::Misbehaviour &m = only(one, function, reg);
+        m.delayMicros = lateMs * Ms;
+        m.chunkBytes = pieceBytes;
+        m.chunkGapMicros = pieceGapMs * Ms;
         b.select({1, 2});
         const RunResult run = b.collector.CollectionRun();
         QCOMPARE(run.released, QList<quint8>{2});
@@ -76,6 +89,155 @@ private slots:
         QCOMPARE(rowsOf(b, 2), 5);
         QVERIFY(two.logger().isEmpty());
         QVERIFY(b.logLines().filter(QStringLiteral("bytes atrasados descartados antes do pedido ao servo Torno 2")).size() == 1);
+        QCOMPARE(b.ctx.health.value(0).lateBytes, lineBytes);
+        const devlink::DeviceHealth h = b.ctx.health.value(2);
+        QCOMPARE((QList<qint64>{h.requests, h.replies, h.timeouts, h.crcErrors}), (QList<qint64>{4, 4, 0, 0}));
+    }
+
+    // Each misbehaviour of device 1 (scripted on one kind of request, or on all) leaves device 2
+    // collected in the same run, and once device 1 behaves, every event of both is stored once. Its
+    // health counts what the script made it do: requests, replies, timeouts, CRC errors, late bytes and
+    // repetitions; device 2's counts the frames of device 1 it had to pass over.
+    void misbehavioursCostOnlyTheirOwnDevice_data()
+    {
+        QTest::addColumn<int>("function"); // -1: every request
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QList<qint64>>("health");
+        QTest::addColumn<qint64>("foreignForTwo");
+        // Device 1's logger is a 125-register block and a last block of 26 registers (57 bytes).
+        // Its last block's reply, asked twice, is held back and goes out glued before device 2's status.
+        QTest::newRow("late reply glued to the next device's") << 3 << 175 << "hold" << qint64(0) << true << "kept"
+                                                               << QList<qint64>{4, 2, 2, 0, 0, 1} << qint64(2);
+        QTest::newRow("status sent twice") << 3 << 4 << "repeat" << qint64(0) << false << "released"
+                                           << QList<qint64>{5, 5, 0, 0, 7, 0} << qint64(0);
+        QTest::newRow("status sent twice, 2 ms apart") << 3 << 4 << "repeat" << qint64(2000) << false << "released"
+                                                       << QList<qint64>{5, 5, 0, 0, 7, 0} << qint64(0);
+        QTest::newRow("block sent twice") << 3 << 50 << "repeat" << qint64(0) << false << "released"
+                                          << QList<qint64>{5, 5, 0, 0, 255, 0} << qint64(0);
+        QTest::newRow("release acknowledgement sent twice") << 16 << 4 << "repeat" << qint64(0) << false << "released"
+                                                            << QList<qint64>{5, 5, 0, 0, 8, 0} << qint64(0);
+        QTest::newRow("two bytes after every reply") << -1 << -1 << "trail" << qint64(0) << false << "released"
+                                                     << QList<qint64>{5, 5, 0, 0, 10, 0} << qint64(0);
+        QTest::newRow("block in pieces of 64 bytes, 5 ms apart") << 3 << 50 << "split" << qint64(5000) << false
+                                                                 << "released" << QList<qint64>{5, 5, 0, 0, 0, 0}
+                                                                 << qint64(0);
+        QTest::newRow("block a byte every 4 ms") << 3 << 50 << "slow" << qint64(4000) << false << "released"
+                                                 << QList<qint64>{5, 5, 0, 0, 0, 0} << qint64(0);
+        QTest::newRow("block a byte every 5 ms, through a device server")
+            << 3 << 50 << "slow" << qint64(5000) << true << "released" << QList<qint64>{5, 5, 0, 0, 0, 0} << qint64(0);
+        QTest::newRow("counter damaged") << 3 << 8 << "bad-crc" << qint64(0) << false << "released"
+                                         << QList<qint64>{6, 4, 0, 2, 0, 1} << qint64(0);
+    }
+    void misbehavioursCostOnlyTheirOwnDevice()
+    {
+        QFETCH(int, function);
+        QFETCH(int, reg);
+        QFETCH(QString, kind);
+        QFETCH(qint64, value);
+        QFETCH(bool, network);
+        QFETCH(QString, first);
+        QFETCH(QList<qint64>, health);
+        QFETCH(qint64, foreignForTwo);
+        CollectBench b;
+        b.ctx.readRetries = 1;
+        b.line.setOverNetwork(network);
+        sim::Device &one = b.net.addDevice(1);
+        sim::Device &two = b.net.addDevice(2);
+        QByteArray logger = FiveWorkOffs.left(7); // work off at 08:00:00, then one a minute
+        for (int minute = 1; minute <= 98; ++minute)
+            logger.append(char(0)).append(char(minute % 60)).append(char(0x80 | (8 + minute / 60)));
+        QCOMPARE(logger.size(), 301);
+        one.setLogger(logger);
+        two.setLogger(FiveWorkOffs);
+        sim::Misbehaviour &m = only(one, function, reg);
+        if (kind == "hold")
+            m.held = true;
+        else if (kind == "repeat")
+            m.repeatGapMicros = value;
+        else if (kind == "trail")
+            m.extraBytes = hex("00 FF");
+        else if (kind == "split")
+            m.chunkBytes = 64, m.chunkGapMicros = value;
+        else if (kind == "slow")
+            m.byteGapMicros = value;
+        else
+            m.badCrc = true;
+        b.select({1, 2});
+        const RunResult run = b.collector.CollectionRun();
+        QCOMPARE(run.released.contains(1), first == "released");
+        QCOMPARE(run.kept.contains(1), first == "kept");
+        QVERIFY(run.released.contains(2));
+        QCOMPARE(rowsOf(b, 2), 5);
+        const devlink::DeviceHealth h1 = b.ctx.health.value(1);
+        QCOMPARE((QList<qint64>{h1.requests, h1.replies, h1.timeouts, h1.crcErrors, h1.lateBytes, h1.retries}), health);
+        const devlink::DeviceHealth h2 = b.ctx.health.value(2);
+        QCOMPARE((QList<qint64>{h2.requests, h2.replies, h2.timeouts, h2.crcErrors, h2.foreign, h2.lateBytes}),
+                 (QList<qint64>{4, 4, 0, 0, foreignForTwo, 0}));
+
+        one.misbehaviour() = {};
+        b.select({1, 2});
+        const RunResult clean = b.collector.CollectionRun();
+        QCOMPARE(clean.released, (QList<quint8>{1, 2}));
+        QCOMPARE(rowsOf(b, 1), 99);
+        QCOMPARE(rowsOf(b, 2), 5);
+        QVERIFY(one.logger().isEmpty());
+        QVERIFY(two.logger().isEmpty());
+    }
+
+    // A stray byte after the counter reply is drained and the count stored; a counter that fails
+    // once is asked again and stored; one that never answers is named as missing from the stored rows,
+    // in the log, the run's report and the health.
+    void counterReadFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("contador");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<qint64>("retries");
+        QTest::newRow("a stray byte after the reply") << "stray" << "1234" << QStringList() << qint64(0);
+        QTest::newRow("lost once") << "once" << "1234" << QStringList() << qint64(1);
+        QTest::newRow("never answers") << "off" << "-" << QStringList{"Contador"} << qint64(1);
+    }
+    void counterReadFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, contador);
+        QFETCH(QStringList, missing);
+        QFETCH(qint64, retries);
+        CollectBench b;
+        b.ctx.readRetries = 1;
+        b.ctx.options.mensagem = true;
+        sim::Device &one = b.net.addDevice(1);
+        one.setLogger(TwoWorkOffs);
+        one.addPieces(1234);
+        sim::Misbehaviour &m = only(one, 3, 8);
+        if (fault == "stray")
+            m.extraBytes = hex("00");
+        else
+            m.switchedOff = true;
+        if (fault == "once") // the first counter request is lost, the device answers the next
+            b.net.schedule(b.net.nowMicros() + 150 * Ms, [&one] { one.misbehaviour() = {}; });
+        b.select({1});
+        const RunResult run = b.collector.CollectionRun();
+        QCOMPARE(run.released, QList<quint8>{1});
+        QCOMPARE(run.missing.value(1), missing);
+        QSqlQuery q(b.table.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT ifnull(Contador, '-') FROM tbHorimetro")));
+        while (q.next())
+            QCOMPARE(q.value(0).toString(), contador);
+        const devlink::DeviceHealth h = b.ctx.health.value(1);
+        QCOMPARE(h.retries, retries);
+        QCOMPARE(h.missingValues, qint64(missing.size()));
+        QCOMPARE(h.lateBytes, qint64(fault == "stray" ? 1 : 0));
+        const QString report = QStringLiteral("Valores nao lidos, dados gravados sem eles: Prensa 1 (1): Contador. W074");
+        QCOMPARE(b.prompts.shown.contains(report), !missing.isEmpty());
+        QCOMPARE(b.info.edit(3) == report, !missing.isEmpty());
+        QCOMPARE(b.logLines().contains(QStringLiteral("Servo Prensa 1 Dados gravados sem os valores nao lidos: Contador "
+                                                      "14/12/2026 09:05:30")),
+                 !missing.isEmpty());
     }
 
     void blockFromAnotherAddressKeepsTheDevice()
