@@ -123,6 +123,14 @@ void Network::finishFrame()
                      [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
+void Network::noise(const QByteArray &bytes, const devlink::LineSettings &settings)
+{
+    for (int i = 0; i < bytes.size(); ++i)
+        m_incoming.emplace_back(nowMicros() + (i + 1) * settings.charMicros(), bytes[i]);
+    std::stable_sort(m_incoming.begin(), m_incoming.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
 qint64 Network::arrivedBytes() const
 {
     return std::count_if(m_incoming.begin(), m_incoming.end(),

@@ -50,6 +50,9 @@ public:
 
     // The master's transmitter and receiver.
     void transmit(const QByteArray &bytes, const devlink::LineSettings &settings);
+    // Bytes no device sent (noise, another master) reach the master's receiver from now on, one per
+    // character time at `settings`.
+    void noise(const QByteArray &bytes, const devlink::LineSettings &settings = {});
     qint64 arrivedBytes() const;
     QByteArray takeArrived(qint64 max);
     void dropArrived();

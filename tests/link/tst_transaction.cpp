@@ -341,6 +341,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PortError, WriteRegisters(b.ctx, 1, 40, 1));
     }
 
+    // Each outcome of a read lands in its own box of the device's health: a reply cut short by the
+    // deadline is a timeout like no reply, a whole damaged one a CRC error.
+    void healthBoxes_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QList<qint64>>("counts"); // replies, timeouts, CRC errors, foreign, exceptions
+        QTest::newRow("answer") << "" << QList<qint64>{1, 0, 0, 0, 0};
+        QTest::newRow("switched off") << "off" << QList<qint64>{0, 1, 0, 0, 0};
+        QTest::newRow("cut after 5 of 9 bytes") << "short" << QList<qint64>{0, 1, 0, 0, 0};
+        QTest::newRow("damaged") << "bad-crc" << QList<qint64>{0, 0, 1, 0, 0};
+        QTest::newRow("another address") << "address" << QList<qint64>{0, 0, 0, 1, 0};
+        QTest::newRow("exception") << "exception" << QList<qint64>{0, 0, 0, 0, 1};
+    }
+    void healthBoxes()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QList<qint64>, counts);
+        SimBench b;
+        sim::Misbehaviour &m = b.net.addDevice(3).misbehaviour();
+        m.switchedOff = fault == "off";
+        m.shortReply = fault == "short" ? 5 : 0;
+        m.badCrc = fault == "bad-crc";
+        m.otherAddress = fault == "address" ? 7 : -1;
+        m.exceptionCode = fault == "exception" ? 2 : 0;
+        b.select({3});
+        ReadRegisters(b.ctx, 38, 2);
+        const DeviceHealth h = b.ctx.health.value(3);
+        QCOMPARE(h.requests, qint64(1));
+        QCOMPARE((QList<qint64>{h.replies, h.timeouts, h.crcErrors, h.foreign, h.exceptions}), counts);
+    }
+
+    // Bytes on the line before the first request belong to no device: the line's health counts them.
+    void bytesBeforeTheFirstRequestAreTheLines()
+    {
+        SimBench b;
+        b.net.addDevice(3);
+        b.select({3});
+        QVERIFY(openPort(b.ctx));
+        b.net.noise(hex("FF 00 13 37 55"));
+        b.net.advance(20000);
+        ReadRegisters(b.ctx, 38, 2);
+        QCOMPARE(b.info.edit(2), QStringLiteral("Resposta Ok"));
+        QCOMPARE(b.ctx.health.value(0).lateBytes, qint64(5));
+        QCOMPARE(b.ctx.health.value(3).lateBytes, qint64(0));
+        QCOMPARE(b.ctx.health.value(3).replies, qint64(1));
+        QCOMPARE(b.logLines(), QStringList{"Linha: 5 bytes atrasados descartados antes do pedido ao servo Prensa 3 "
+                                           "14/12/2026 09:05:30"});
+    }
+
     void readRegistersJudgesWithoutLogging_data()
     {
         QTest::addColumn<int>("fault"); // 0 none, 1 switched off, 2 bad CRC
