@@ -131,9 +131,10 @@ void collectThroughSimulator(const QString &simulator, int baud, const QString &
     collector.CollectionRun();
     const double seconds = timer.nsecsElapsed() / 1e9;
     const double lineSeconds = line.bytesOnWire * ctx.lineSettings.charMicros() / 1e6;
-    std::printf("  %s %5d bit/s: %.2f s for %u logger bytes, line time %.2f s, ratio %.3f\n", tcp ? "tcp" : "pty", baud,
-                seconds,
-                collector.logger.byteCount, lineSeconds, seconds / lineSeconds);
+    // What a collection may take beyond the bytes' own time on the wire.
+    const double limit = baud == 9600 ? 1.05 : 1.08;
+    std::printf("  %s %5d bit/s: %.2f s for %u logger bytes, line time %.2f s, ratio %.3f (at most %.2f)\n",
+                tcp ? "tcp" : "pty", baud, seconds, collector.logger.byteCount, lineSeconds, seconds / lineSeconds, limit);
     serial.close();
     sim.terminate();
     sim.waitForFinished();

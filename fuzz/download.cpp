@@ -1,8 +1,8 @@
 // A data-logger download driven by what the line answers: the status read and every block read get
 // replies the fuzzer shapes (well formed, from another address, an exception, cut short, with a
 // damaged CRC, with bytes too many, or raw bytes). The download must ask for exactly the registers
-// the status gave, store only the data bytes of this device's intact replies, in order, and give up
-// (keeping the device's data) at the first reply that does not count.
+// the status gave, store only the data bytes of this device's intact replies (framed among whatever
+// else came), in order, and give up (keeping the device's data) at the first reply that does not count.
 
 #include "fuzzsupport.h"
 
@@ -26,12 +26,23 @@ QByteArray readRequest(quint8 address, quint16 start, quint8 quantity)
     return r.append(char(crc)).append(char(crc >> 8));
 }
 
-// True when `reply` is this device's whole, intact answer to a read of `quantity` registers.
-bool intact(const QByteArray &reply, quint8 address, int quantity)
+// The data of every whole, intact answer of this device to a read of `quantity` registers that
+// `reply` holds, wherever it stands among other bytes (as a master framing the reply finds it).
+QList<QByteArray> answers(const QByteArray &reply, quint8 address, int quantity)
 {
-    const int n = quint8(reply.size()); // what the transaction counts
-    return n == reply.size() && n == 5 + 2 * quantity && quint8(reply[0]) == address && reply[1] == 0x03 &&
-           quint8(reply[2]) == 2 * quantity && fuzz::referenceCrc(reply) == 0;
+    QList<QByteArray> found;
+    const int length = 5 + 2 * quantity;
+    for (qsizetype at = 0; at + length <= reply.size(); ++at)
+        if (quint8(reply[at]) == address && reply[at + 1] == 0x03 && quint8(reply[at + 2]) == 2 * quantity &&
+            fuzz::referenceCrc(reply.mid(at, length)) == 0)
+            found << reply.mid(at + 3, 2 * quantity);
+    return found;
+}
+
+// True when `reply` is exactly one such answer and nothing else: it always counts.
+bool exact(const QByteArray &reply, quint8 address, int quantity)
+{
+    return reply.size() == 5 + 2 * quantity && answers(reply, address, quantity).size() == 1;
 }
 
 } // namespace
@@ -98,12 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The status read, and what it allows.
     FUZZ_CHECK(!exchanges.isEmpty() && exchanges[0].request == readRequest(address, devlink::reg::LoggerStatus, 1));
     const QByteArray &status = exchanges[0].reply;
-    if (!intact(status, address, 1)) {
+    const QList<QByteArray> counts = answers(status, address, 1);
+    // A status that is one answer alone always counts, one without an answer never does.
+    const bool taken = outcome == store::Outcome::Downloaded || logger.overCapacity;
+    FUZZ_CHECK(taken || !exact(status, address, 1));
+    FUZZ_CHECK(!taken || !counts.isEmpty());
+    if (!taken) {
         FUZZ_CHECK(outcome == store::Outcome::Skipped && exchanges.size() == 1);
         return 0;
     }
-    const quint32 count = quint32(quint8(status[3])) << 8 | quint8(status[4]);
-    FUZZ_CHECK(logger.byteCount == count);
+    const quint32 count = logger.byteCount;
+    FUZZ_CHECK(counts.contains(QByteArray{char(count >> 8), char(count)}), QString::number(count));
     if (count > quint32(store::LoggerState::MaxBytes)) {
         FUZZ_CHECK(outcome == store::Outcome::Skipped && logger.overCapacity && exchanges.size() == 1);
         return 0;
@@ -120,9 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(next < exchanges.size(), QStringLiteral("block %1 never asked").arg(next));
         FUZZ_CHECK(exchanges[next].request == readRequest(address, quint16(devlink::reg::LoggerData + done), quantity));
         const QByteArray &reply = exchanges[next].reply;
-        failed = !intact(reply, address, quantity);
-        if (!failed)
-            stored += reply.mid(3, 2 * quantity);
+        const QList<QByteArray> data = answers(reply, address, quantity);
+        // A reply that is one answer alone always counts, one without an answer never does; one with
+        // other bytes around its answer may (the download tells which by going on).
+        failed = logger.blockFailed && next + 1 == exchanges.size();
+        FUZZ_CHECK(!failed || !exact(reply, address, quantity));
+        FUZZ_CHECK(failed || !data.isEmpty());
+        if (!failed) {
+            const QByteArray taken(reinterpret_cast<const char *>(logger.buffer.data()) + stored.size(), 2 * quantity);
+            FUZZ_CHECK(data.contains(taken));
+            stored += taken;
+        }
     }
     FUZZ_CHECK(exchanges.size() == next, QStringLiteral("%1 requests, %2 expected").arg(exchanges.size()).arg(next));
     FUZZ_CHECK(logger.blockFailed == failed);

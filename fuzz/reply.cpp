@@ -1,7 +1,7 @@
 // Bytes from the line: a few exchanges (register read, register write, coil request) whose replies
-// the fuzzer writes, read by the transaction and judged. The judgement must agree with one worked out
-// here from the raw bytes, never look past what was read, and every exchange is counted once in the
-// device's health; a line that fails closes the port.
+// the fuzzer writes, read by the transaction, framed and judged. The frame taken must be a run of the
+// raw bytes, the judgement must agree with one worked out here from them, never look past what was
+// read, and every exchange is counted once in the device's health; a line that fails closes the port.
 
 #include "fuzzsupport.h"
 
@@ -10,14 +10,6 @@
 using namespace devlink;
 
 namespace {
-
-bool sameBytes(const TransactionState &tx, const QByteArray &reply, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (tx.frame[size_t(i)] != quint8(reply[i]))
-            return false;
-    return true;
-}
 
 quint16 word(const QByteArray &b, int at)
 {
@@ -92,23 +84,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (reply.kind == reply.ReadFails)
             continue;
         const QByteArray &r = reply.bytes;
-        // Bytes received are what was waiting, in eight bits; exactly those are in the frame.
-        const int n = quint8(r.size());
-        FUZZ_CHECK(ctx.tx.bytesReceived == n, QString::number(ctx.tx.bytesReceived));
-        FUZZ_CHECK(sameBytes(ctx.tx, r, n));
-        const bool crcOk = n >= 2 && fuzz::referenceCrc(r.left(n)) == 0;
+        // What was taken as the reply is a run of what came, at most 255 bytes.
+        const int n = ctx.tx.bytesReceived;
+        const QByteArray frame(reinterpret_cast<const char *>(ctx.tx.frame.data()), n);
+        FUZZ_CHECK(n <= r.size() && r.contains(frame), QString::number(n));
+        const bool crcOk = n >= 2 && fuzz::referenceCrc(frame) == 0;
         FUZZ_CHECK(n < 2 || (replyCrc(ctx.tx) == 0) == crcOk);
 
-        // Each exchange is counted once in the health of the device asked.
+        // Each exchange is counted once in the health of the device asked, but for the frames of
+        // other devices passed over, each counted as foreign.
         const DeviceHealth after = ctx.health.value(address);
         FUZZ_CHECK(after.requests == before.requests + 1);
-        FUZZ_CHECK(counted(after) == counted(before) + 1);
+        const qint64 outcomes = counted(after) - after.foreign - (counted(before) - before.foreign);
+        FUZZ_CHECK(outcomes == 1 || (outcomes == 0 && after.foreign > before.foreign));
 
         if (kind % 3 == 0) {
             const int byteCount = 2 * quantity;
-            const bool intact = n == 5 + byteCount && quint8(r[0]) == address && quint8(r[1]) == 0x03 &&
-                                quint8(r[2]) == byteCount && crcOk;
+            // The judgement agrees with the frame taken; an answer that came alone always counts, and
+            // none counts when no whole answer came.
+            const bool intact = n == 5 + byteCount && quint8(frame[0]) == address && quint8(frame[1]) == 0x03 &&
+                                quint8(frame[2]) == byteCount && crcOk;
             FUZZ_CHECK(intactReply(ctx.tx, address, 0x03, byteCount) == intact);
+            bool answered = false;
+            for (qsizetype at = 0; !answered && at + 5 + byteCount <= r.size(); ++at)
+                answered = quint8(r[at]) == address &&
+                           r[at + 1] == 0x03 && quint8(r[at + 2]) == byteCount &&
+                           fuzz::referenceCrc(r.mid(at, 5 + byteCount)) == 0;
+            FUZZ_CHECK(answered || !intact);
+            FUZZ_CHECK(intact || !(answered && r.size() == 5 + byteCount));
             FUZZ_CHECK(replyFault(ctx.tx, address, 0x03, byteCount).isEmpty() == intact);
             if (intact) {
                 FUZZ_CHECK(after.replies == before.replies + 1);
@@ -121,8 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(intact || ctx.tx.errorBits != 0);
         } else if (kind % 3 == 1) {
             const quint16 registers = quantity % 3 == 2 ? 2 : 1;
-            const bool acknowledged = n == 8 && quint8(r[0]) == address && quint8(r[1]) == 0x10 && word(r, 2) == start &&
-                                      word(r, 4) == registers && crcOk;
+            const bool acknowledged = n == 8 && quint8(frame[0]) == address && quint8(frame[1]) == 0x10 &&
+                                      word(frame, 2) == start && word(frame, 4) == registers && crcOk;
+            const bool alone = r.size() == 8 && quint8(r[0]) == address && quint8(r[1]) == 0x10 && word(r, 2) == start &&
+                               word(r, 4) == registers && fuzz::referenceCrc(r) == 0;
+            FUZZ_CHECK(acknowledged || !alone);
             FUZZ_CHECK(writeAcknowledged(ctx.tx, address, start, registers) == acknowledged);
             FUZZ_CHECK(acknowledgementFault(ctx.tx, address, start, registers).isEmpty() == acknowledged);
             ctx.tx.errorBits = 0;
