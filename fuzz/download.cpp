@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const quint32 count = logger.byteCount;
-    FUZZ_CHECK(counts.contains(QByteArray{char(count >> 8), char(count)}), QString::number(count));
+    FUZZ_CHECK(counts.contains(QByteArray().append(char(count >> 8)).append(char(count))), QString::number(count));
     if (count > quint32(store::LoggerState::MaxBytes)) {
         FUZZ_CHECK(outcome == store::Outcome::Skipped && logger.overCapacity && exchanges.size() == 1);
         return 0;

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         // A line that cannot be polled fails at once; one that cannot be read fails once there is
         // something to read.
-        if (reply.kind == reply.PollFails || (reply.kind == reply.ReadFails && quint8(reply.bytes.size()) != 0)) {
+        if (reply.kind == reply.PollFails || (reply.kind == reply.ReadFails && !reply.bytes.isEmpty())) {
             // The line failed mid-exchange: it is closed, and the next exchange opens it again.
             FUZZ_CHECK(!ctx.line.isOpen() && ctx.portLost);
             FUZZ_CHECK(lost == (kind % 3 == 0));
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (intact) {
                 FUZZ_CHECK(after.replies == before.replies + 1);
                 if (byteCount == 4)
-                    FUZZ_CHECK(registerValue(ctx.tx) == (quint32(word(r, 3)) << 16 | word(r, 5)));
+                    FUZZ_CHECK(registerValue(ctx.tx) == (quint32(word(frame, 3)) << 16 | word(frame, 5)));
             }
             ctx.tx.errorBits = 0;
             FUZZ_CHECK(AcceptReadReply(ctx, QStringLiteral("fuzz"), byteCount) == intact);
