@@ -221,6 +221,28 @@ private slots:
         QCOMPARE(m_b->ctx.networkMs, networkMs);
     }
 
+    // How often a failed read of a collection is asked again: one repetition unless the settings say
+    // otherwise; a file written before the key existed still loads complete.
+    void readRetries_data()
+    {
+        QTest::addColumn<QString>("tentativas");
+        QTest::addColumn<int>("retries");
+        QTest::newRow("absent") << "" << 1;
+        QTest::newRow("0: ask once only") << "Tentativas=0" << 0;
+        QTest::newRow("3") << "Tentativas=3" << 3;
+        QTest::newRow("negative") << "Tentativas=-1" << 1;
+        QTest::newRow("too many") << "Tentativas=11" << 1;
+        QTest::newRow("no number") << "Tentativas=x" << 1;
+    }
+    void readRetries()
+    {
+        QFETCH(QString, tentativas);
+        QFETCH(int, retries);
+        installDados(CompleteConfig + QStringList{tentativas});
+        QCOMPARE(start().end, app::StartupView::End::Complete);
+        QCOMPARE(m_b->ctx.readRetries, retries);
+    }
+
     void savedPortPastTheList()
     {
         installDados(configWith("PSerial", "3"));
