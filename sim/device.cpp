@@ -121,6 +121,12 @@ std::optional<Reply> Device::hear(const QByteArray &frame)
         m_misbehaviour = later;
         return reply;
     }
+    if (m_misbehaviour.times > 0 && --m_misbehaviour.times == 0) {
+        // The last request that misbehaves: the device is healthy from the next one on.
+        const auto reply = hear(frame);
+        m_misbehaviour = Misbehaviour();
+        return reply;
+    }
     if (m_misbehaviour.switchedOff)
         return std::nullopt;
     settle();

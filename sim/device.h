@@ -36,6 +36,7 @@ struct Misbehaviour {
     qint64 repeatGapMicros = -1; // 0 or above: the reply goes out twice, this long apart
     bool held = false;         // the reply is held back and goes out glued before the next reply on the line
     int healthyRequests = 0;   // requests to this device served normally before the above starts
+    int times = 0;             // when above 0, only this many requests misbehave, the later ones are served normally
     // When 0 or above, only requests of this function / to this start register misbehave; the
     // others are served normally (a release that is never heard, an exception to one read).
     int onlyFunction = -1;

@@ -292,6 +292,60 @@ private slots:
         QVERIFY(b.prompts.unexpected.isEmpty());
     }
 
+    // The hour meters of the stamp: a failed read is asked once more; when they cannot be read, or an
+    // earlier read of the device failed (the hour-meter command then shows zeros), the row is stored
+    // with the zeros and the values are named as missing.
+    void hourMeterStampMissingValues_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("trabOn");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<int>("hourMeterReads");
+        QTest::newRow("read") << "" << "1:00:00" << QStringList() << 1;
+        QTest::newRow("damaged once") << "once" << "1:00:00" << QStringList() << 2;
+        QTest::newRow("damaged") << "always" << "00:00:00" << QStringList{"TrabOn", "TOff", "TEnerg"} << 2;
+        QTest::newRow("after the counter was lost") << "counter" << "00:00:00"
+                                                    << QStringList{"Contador", "TrabOn", "TOff", "TEnerg"} << 1;
+    }
+    void hourMeterStampMissingValues()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, trabOn);
+        QFETCH(QStringList, missing);
+        QFETCH(int, hourMeterReads);
+        CollectBench b;
+        b.ctx.readRetries = 1;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(TwoWorkOffs);
+        setWorked(device, 1);
+        sim::Misbehaviour &m = device.misbehaviour();
+        m.onlyFunction = 3;
+        m.onlyRegister = fault == "counter" ? 8 : 14;
+        m.badCrc = fault == "once" || fault == "always";
+        m.switchedOff = fault == "counter";
+        m.times = fault == "once" ? 1 : 0;
+        store::Table geral(QStringLiteral("Geral"));
+        QVERIFY(geral.open(b.dir.filePath(QStringLiteral("collected.sqlite"))));
+        analysis::Maintenance maintenance;
+        b.collector.hourMeterCommand = [&] { return analysis::ShowHourMeters(b.ctx, maintenance, geral); };
+        b.ctx.options.horimetros = true;
+        b.select({1});
+        const RunResult run = b.collector.CollectionRun();
+        QCOMPARE(run.released, QList<quint8>{1});
+        QCOMPARE(run.missing.value(1), missing);
+        QSqlQuery q(b.table.db());
+        QVERIFY(q.exec("SELECT TrabOn, HTotal FROM tbHorimetro WHERE TrabOn IS NOT NULL"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), trabOn);
+        QVERIFY(!q.value(1).isNull());
+        QVERIFY(!q.next());
+        int reads = 0;
+        for (const QByteArray &r : b.requests())
+            reads += r.size() == 8 && r[1] == 3 && r[3] == 14;
+        QCOMPARE(reads, hourMeterReads);
+        QCOMPARE(b.ctx.health.value(1).missingValues, qint64(missing.size()));
+    }
+
     // A status above what the blocks can hold cannot be trusted: nothing is downloaded, decoded or
     // released, and the operator is told the data was kept.
     void loggerCountAboveTheDownloadKeepsTheData()

@@ -219,7 +219,7 @@ private slots:
         else
             m.switchedOff = true;
         if (fault == "once") // the first counter request is lost, the device answers the next
-            b.net.schedule(b.net.nowMicros() + 150 * Ms, [&one] { one.misbehaviour() = {}; });
+            m.times = 1;
         b.select({1});
         const RunResult run = b.collector.CollectionRun();
         QCOMPARE(run.released, QList<quint8>{1});
