@@ -21,7 +21,7 @@ const QStringList Headings = {QStringLiteral("Endereco"),          QStringLitera
                               QStringLiteral("Outro\nendereco"),   QStringLiteral("Excecao"),
                               QStringLiteral("Bytes\natrasados"),  QStringLiteral("Ultima resposta\nboa"),
                               QStringLiteral("Media ms"),          QStringLiteral("Pior ms"),
-                              QStringLiteral("Repeticoes"),        QStringLiteral("Valores\nfaltando")};
+                              QStringLiteral("Sem\nvalor")};
 
 // A reply time to a tenth of a millisecond, always with its decimal: 27,0 beside 27,5.
 QString milliseconds(double ms)
@@ -77,7 +77,6 @@ void TfrmSaude::refresh()
                                    lastGood.isValid() ? devlink::dateTimeText(lastGood) : QString(),
                                    milliseconds(h.meanReplyMs()),
                                    milliseconds(h.worstReplyMs()),
-                                   QString::number(h.retries),
                                    QString::number(h.missingValues)};
         for (int column = 0; column < cells.size(); ++column) {
             auto *item = m_table->item(row, column);
