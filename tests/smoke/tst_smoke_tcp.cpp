@@ -137,6 +137,35 @@ private slots:
         tcp.waitForFinished();
     }
 
+    // Misbehaving devices behind the box, in real time: device 1's block reply is held back and goes
+    // out glued before device 2's status reply, device 2 sends its status twice, device 3 sends every
+    // reply in pieces of 3 bytes 5 ms apart. Only device 1 keeps its data.
+    void misbehavingDevicesBehindTheBox()
+    {
+        QFile f(m_dir.filePath("misbehaving.txt"));
+        const QByteArray misbehaving = Scenario + "misbehave 1 hold on 3:50\n"
+                                                  "misbehave 2 repeat 0 on 3:4\n"
+                                                  "misbehave 3 split 3:5000\n";
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(misbehaving) == misbehaving.size());
+        f.close();
+        QProcess tcp;
+        Line line(startSimulator(tcp, MX427X_SIM, {"--scenario", f.fileName(), "--tcp", "0"}));
+        line.ctx.readRetries = 1;
+        const store::RunResult run = line.collect({1, 2, 3});
+        QCOMPARE(run.kept, QList<quint8>{1});
+        QCOMPARE(run.released, (QList<quint8>{2, 3}));
+        QStringList devices;
+        for (const QString &row : line.rows())
+            devices << row.section(' ', 0, 0);
+        QCOMPARE(devices, (QStringList{"2", "2", "3", "3", "3"}));
+        const devlink::DeviceHealth two = line.ctx.health.value(2);
+        QCOMPARE((QList<qint64>{two.requests, two.replies, two.foreign, two.lateBytes}), (QList<qint64>{4, 4, 2, 7}));
+        const devlink::DeviceHealth three = line.ctx.health.value(3);
+        QCOMPARE((QList<qint64>{three.requests, three.replies, three.timeouts, three.crcErrors}), (QList<qint64>{4, 4, 0, 0}));
+        tcp.terminate();
+        tcp.waitForFinished();
+    }
+
     // A box that takes the connection and never answers: each device does not answer within its
     // wait, and the event loop keeps turning (the window would keep painting).
     void boxThatNeverAnswers()
