@@ -23,6 +23,14 @@ public:
     // times, the silence that separates two frames), counted from the last bytes heard or sent, so a
     // line that has been quiet long enough does not wait at all.
     void waitForQuiet(SerialLine &line, int ms, qint64 quietMicros = -1);
+    // Waits at most ms for the line to stay silent for 3.5 character times from now on, whatever was
+    // seen before: bytes still arriving are seen, and a line carried over a network notices a
+    // connection its far end has just closed.
+    void watchForSilence(SerialLine &line, int ms)
+    {
+        requestSent();
+        waitForReply(line, ms, 0);
+    }
     // The line was busy until `micros`: bytes were taken off it or sent on it. Nothing is waiting now.
     void busyUntil(qint64 micros)
     {

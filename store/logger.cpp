@@ -37,8 +37,10 @@ bool Collector::statusExchange()
                                            "desligue o USB e religue. E031"));
         return false;
     }
-    // The pauses around a request only need the line to be quiet; they end as soon as it is.
-    ctx.pacer.waitForQuiet(ctx.line, 50);
+    // Before a device's first request the line is watched for a frame gap (a box that has just closed
+    // the connection is noticed, and connected again by the purge); the pause before the write only
+    // needs the line to be quiet and ends as soon as it is.
+    ctx.pacer.watchForSilence(ctx.line, 50);
     devlink::purgePort(ctx);
     ctx.pacer.waitForQuiet(ctx.line, 10);
     devlink::writeRequest(ctx);
