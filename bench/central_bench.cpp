@@ -170,7 +170,7 @@ int main(int argc, char *argv[])
     QSqlDatabase::removeDatabase(QStringLiteral("admin"));
     const store::CentralConnection connection = store::parseCentralConnection(server.connectionString(QStringLiteral("bench")));
     QSqlDatabase central = store::openCentral(connection, QStringLiteral("bench"), &error);
-    if (!central.isValid() || !store::initCentral(central, &error)) {
+    if (!central.isValid() || !store::initCentral(central, QStringLiteral("UTC"), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
     QStringList machines{QStringLiteral("Tx_Todas")};
     for (int device = 1; device <= 20; ++device)
         machines << QStringLiteral("Maquina %1").arg(device);
-    const store::LocalData data{path, path, machines};
+    const store::LocalData data{path, path, machines, {}};
 
     qint64 sent = 0;
     std::printf("first sync...\n");

@@ -1,5 +1,6 @@
 #include "cli/central.h"
 
+#include "analysis/centralperiods.h"
 #include "settings/centralsettings.h"
 #include "link/errorlog.h"
 #include "link/localtext.h"
@@ -72,7 +73,7 @@ int onCentral(const std::function<int(store::CentralLink &, const app::CentralSe
 
 int centralInit()
 {
-    return onCentral([](store::CentralLink &central, const app::CentralSettings &) {
+    return onCentral([](store::CentralLink &central, const app::CentralSettings &settings) {
         const store::SchemaCheck schema = store::checkCentralSchema(central.db());
         if (!schema.error.isEmpty()) {
             printLine(stderr, QStringLiteral("Nao foi possivel conferir as tabelas do banco central: ") +
@@ -86,7 +87,7 @@ int centralInit()
             return int(Refused);
         }
         QString error;
-        if (!store::initCentral(central.db(), &error)) {
+        if (!store::initCentral(central.db(), settings.timeZone, &error)) {
             printLine(stderr, QStringLiteral("Nao foi possivel criar as tabelas do banco central: ") + central.failure(error));
             return int(DeviceFailed);
         }
@@ -114,7 +115,8 @@ int sync(Session &session)
     if (const QString refusal = store::centralSchemaRefusal(central); !refusal.isEmpty())
         return failed(refusal, Refused);
     const store::SyncResult result =
-        store::syncToCentral(central.db(), settings->line, {session.settings.caminho, store::DatabasePath, ctx.machines});
+        store::syncToCentral(central.db(), settings->line, {session.settings.caminho, store::DatabasePath, ctx.machines,
+                                                            analysis::centralPeriodWalk(ctx)});
     const store::SyncNotes notes = store::takeSyncNotes();
     for (const QString &note : notes.latin1)
         devlink::NoteUnattended(ctx, note);
@@ -146,7 +148,7 @@ int verifySync(Session &session)
             return int(Refused);
         }
         const store::VerifyResult result = store::verifyCentral(
-            central.db(), settings.line, {session.settings.caminho, store::DatabasePath, session.ctx.machines});
+            central.db(), settings.line, {session.settings.caminho, store::DatabasePath, session.ctx.machines, {}});
         if (!result.ok) {
             printLine(stderr, QStringLiteral("Comparacao com o banco central interrompida: ") + central.failure(result.error));
             return int(DeviceFailed);

@@ -30,11 +30,13 @@ CentralSettings centralSettings(const ConfigFile &config)
     limits.statementSeconds = seconds(config, QStringLiteral("CentralTempoLimite"), limits.statementSeconds, &error);
     limits.keepaliveSeconds = seconds(config, QStringLiteral("CentralKeepalive"), limits.keepaliveSeconds, &error);
     CentralSettings settings{store::parseCentralConnection(connection, limits), config.value(QStringLiteral("Linha")).trimmed(),
-                             connection.trimmed().isEmpty()};
+                             config.value(QStringLiteral("FusoHorario")).trimmed(), connection.trimmed().isEmpty()};
     if (settings.connection.ok() && !error.isEmpty())
         settings.connection = {{}, error, limits};
     if (settings.line.isEmpty())
         settings.line = store::defaultLineName();
+    if (settings.timeZone.isEmpty())
+        settings.timeZone = store::defaultTimeZone();
     return settings;
 }
 

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -20,9 +21,34 @@ inline constexpr int CentralSchemaVersion = 1;
 // The line's name when the settings name none: this PC's host name.
 QString defaultLineName();
 
-// Creates the central tables and indexes that are missing, and the database's identity (a UUID and
-// the schema version) when it has none, in one transaction.
-bool initCentral(QSqlDatabase &central, QString *error);
+// The plant's time zone when the settings name none: this PC's.
+QString defaultTimeZone();
+
+// Creates the central tables, indexes and views that are missing, the database's identity (a UUID and
+// the schema version) when it has none, and sets the plant's time zone `timeZone` (an IANA name the
+// server knows), in one transaction.
+bool initCentral(QSqlDatabase &central, const QString &timeZone, QString *error);
+
+// One period of a machine's day as the state line counts it: from `start` up to `end`, local times,
+// within `day` (a period across midnight comes as one per day).
+struct DayPeriod {
+    QDate day;
+    QString state;
+    QDateTime start, end;
+    qint64 seconds = 0;
+};
+// A machine's days from `first` to `last` to count, and what the walk over them found (nothing: their
+// time could not be counted).
+struct MachineDays {
+    int address = 0;
+    QDate first, last;
+    QList<DayPeriod> periods;
+    QString failure; // why their time could not be counted, when it could not
+};
+// Counts the periods of each of `ranges` over the collected rows of the file at `collectedPath`; false,
+// with the reason in `error`, when the file cannot be read. The figures' own walk, handed in by the
+// callers (this library does not compute figures).
+using PeriodWalk = std::function<bool(const QString &collectedPath, QList<MachineDays> &ranges, QString *error)>;
 
 // Where the local rows are: the collected table's file, the file of every other table, and the
 // machine list (entry n is the device at address n).
@@ -30,6 +56,8 @@ struct LocalData {
     QString collectedPath;
     QString databasePath;
     QStringList machines;
+    // Fills the central periods table; none: the table is left as it is.
+    PeriodWalk periods;
 };
 
 struct SyncResult {
@@ -54,7 +82,10 @@ struct SyncResult {
 // rows deleted there) are sent again, and a sync that still finds some fails.
 // The local files are read through connections of the sync's own, so it may run on a thread of its
 // own; a thread asked to stop (QThread::requestInterruption) stops between batches. A sync that sent
-// everything marks the time in the bookkeeping table of `local.databasePath`.
+// everything replaces, through `local.periods`, the central periods of each machine's months its
+// collected rows touched since the last such sync (and of the months not counted whole then, such as
+// the one that was running), in one central transaction, and marks the time in the bookkeeping table
+// of `local.databasePath`.
 SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const LocalData &local, int batchRows = 10000);
 
 // Local rows of one device and day that the central database does not hold under `line`.

@@ -45,3 +45,29 @@ CREATE TABLE IF NOT EXISTS Maquinas (
 -- what it sent per identity, so a new or another database is filled whole.
 CREATE TABLE IF NOT EXISTS Identidade (
   Unica BOOLEAN NOT NULL DEFAULT true PRIMARY KEY CHECK (Unica), Uuid TEXT NOT NULL, Versao INTEGER NOT NULL);
+-- The plant's time zone, written by central-init: the moments of vw_eventos and tbPeriodos are read in it.
+CREATE TABLE IF NOT EXISTS FusoHorario (
+  Unica BOOLEAN NOT NULL DEFAULT true PRIMARY KEY CHECK (Unica), Nome TEXT NOT NULL);
+-- Each machine's days cut into the periods the program's state line counts, so SQL sums give the
+-- program's worked, stopped and energized hours. A sync replaces the days its rows touched.
+CREATE TABLE IF NOT EXISTS tbPeriodos (
+  Linha TEXT COLLATE "C" NOT NULL, Endereco INTEGER NOT NULL, Dia DATE NOT NULL, Estado TEXT NOT NULL,
+  Inicio TIMESTAMPTZ NOT NULL, Fim TIMESTAMPTZ NOT NULL, Segundos BIGINT NOT NULL,
+  PRIMARY KEY (Linha, Endereco, Dia, Inicio));
+-- The collected events as a BI tool reads them: the event's kind as a word and its moment in the plant's
+-- time zone (none where the date or time cannot be read: the checks run in order, so a malformed text
+-- never reaches a cast).
+CREATE OR REPLACE VIEW vw_eventos AS
+SELECT e.Linha, e.Endereco, m.NomeServo AS Maquina, e.Evento,
+  CASE WHEN e.DataLin ~ '^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$' AND e.DataLin NOT LIKE '0000%'
+         AND e.Hora ~ '^([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?$' THEN
+    CASE WHEN CAST(substr(e.DataLin, 9, 2) AS integer) <=
+              extract(day FROM CAST(substr(e.DataLin, 1, 8) || '01' AS date) + interval '1 month' - interval '1 day') THEN
+      CAST(e.DataLin || ' ' || e.Hora AS timestamp) AT TIME ZONE (SELECT Nome FROM FusoHorario) END END AS Momento,
+  e.DataLin, e.Hora, e.Geracao, e.id
+FROM (SELECT Linha, Geracao, id, Endereco, DataLin,
+        CASE WHEN HLinOn <> '' THEN 'Liga' WHEN Hon <> '' THEN 'Trabalho' WHEN Hoff <> '' THEN 'Parada'
+             WHEN HLinOff <> '' THEN 'Desliga' END AS Evento,
+        coalesce(nullif(HLinOn, ''), nullif(Hon, ''), nullif(Hoff, ''), nullif(HLinOff, '')) AS Hora
+      FROM tbHorimetro) e
+LEFT JOIN Maquinas m ON m.Linha = e.Linha AND m.Endereco = e.Endereco;

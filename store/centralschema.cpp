@@ -122,10 +122,10 @@ SchemaCheck checkCentralSchema(QSqlDatabase &central)
             ok = ok && exec(q, statement, &check.error);
         ok = ok && q.prepare(QStringLiteral(
                        "WITH ref AS (SELECT c.oid, c.relname FROM pg_class c WHERE c.relnamespace = pg_my_temp_schema() "
-                       "AND c.relkind = 'r' AND NOT c.oid = ANY(CAST(? AS oid[]))), "
+                       "AND c.relkind IN ('r', 'v') AND NOT c.oid = ANY(CAST(? AS oid[]))), "
                        "pairs AS (SELECT r.relname, r.oid AS ref, (SELECT c.oid FROM unnest(CAST(? AS name[])) WITH "
                        "ORDINALITY AS s(nsp, pos) JOIN pg_namespace n ON n.nspname = s.nsp JOIN pg_class c ON "
-                       "c.relnamespace = n.oid AND c.relname = r.relname AND c.relkind IN ('r', 'p') ORDER BY s.pos "
+                       "c.relnamespace = n.oid AND c.relname = r.relname AND c.relkind IN ('r', 'p', 'v') ORDER BY s.pos "
                        "LIMIT 1) AS found FROM ref r) "
                        "SELECT p.relname, v.side, v.rel IS NOT NULL, a.attname, format_type(a.atttypid, a.atttypmod), "
                        "a.attnotnull, coalesce((SELECT collname FROM pg_collation WHERE oid = a.attcollation), ''), "

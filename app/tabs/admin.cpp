@@ -1,5 +1,6 @@
 #include "app/tabs/admin.h"
 
+#include "analysis/centralperiods.h"
 #include "analysis/cleartables.h"
 #include "analysis/hourmeters.h"
 #include "app/logviewer.h"
@@ -197,7 +198,8 @@ void AdminTab::syncAfterRun()
         return;
     }
     m_forwarder->request(central.connection, central.line,
-                         {m_parts.settings.caminho, store::DatabasePath, m_ctx.machines});
+                         {m_parts.settings.caminho, store::DatabasePath, m_ctx.machines,
+                          analysis::centralPeriodWalk(m_ctx)});
 }
 
 void AdminTab::showBroadcastSelected()

@@ -1,3 +1,5 @@
+#include "analysis/centralperiods.h"
+#include "analysis/figures.h"
 #include "link/context.h"
 #include "link/infolines.h"
 #include "store/central.h"
@@ -62,6 +64,8 @@ private slots:
     void backgroundSyncAfterRuns();
     void backgroundSyncFailureWaitsForNobody();
     void syncBesideWritesToTheFile();
+    void periodsAddUpToFigures();
+    void unknownTimeZoneRefused();
 
 private:
     struct Run {
@@ -601,7 +605,7 @@ void TestCentral::schemaChecked_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("initExit");
     QTest::addColumn<QString>("named");
-    QTest::newRow("type altered") << "ALTER TABLE tbHorimetro ALTER COLUMN DataLin TYPE date USING NULL" << 2
+    QTest::newRow("type altered") << "DROP VIEW vw_eventos; ALTER TABLE tbHorimetro ALTER COLUMN DataLin TYPE date USING NULL" << 2
                                   << "tbhorimetro.datalin: tipo date, esperado text";
     QTest::newRow("column dropped") << "ALTER TABLE tbFalhas DROP COLUMN Motivo_Falha" << 2
                                     << "tbfalhas.motivo_falha: coluna ausente";
@@ -614,8 +618,15 @@ void TestCentral::schemaChecked_data()
                                        << "geral.linha: colacao POSIX, esperada C";
     QTest::newRow("column added") << "ALTER TABLE ManSinal ADD COLUMN Extra integer" << 2
                                   << "mansinal.extra: coluna que esta versao nao cria";
-    QTest::newRow("tables missing") << "DROP TABLE tbHorimetro; DROP TABLE tbFalhas" << 0
-                                    << "faltam as tabelas tbfalhas, tbhorimetro";
+    QTest::newRow("periods without time zone") << "ALTER TABLE tbPeriodos ALTER COLUMN Inicio TYPE timestamp" << 2
+                                               << "tbperiodos.inicio: tipo timestamp without time zone, esperado "
+                                                  "timestamp with time zone";
+    QTest::newRow("view of other columns")
+        << "DROP VIEW vw_eventos; CREATE VIEW vw_eventos AS SELECT Linha, Endereco, DataLin AS Momento FROM tbHorimetro" << 2
+        << "vw_eventos.momento: tipo text, esperado timestamp with time zone";
+    QTest::newRow("tables missing") << "DROP VIEW vw_eventos; DROP TABLE tbHorimetro; DROP TABLE tbFalhas" << 0
+                                    << "faltam as tabelas tbfalhas, tbhorimetro, vw_eventos";
+    QTest::newRow("view missing") << "DROP VIEW vw_eventos" << 0 << "faltam as tabelas vw_eventos";
 }
 
 // A central database whose tables are not the ones this version creates is refused by central-init,
@@ -1264,7 +1275,7 @@ void TestCentral::backgroundSyncAfterRuns()
     store::CentralForwarder &forwarder = b.forwarder;
     QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
     const store::CentralConnection connection = store::parseCentralConnection(m_server.connectionString("background"));
-    const store::LocalData data{file, file, {"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"}};
+    const store::LocalData data{file, file, {"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"}, {}};
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     forwarder.request(connection, "Linha B", data);
     QVERIFY(forwarder.running());
@@ -1295,7 +1306,7 @@ void TestCentral::backgroundSyncFailureWaitsForNobody()
     QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
     // A server that is not there: a folder with no socket in it.
     forwarder.request(store::parseCentralConnection("host=" + dir + " port=5999 dbname=x user=y"), "Linha U",
-                      {file, file, {"Tx_Todas", "Prensa 1"}});
+                      {file, file, {"Tx_Todas", "Prensa 1"}, {}});
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(finished.first().at(0).toBool(), false);
     QVERIFY(!finished.first().at(1).toDateTime().isValid());
@@ -1362,6 +1373,145 @@ void TestCentral::syncBesideWritesToTheFile()
     QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro WHERE Linha = 'Linha B'"), rows + written);
     QCOMPARE(centralCount(central, "SELECT count(*) FROM tbFalhas WHERE Linha = 'Linha B'"), rows / 100 + written);
     store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// The periods table a month of syncs fills gives, summed in SQL, the figures of the same month for
+// each machine; a month synced again (rows added to it, or nothing new) is replaced, never doubled,
+// and the events view reads each event's moment in the plant's time zone.
+void TestCentral::periodsAddUpToFigures()
+{
+    const QString dir = m_root.path() + "/periods";
+    QVERIFY(layOut(dir, "periods", "Linha P") && setSetting(dir, "FusoHorario", "America/Sao_Paulo"));
+    QSqlDatabase central = freshCentral("periods", dir);
+    QVERIFY(central.isOpen());
+    // Each day: on at 06:00, work 07:00-11:30 (machine 2: 10:45) and 12:15-22:00. Machine 2 works again
+    // 23:00-23:30 and is switched off at 23:45 but on days 10 and 21; machine 3 works again from 23:00
+    // into the next morning (off 01:30, power off 02:00). Days 9 and 20 have no rows.
+    struct Event {
+        int address;
+        QString day, time;
+        int kind; // HLinOn, Hon, Hoff, HLinOff
+    };
+    QList<Event> events;
+    for (int d = 1; d <= 31; ++d) {
+        if (d == 9 || d == 20)
+            continue;
+        const QString day = QStringLiteral("2026-03-%1").arg(d, 2, 10, QLatin1Char('0'));
+        for (int address : {1, 2, 3}) {
+            if (address == 3 && d > 1 && d != 10 && d != 21) {
+                events.append({3, day, "01:30:00", 2});
+                events.append({3, day, "02:00:00", 3});
+            }
+            events.append({address, day, "06:00:00", 0});
+            events.append({address, day, "07:00:00", 1});
+            events.append({address, day, address == 2 ? "10:45:00" : "11:30:00", 2});
+            events.append({address, day, "12:15:00", 1});
+            events.append({address, day, "22:00:00", 2});
+            if (address > 1)
+                events.append({address, day, "23:00:00", 1});
+            if (address == 2) {
+                events.append({2, day, "23:30:00", 2});
+                if (d != 10 && d != 21)
+                    events.append({2, day, "23:45:00", 3});
+            }
+        }
+    }
+    // The rows as collected: the first half of the month, a sync, then the rest (its first day's night
+    // events land on a day already synced), two syncs.
+    static const char *names[] = {"Prensa 1", "Torno 2", "Injetora 3"};
+    auto insert = [&](qsizetype from, qsizetype to) {
+        QSqlDatabase db = local(dir);
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO tbHorimetro (Endereco, NomeServo, Contador, DataLin, Hon, Hoff, HLinOn, HLinOff) "
+                  "VALUES (?, ?, 1, ?, ?, ?, ?, ?)");
+        for (qsizetype i = from; i < to; ++i) {
+            const Event &e = events.at(i);
+            const QVariant at[4] = {e.kind == 0 ? QVariant(e.time) : QVariant(), e.kind == 1 ? QVariant(e.time) : QVariant(),
+                                    e.kind == 2 ? QVariant(e.time) : QVariant(), e.kind == 3 ? QVariant(e.time) : QVariant()};
+            for (const QVariant &v : {QVariant(e.address), QVariant(names[e.address - 1]),
+                                      QVariant(e.day), at[1], at[2], at[0], at[3]})
+                q.addBindValue(v);
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    };
+    const qsizetype half = std::find_if(events.cbegin(), events.cend(), [](const Event &e) { return e.day == "2026-03-16"; }) -
+                           events.cbegin() + 3; // day 16 split between the two syncs
+    QVERIFY(insert(0, half));
+    const Run first = run(dir, {"sync"});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err + first.out));
+    QVERIFY(insert(half, events.size()));
+    for (int i = 0; i < 2; ++i) {
+        const Run sync = run(dir, {"sync"});
+        QVERIFY2(sync.exitCode == 0, qPrintable(sync.err + sync.out));
+    }
+    auto sum = [&](int address, const QString &states) {
+        return centralCount(central, QStringLiteral("SELECT coalesce(sum(Segundos), 0) FROM tbPeriodos WHERE Linha = "
+                                                    "'Linha P' AND Endereco = %1 AND Dia BETWEEN '2026-03-01' AND "
+                                                    "'2026-03-31' AND Estado IN (%2)")
+                                         .arg(address)
+                                         .arg(states));
+    };
+    for (int address : {1, 2}) {
+        const Run figures = run(dir, {"figures", QString::number(address), "2026-03-01", "2026-03-31", "--json"});
+        QVERIFY2(figures.exitCode == 0, qPrintable(figures.err));
+        const QJsonObject boxes = QJsonDocument::fromJson(figures.out.toUtf8()).object();
+        const qint64 worked = sum(address, "'Trabalhando'"), stopped = sum(address, "'Parado', 'Energizado'"),
+                     energized = sum(address, "'Trabalhando', 'Parado', 'Energizado'");
+        QVERIFY(worked > 0 && stopped > 0);
+        QCOMPARE(analysis::thousandthsText(worked), boxes.value("teTrabalhado").toString());
+        QCOMPARE(analysis::hoursMinutesText(worked), boxes.value("teTrabalhoSexa").toString());
+        QCOMPARE(analysis::thousandthsText(stopped), boxes.value("teParado").toString());
+        QCOMPARE(analysis::hoursMinutesText(stopped), boxes.value("teParadoSexa").toString());
+        QCOMPARE(analysis::thousandthsText(energized), boxes.value("teEnergizado").toString());
+        QCOMPARE(analysis::hoursMinutesText(energized), boxes.value("teEnergizadoSexa").toString());
+    }
+    // To the second, each state as the month's state line counts it, for work that runs past midnight too.
+    {
+        store::Table table("tbHorimetro");
+        QVERIFY(table.open(dir + "/dados/MX4270.sqlite"));
+        ForwarderBench bench(dir);
+        analysis::DateRangeFigures figures(bench.ctx, table);
+        for (int address : {1, 2, 3}) {
+            figures.ResultadoOf(address, QDate(2026, 3, 1), QDate(2026, 3, 31));
+            const analysis::Timeline &month = figures.result().timeline;
+            QVERIFY(!month.isEmpty());
+            for (int state = 0; state < analysis::MachineStates; ++state)
+                QCOMPARE(sum(address, "'" + analysis::periodStateName(analysis::MachineState(state)) + "'"),
+                         month.total(analysis::MachineState(state)));
+        }
+    }
+    // Every day of the month is there whole, once: its periods add up to the day from its midnight.
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM (SELECT Endereco, Dia FROM tbPeriodos GROUP BY 1, 2 "
+                                   "HAVING sum(Segundos) = 86400 AND min(Inicio) = CAST(Dia AS timestamp) AT TIME "
+                                   "ZONE 'America/Sao_Paulo') d"),
+             3 * 31);
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM tbPeriodos WHERE Fim - Inicio <> Segundos * interval '1 second'"), 0);
+    QSqlQuery view(central);
+    QVERIFY(view.exec("SELECT Maquina, Evento, CAST(Momento AT TIME ZONE 'UTC' AS text) FROM vw_eventos WHERE "
+                      "Linha = 'Linha P' AND Endereco = 3 AND DataLin = '2026-03-10' ORDER BY id"));
+    QStringList seen;
+    while (view.next())
+        seen << view.value(0).toString() + ' ' + view.value(1).toString() + ' ' + view.value(2).toString();
+    QCOMPARE(seen, QStringList({"Injetora 3 Liga 2026-03-10 09:00:00", "Injetora 3 Trabalho 2026-03-10 10:00:00",
+                                "Injetora 3 Parada 2026-03-10 14:30:00", "Injetora 3 Trabalho 2026-03-10 15:15:00",
+                                "Injetora 3 Parada 2026-03-11 01:00:00", "Injetora 3 Trabalho 2026-03-11 02:00:00"}));
+    store::closeDatabase(dir + "/dados/MX4270.sqlite");
+}
+
+// A plant time zone the server does not know is refused by central-init, naming it, and nothing is made.
+void TestCentral::unknownTimeZoneRefused()
+{
+    const QString dir = m_root.path() + "/zone";
+    QVERIFY(layOut(dir, "zone", "Linha Z") && setSetting(dir, "FusoHorario", "Marte/Olimpo'; DROP TABLE x; --"));
+    QSqlDatabase central = freshCentral("zone", dir);
+    QVERIFY(central.isOpen());
+    const Run init = run(dir, {"central-init"});
+    QCOMPARE(init.exitCode, 1);
+    QVERIFY2(init.err.contains("fuso horario \"Marte/Olimpo'; DROP TABLE x; --\" desconhecido pelo banco central"),
+             qPrintable(init.err));
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM pg_tables WHERE tablename = 'identidade'"), 0);
 }
 
 MORVANE_TEST_GUILESS_MAIN(TestCentral)
