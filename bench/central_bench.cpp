@@ -3,10 +3,18 @@
 // PostgreSQL cluster in a temporary folder, durable (fsync on) like a real one. Beside the wall time,
 // the processor time of this process and of the server's processes: on a machine busy with other work
 // the wall time grows, the processor times do not. Beside the first sync, what the server itself takes
-// for the same rows: psql's \copy of them into an identical table of the same database.
+// for the same rows: psql's \copy of them into an identical table of the same database. Then one
+// day's figures of one machine of 50,000 rows: over the local file, over the central rows the day
+// needs copied into a temporary file (what figures --central and report --central do), and over the
+// machine's whole history copied.
+#include "analysis/figures.h"
+#include "link/infolines.h"
 #include "store/central.h"
 #include "store/database.h"
+#include "support/cannedline.h"
+#include "support/fixedclock.h"
 #include "support/pgcluster.h"
+#include "support/scriptedprompts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -148,6 +156,46 @@ double plainCopy(const QString &connection, const QString &folder)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Seconds for the figures of machine 7 on one day, the best of three: over the local file, or (with
+// `central`) over the central rows copied first, only those of the day or (`whole`) all of them.
+double dayFigures(const QString &localPath, QSqlDatabase *central, bool whole, QString *worked)
+{
+    CannedLine line;
+    InstantPacer pacer;
+    ScriptedPrompts prompts;
+    devlink::InfoLines info;
+    FixedClock clock(QDateTime(QDate(2027, 1, 1), QTime(12, 0)));
+    devlink::Context ctx{line, pacer, prompts, info, clock};
+    const QDate day(2026, 5, 10);
+    double best = -1;
+    for (int run = 0; run < 3; ++run) {
+        QTemporaryDir folder;
+        const QString path = central ? folder.filePath(QStringLiteral("central.sqlite")) : localPath;
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        if (central &&
+            !store::copyCentralRows(*central, QStringLiteral("Linha 1"), {7}, path, &error,
+                                    whole ? std::nullopt : std::optional(store::CopyRange{day, day}))) {
+            std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
+            return -1;
+        }
+        {
+            store::Table collected(QStringLiteral("tbHorimetro"));
+            if (!collected.open(path))
+                return -1;
+            analysis::DateRangeFigures figures(ctx, collected);
+            figures.ResultadoOf(7, day, day);
+            *worked = figures.result().boxes.value(QStringLiteral("teTrabalhado"));
+        }
+        if (central)
+            store::closeDatabase(path);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        best = best < 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -209,5 +257,15 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("incremental sync after one full logger: %lld rows in %.0f ms (target < 300 ms)\n",
                 static_cast<long long>(sent), incremental * 1000);
-    return 0;
+    QString localWorked, centralWorked, wholeWorked;
+    const double localDay = dayFigures(path, nullptr, false, &localWorked);
+    const double centralDay = dayFigures(path, &central, false, &centralWorked);
+    const double wholeDay = dayFigures(path, &central, true, &wholeWorked);
+    if (localDay < 0 || centralDay < 0 || wholeDay < 0)
+        return 1;
+    std::printf("one day of a 50,000-row machine: local %.3f s, central (the day's rows) %.3f s (target at most "
+                "%.3f s), central (whole history) %.3f s; worked %s / %s / %s\n",
+                localDay, centralDay, 2 * localDay + 0.3, wholeDay, qPrintable(localWorked), qPrintable(centralWorked),
+                qPrintable(wholeWorked));
+    return localWorked == centralWorked && localWorked == wholeWorked ? 0 : 1;
 }

@@ -177,9 +177,11 @@ namespace {
 // The collected rows of `addresses` (every machine of the line when none) of line `line` (this PC's
 // Linha when empty), copied from the central database into a file in `folder`, and the line's machine
 // list in the session: the command then computes over them with the same code as over a line's own
-// file. Nothing, with the reason on standard error, when they cannot be had.
+// file; with `range`, only the rows the figures of those dates read. Nothing, with the reason on
+// standard error, when they cannot be had.
 std::optional<QString> copyFromCentral(Session &session, const QString &line, const QList<int> &addresses,
-                                       const QTemporaryDir &folder, const char *command, int *status)
+                                       std::optional<store::CopyRange> range, const QTemporaryDir &folder,
+                                       const char *command, int *status)
 {
     const auto settings = readCentralSettings(status);
     if (!settings)
@@ -231,7 +233,7 @@ std::optional<QString> copyFromCentral(Session &session, const QString &line, co
         if (addresses.isEmpty())
             for (int address = 1; address < machines.size(); ++address)
                 wanted << address;
-        copied = error.isEmpty() && *status == Done && store::copyCentralRows(central.db(), lineName, wanted, path, &error);
+        copied = error.isEmpty() && *status == Done && store::copyCentralRows(central.db(), lineName, wanted, path, &error, range);
         if (!error.isEmpty()) {
             printLine(stderr, QStringLiteral("Banco central: ") + central.failure(error));
             *status = DeviceFailed;
@@ -265,7 +267,11 @@ int centralFigures(Session &session, const QString &line, int address, const QSt
 {
     QTemporaryDir folder;
     int status = Done;
-    const auto path = copyFromCentral(session, line, {address}, folder, "figures", &status);
+    // Dates the boxes would not read leave the figures to say so, over every row as before.
+    const QDate today = session.ctx.clock.now().date();
+    const auto start = devlink::readDate(from, today), end = devlink::readDate(to, today);
+    const auto range = start && end ? std::optional(store::CopyRange{*start, *end}) : std::nullopt;
+    const auto path = copyFromCentral(session, line, {address}, range, folder, "figures", &status);
     if (!path)
         return status;
     return overCopy(*path, [&](store::Table &collected) { return figures(session, collected, address, from, to, json); });
@@ -276,7 +282,7 @@ int centralReport(Session &session, const QString &line, QDate from, QDate to, c
 {
     QTemporaryDir folder;
     int status = Done;
-    const auto path = copyFromCentral(session, line, addresses, folder, "report", &status);
+    const auto path = copyFromCentral(session, line, addresses, store::CopyRange{from, to}, folder, "report", &status);
     if (!path)
         return status;
     return overCopy(*path,

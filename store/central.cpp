@@ -16,6 +16,7 @@
 #include <QSysInfo>
 #include <QLocale>
 #include <QThread>
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -2166,8 +2167,47 @@ QDateTime lastSyncTime(const QString &databasePath)
     return q.exec() && q.next() ? QDateTime::fromMSecsSinceEpoch(q.value(0).toLongLong()) : QDateTime();
 }
 
+namespace {
+
+// Each device's first and last row, in collection order, among those the figures of `range` read:
+// dated within it, or with a date that cannot be read (the walks take those wherever they lie). A
+// device with none is left out.
+bool copyBounds(QSqlDatabase &central, const QString &line, const QList<int> &addresses, const CopyRange &range,
+                QList<std::array<qint64, 5>> *bounds, QString *error)
+{
+    QSqlQuery q(central);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT d.e, f.Geracao, f.id, l.Geracao, l.id FROM unnest(CAST(? AS integer[])) AS d(e) "
+        "CROSS JOIN LATERAL (SELECT Geracao, id FROM tbHorimetro WHERE Linha = ? AND Endereco = d.e AND ((DataLin >= ? "
+        "AND DataLin < ?) OR (DataLin !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' AND DataLin <> '')) ORDER BY Geracao, id LIMIT 1) f "
+        "CROSS JOIN LATERAL (SELECT Geracao, id FROM tbHorimetro WHERE Linha = ? AND Endereco = d.e AND ((DataLin >= ? "
+        "AND DataLin < ?) OR (DataLin !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' AND DataLin <> '')) ORDER BY Geracao DESC, id "
+        "DESC LIMIT 1) l"));
+    QStringList wanted;
+    for (const int address : addresses)
+        wanted << QString::number(address);
+    const QString start = range.start.toString(Qt::ISODate), end = range.end.addDays(1).toString(Qt::ISODate);
+    q.addBindValue(QLatin1Char('{') + wanted.join(QLatin1Char(',')) + QLatin1Char('}'));
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(line);
+        q.addBindValue(start);
+        q.addBindValue(end);
+    }
+    if (!q.exec()) {
+        *error = q.lastError().text().simplified();
+        return false;
+    }
+    while (q.next())
+        bounds->append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+                        q.value(4).toLongLong()});
+    return true;
+}
+
+} // namespace
+
 bool copyCentralRows(QSqlDatabase &central, const QString &line, const QList<int> &addresses, const QString &path,
-                     QString *error)
+                     QString *error, std::optional<CopyRange> range)
 {
     QSqlDatabase db = openDatabase(path);
     if (!db.isValid()) {
@@ -2184,9 +2224,26 @@ bool copyCentralRows(QSqlDatabase &central, const QString &line, const QList<int
     QStringList wanted;
     for (const int address : addresses)
         wanted << QString::number(address);
-    rows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? AND Endereco IN (%2) ORDER BY Geracao, id")
-                     .arg(latin(columns), wanted.join(QLatin1Char(','))));
-    rows.addBindValue(line);
+    if (range && range->start <= range->end) {
+        QList<std::array<qint64, 5>> bounds;
+        if (!copyBounds(central, line, addresses, *range, &bounds, error))
+            return false;
+        if (bounds.isEmpty())
+            return true;
+        QStringList each;
+        for (qsizetype i = 0; i < bounds.size(); ++i)
+            each << QStringLiteral("(Endereco = ? AND (Geracao, id) >= (?, ?) AND (Geracao, id) <= (?, ?))");
+        rows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? AND (%2) ORDER BY Geracao, id")
+                         .arg(latin(columns), each.join(QStringLiteral(" OR "))));
+        rows.addBindValue(line);
+        for (const auto &b : std::as_const(bounds))
+            for (const qint64 v : b)
+                rows.addBindValue(v);
+    } else {
+        rows.prepare(QStringLiteral("SELECT %1 FROM tbHorimetro WHERE Linha = ? AND Endereco IN (%2) ORDER BY Geracao, id")
+                         .arg(latin(columns), wanted.join(QLatin1Char(','))));
+        rows.addBindValue(line);
+    }
     if (!rows.exec()) {
         *error = rows.lastError().text().simplified();
         return false;

@@ -929,6 +929,10 @@ void TestCentral::figuresFromCentral()
         QVERIFY(central.isOpen());
         for (int day = 1; day <= 5; ++day)
             QVERIFY(collect(dir, 600, QStringLiteral("2026-08-0%1").arg(day)));
+        // Collected late: a row of the second day after the fifth day's (the walks of that day read
+        // the rows between), and rows whose date cannot be read (read whatever the range).
+        QVERIFY(collect(dir, 6, "2026-08-02"));
+        QVERIFY(collect(dir, 3, "ago/02"));
         // Another line with the same addresses, on the same days: its rows must not count.
         QVERIFY(collect(other, 900, "2026-08-02"));
         for (const QString &d : {dir, other})
