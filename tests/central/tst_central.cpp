@@ -1279,7 +1279,8 @@ void TestCentral::backgroundSyncAfterRuns()
     store::CentralForwarder &forwarder = b.forwarder;
     QSignalSpy finished(&forwarder, &store::CentralForwarder::finished);
     const store::CentralConnection connection = store::parseCentralConnection(m_server.connectionString("background"));
-    const store::LocalData data{file, file, {"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"}, {}};
+    const store::LocalData data{file, file, {"Tx_Todas", "Prensa 1", "Torno 2", "Injetora 3"},
+                                analysis::centralPeriodWalk(b.ctx)};
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     forwarder.request(connection, "Linha B", data);
     QVERIFY(forwarder.running());
@@ -1295,6 +1296,11 @@ void TestCentral::backgroundSyncAfterRuns()
     QCOMPARE(centralCount(central, "SELECT count(*) FROM tbHorimetro WHERE Linha = 'Linha B'"), 23000);
     QCOMPARE(centralCount(central, "SELECT count(DISTINCT id) FROM tbHorimetro"), 23000);
     QCOMPARE(store::lastSyncTime(file), finished.last().at(1).toDateTime());
+    // The periods are counted on the sync's thread too: October whole for each machine.
+    QCOMPARE(centralCount(central, "SELECT count(*) FROM (SELECT DISTINCT Endereco, Dia FROM tbPeriodos WHERE Linha = "
+                                   "'Linha B' AND Dia BETWEEN '2026-10-01' AND '2026-10-31') d"),
+             3 * 31);
+    QCOMPARE(centralCount(central, "SELECT sum(Segundos) FROM tbPeriodos WHERE Linha = 'Linha B'"), 3 * 31 * 86400);
     QVERIFY2(b.prompts.shown.isEmpty(), qPrintable(b.prompts.shown.join(" | ")));
     store::closeDatabase(file);
 }
