@@ -3,10 +3,11 @@
 // PostgreSQL cluster in a temporary folder, durable (fsync on) like a real one. Beside the wall time,
 // the processor time of this process and of the server's processes: on a machine busy with other work
 // the wall time grows, the processor times do not. Beside the first sync, what the server itself takes
-// for the same rows: psql's \copy of them into an identical table of the same database. Then one
-// day's figures of one machine of 50,000 rows: over the local file, over the central rows the day
-// needs copied into a temporary file (what figures --central and report --central do), and over the
-// machine's whole history copied.
+// for the same rows: psql's \copy of them into an identical table of the same database. Then the
+// periods table filled from scratch for every machine, and one day's figures of one machine of 50,000
+// rows: over the local file, over the central rows the day needs copied into a temporary file (what
+// figures --central and report --central do), and over the machine's whole history copied.
+#include "analysis/centralperiods.h"
 #include "analysis/figures.h"
 #include "link/infolines.h"
 #include "store/central.h"
@@ -158,14 +159,26 @@ double plainCopy(const QString &connection, const QString &folder)
 
 // Seconds for the figures of machine 7 on one day, the best of three: over the local file, or (with
 // `central`) over the central rows copied first, only those of the day or (`whole`) all of them.
-double dayFigures(const QString &localPath, QSqlDatabase *central, bool whole, QString *worked)
+qint64 periodCount(QSqlDatabase &central)
 {
+    QSqlQuery q(central);
+    return q.exec(QStringLiteral("SELECT count(*) FROM tbPeriodos")) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// The program's side without devices, at a moment after the rows.
+struct Program {
     CannedLine line;
     InstantPacer pacer;
     ScriptedPrompts prompts;
     devlink::InfoLines info;
-    FixedClock clock(QDateTime(QDate(2027, 1, 1), QTime(12, 0)));
+    FixedClock clock{QDateTime(QDate(2027, 1, 1), QTime(12, 0))};
     devlink::Context ctx{line, pacer, prompts, info, clock};
+};
+
+double dayFigures(const QString &localPath, QSqlDatabase *central, bool whole, QString *worked)
+{
+    Program program;
+    devlink::Context &ctx = program.ctx;
     const QDate day(2026, 5, 10);
     double best = -1;
     for (int run = 0; run < 3; ++run) {
@@ -257,6 +270,15 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("incremental sync after one full logger: %lld rows in %.0f ms (target < 300 ms)\n",
                 static_cast<long long>(sent), incremental * 1000);
+    // The periods table: every machine month counted and written, as the first sync of a program that
+    // counts them does after sending.
+    Program program;
+    const store::LocalData withPeriods{path, path, machines, analysis::centralPeriodWalk(program.ctx)};
+    const double periods = timedSync(central, withPeriods, &sent);
+    if (periods < 0)
+        return 1;
+    std::printf("periods of 20 machines over a year (%lld periods) counted and written in %.2f s\n",
+                periodCount(central), periods);
     QString localWorked, centralWorked, wholeWorked;
     const double localDay = dayFigures(path, nullptr, false, &localWorked);
     const double centralDay = dayFigures(path, &central, false, &centralWorked);

@@ -795,7 +795,8 @@ void TestCentral::leastRights()
         QSqlQuery w(writer);
         for (const char *forbidden : {"DELETE FROM tbHorimetro", "UPDATE tbHorimetro SET id = id + 1000",
                                       "UPDATE Maquinas SET Linha = 'Outra'", "TRUNCATE tbFalhas",
-                                      "DROP TABLE Maquinas"})
+                                      "DROP TABLE Maquinas", "UPDATE FusoHorario SET Nome = 'UTC'",
+                                      "UPDATE tbPeriodos SET Segundos = 0"})
             QVERIFY2(!w.exec(QLatin1String(forbidden)), forbidden);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("writer"));
@@ -807,6 +808,15 @@ void TestCentral::leastRights()
     const Run read = run(reader, QStringList{"figures", "--central", "--line", "Linha W"} + range);
     QVERIFY2(read.exitCode == own.exitCode, qPrintable(read.err));
     QCOMPARE(read.out, own.out);
+    {
+        // What the plant's BI tools read.
+        QSqlDatabase bi = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bi"));
+        bi.setConnectOptions(as("morvane_leitura").replace(' ', ';'));
+        QVERIFY(bi.open());
+        QCOMPARE(centralCount(bi, "SELECT count(Momento) FROM vw_eventos WHERE Linha = 'Linha W'"), 300);
+        QVERIFY(centralCount(bi, "SELECT count(*) FROM tbPeriodos WHERE Linha = 'Linha W'") > 0);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bi"));
     QVERIFY(collect(reader, 10, "2026-06-28"));
     const Run refused = run(reader, {"sync"});
     QCOMPARE(refused.exitCode, 1);
