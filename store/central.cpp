@@ -1833,6 +1833,25 @@ private:
     QString m_error;
 };
 
+// The local database and, when the collected table lives in a file of its own, that file, each on a
+// connection of this thread.
+struct LocalFiles {
+    explicit LocalFiles(const LocalData &local)
+        : databasePath(QFileInfo(local.databasePath).absoluteFilePath()),
+          collectedPath(QFileInfo(local.collectedPath).absoluteFilePath()), database(databasePath)
+    {
+        if (collectedPath != databasePath)
+            ownCollected.emplace(collectedPath);
+    }
+    LocalConnection &collected() { return ownCollected ? *ownCollected : database; }
+    LocalConnection &of(const TableSpec &t) { return t.inCollectedFile ? collected() : database; }
+    const QString &pathOf(const TableSpec &t) const { return t.inCollectedFile ? collectedPath : databasePath; }
+
+    const QString databasePath, collectedPath;
+    LocalConnection database;
+    std::optional<LocalConnection> ownCollected;
+};
+
 // How far the central periods follow the collected rows, per central database and line: the highest
 // local id whose months were counted, and the local generation of the table then.
 const QString PeriodsTable = QStringLiteral("SincPeriodos");
@@ -2050,25 +2069,20 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
 
     // Each file gets its bookkeeping for the tables it holds before anything is read (the collected
     // table may live in the same file as the others).
-    const QString databasePath = QFileInfo(local.databasePath).absoluteFilePath();
-    const QString collectedPath = QFileInfo(local.collectedPath).absoluteFilePath();
-    LocalConnection database(databasePath);
-    std::optional<LocalConnection> ownCollected;
-    if (collectedPath != databasePath)
-        ownCollected.emplace(collectedPath);
-    LocalConnection &collected = ownCollected ? *ownCollected : database;
-    for (auto [connection, path] : {std::pair{&database, databasePath}, std::pair{&collected, collectedPath}}) {
+    LocalFiles files(local);
+    for (auto [connection, path] : {std::pair{&files.database, files.databasePath},
+                                    std::pair{&files.collected(), files.collectedPath}}) {
         if (!connection->error().isEmpty())
             return fail(path, connection->error());
         QList<const TableSpec *> tables;
         for (const TableSpec &t : tableSpecs())
-            if ((t.inCollectedFile ? collectedPath : databasePath) == path)
+            if (files.pathOf(t) == path)
                 tables << &t;
         if (!prepareLocal(connection->db(), tables, &error))
             return fail(path, error);
     }
     for (const TableSpec &t : tableSpecs()) {
-        QSqlDatabase &db = (t.inCollectedFile ? collected : database).db();
+        QSqlDatabase &db = files.of(t).db();
         TableRun run{central, db, t, target, batchRows, 0, {}};
         TargetState state;
         const bool ok = ensureState(db, central, target, t, &state, &error) && syncTable(run, &error);
@@ -2077,14 +2091,15 @@ SyncResult syncToCentral(QSqlDatabase &central, const QString &line, const Local
         if (!ok)
             return fail(latin(t.name), error);
     }
-    if (local.periods && !syncPeriods(central, target, collected.db(), collectedPath, local.periods, &result.notes, &error))
+    if (local.periods &&
+        !syncPeriods(central, target, files.collected().db(), files.collectedPath, local.periods, &result.notes, &error))
         return fail(QStringLiteral("tbPeriodos"), error);
-    QSqlQuery done(database.db());
+    QSqlQuery done(files.database.db());
     done.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (Tabela, Geracao, Enviado) VALUES (?, ?, 0)").arg(SyncStateTable));
     done.addBindValue(SyncDoneRow);
     done.addBindValue(nowMs());
     if (!done.exec())
-        return fail(databasePath, done.lastError().text());
+        return fail(files.databasePath, done.lastError().text());
     return result;
 }
 
@@ -2100,19 +2115,13 @@ VerifyResult verifyCentral(QSqlDatabase &central, const QString &line, const Loc
     Target target{{}, line};
     if (!readIdentity(central, &target.identity, &error))
         return fail(QStringLiteral("banco central"), error);
-    const QString databasePath = QFileInfo(local.databasePath).absoluteFilePath();
-    const QString collectedPath = QFileInfo(local.collectedPath).absoluteFilePath();
-    LocalConnection database(databasePath);
-    std::optional<LocalConnection> ownCollected;
-    if (collectedPath != databasePath)
-        ownCollected.emplace(collectedPath);
-    LocalConnection &collected = ownCollected ? *ownCollected : database;
+    LocalFiles files(local);
     for (const TableSpec &t : tableSpecs()) {
         if (t.mode != Mode::History)
             continue;
-        LocalConnection &file = t.inCollectedFile ? collected : database;
+        LocalConnection &file = files.of(t);
         if (!file.error().isEmpty())
-            return fail(t.inCollectedFile ? collectedPath : databasePath, file.error());
+            return fail(files.pathOf(t), file.error());
         TargetState state;
         QList<Missing> missing;
         if (!currentState(file.db(), target, t, &state, &error) ||
