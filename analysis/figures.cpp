@@ -2,16 +2,15 @@
 
 #include "analysis/production.h"
 #include "link/localtext.h"
+#include "store/sqlite.h"
 
 #include <QLocale>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVarLengthArray>
 #include <QVariant>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace analysis {
@@ -119,47 +118,6 @@ private:
     QByteArray m_text;
     QDate m_date;
     DateKind m_kind = DateKind::None;
-};
-
-// A prepared statement on the file's own SQLite connection: a year of one machine is a hundred
-// thousand rows, and every value through the driver would cost an allocation.
-class Statement {
-public:
-    Statement() = default;
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool prepare(sqlite3 *connection, const char *sql)
-    {
-        return sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr) == SQLITE_OK;
-    }
-    // Runs the statement afresh with these integers bound, in order.
-    void start(std::initializer_list<qint64> values)
-    {
-        sqlite3_reset(m_statement);
-        int column = 0;
-        for (const qint64 v : values)
-            sqlite3_bind_int64(m_statement, ++column, v);
-    }
-    bool bindText(int column, const QByteArray &text)
-    {
-        return sqlite3_bind_text(m_statement, column, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    void reset() { sqlite3_reset(m_statement); }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return sqlite3_step(m_statement); }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
-    // A column's value as text; empty for null.
-    QByteArrayView text(int column) const
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
-    }
-
-private:
-    sqlite3_stmt *m_statement = nullptr;
 };
 
 // What one walk tells, kept in order until the routines before it have told theirs.
@@ -293,12 +251,11 @@ public:
             m_error = QStringLiteral("Tabela tbHorimetro fechada");
             return false;
         }
-        const QVariant handle = table.db().driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        m_connection = store::sqliteHandle(table.db());
+        if (!m_connection) {
             m_error = QStringLiteral("tbHorimetro: conexao SQLite indisponivel");
             return false;
         }
-        m_connection = *static_cast<sqlite3 *const *>(handle.constData());
         m_address = address;
         // Which of the schema's indexes the file has; a file made elsewhere may lack them, and is then
         // scanned.
@@ -321,7 +278,7 @@ public:
             return false;
         // The index of unreadable dates holds next to nothing, but the planner cannot know that and
         // would scan every date of the device instead.
-        Statement unreadable;
+        store::Statement unreadable;
         if (!unreadable.prepare(m_connection,
                                 unreadableIndex
                                     ? "SELECT MIN(id), MAX(id) FROM tbHorimetro INDEXED BY ixHorimetroDataIlegivel "
@@ -428,7 +385,7 @@ private:
     template<typename Widen>
     bool datedBySeeks(const Range &range, Widen widen)
     {
-        Statement firstOn, firstAfter, lastOn;
+        store::Statement firstOn, firstAfter, lastOn;
         if (!firstOn.prepare(m_connection, "SELECT DataLin, id FROM tbHorimetro WHERE Endereco = ?1 AND DataLin >= ?2 "
                                            "AND DataLin < ?3 ORDER BY DataLin, id LIMIT 1") ||
             !firstAfter.prepare(m_connection, "SELECT DataLin, id FROM tbHorimetro WHERE Endereco = ?1 AND DataLin > ?2 "
@@ -438,7 +395,7 @@ private:
             return failed(SQLITE_ERROR);
         const QByteArray end = range.end.addDays(1).toString(Qt::ISODate).toLatin1();
         QByteArray date = range.start.toString(Qt::ISODate).toLatin1();
-        for (Statement *next = &firstOn;; next = &firstAfter) {
+        for (store::Statement *next = &firstOn;; next = &firstAfter) {
             next->start({m_address});
             if (!next->bindText(2, date) || !next->bindText(3, end))
                 return failed(SQLITE_ERROR);
@@ -461,7 +418,7 @@ private:
     template<typename Widen>
     bool datedByScan(const Range &range, Widen widen)
     {
-        Statement bounds;
+        store::Statement bounds;
         if (!bounds.prepare(m_connection, "SELECT MIN(id), MAX(id) FROM tbHorimetro WHERE Endereco = ?1 AND "
                                           "DataLin >= ?2 AND DataLin < ?3"))
             return failed(SQLITE_ERROR);
@@ -494,7 +451,7 @@ private:
     int m_address = 0;
     std::optional<qint64> m_first, m_last;
     bool m_hasUnreadable = false;
-    Statement m_runStart, m_run, m_backward;
+    store::Statement m_runStart, m_run, m_backward;
     bool m_backwardReading = false;
     qint64 m_from = 0;
     bool m_inRun = false;

@@ -65,7 +65,7 @@ public:
     {
         if (!isatty(fileno(stderr)))
             return;
-        m_connection = QObject::connect(&ctx.panel, &devlink::Panel::progressChanged, [this] { show(); });
+        m_connection = QObject::connect(&ctx.progress, &devlink::Progress::changed, [this] { show(); });
     }
     ~TerminalProgress()
     {
@@ -79,9 +79,9 @@ public:
 private:
     void show()
     {
-        const devlink::Panel &panel = m_ctx.panel;
-        const int maximum = std::max(1, panel.progressMaximum());
-        const int percent = std::clamp(panel.progress() * 100 / maximum, 0, 100);
+        const devlink::Progress &progress = m_ctx.progress;
+        const int maximum = std::max(1, progress.maximum());
+        const int percent = std::clamp(progress.value() * 100 / maximum, 0, 100);
         const quint8 address = m_ctx.selection.current();
         std::fprintf(stderr, "\r\033[K%3d %s %3d%%", address,
                      m_ctx.machines.value(address).toLocal8Bit().constData(), percent);

@@ -6,6 +6,7 @@
 #include "link/linkhealth.h"
 #include "link/panel.h"
 #include "link/pacer.h"
+#include "link/progress.h"
 #include "link/prompts.h"
 #include "link/serialline.h"
 
@@ -109,7 +110,8 @@ struct Context {
     InfoLines &info;
     Clock &clock;
     BusyGuard guard;
-    Panel panel; // the main window's boxes and progress bar
+    Panel panel; // the main window's boxes
+    Progress progress;
 
     Options options;
     QString portName = QStringLiteral("COM1");

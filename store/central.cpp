@@ -2,6 +2,7 @@
 
 #include "store/centralschema.h"
 #include "store/database.h"
+#include "store/sqlite.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QSet>
 #include <QTimeZone>
 #include <QUuid>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -25,7 +25,6 @@
 #include <mutex>
 #include <optional>
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <thread>
 #include <tuple>
 
@@ -606,12 +605,6 @@ void appendJsonRow(QByteArray &out, sqlite3_stmt *row, const TableSpec &t, const
         noteLatin1(t, sqlite3_column_int64(row, 0));
 }
 
-sqlite3 *sqliteConnection(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-}
-
 // One consistent read of the local file: the target's state and the rows to send, each with the
 // generation of its key. A history table gives the rows with keys up to `upTo` above `after`, or
 // without it above the watermark, or above `previous` (read but maybe not committed yet) when no
@@ -644,7 +637,7 @@ bool readBatch(QSqlDatabase &db, const TableSpec &t, const Target &target, int l
         sql += QStringLiteral(" WHERE %1 > ?1 AND %1 <= ?3 ORDER BY %1 LIMIT ?2").arg(latin(t.key));
     // The rows are read on the file's own SQLite connection: a first sync reads a million of them,
     // and every value through the driver would cost a conversion and an allocation.
-    sqlite3 *connection = sqliteConnection(db);
+    sqlite3 *connection = sqliteHandle(db);
     sqlite3_stmt *rows = nullptr;
     if (!connection || sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &rows, nullptr) != SQLITE_OK) {
         *error = connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("conexao SQLite indisponivel");
@@ -997,7 +990,7 @@ bool syncChanged(QSqlDatabase &central, const Target &target, QSqlDatabase &loca
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 <= ?1 AND %3 IN (SELECT id FROM %4 WHERE Tabela = "
                                        "'%2' AND rowid <= ?2) ORDER BY %3")
                             .arg(historyColumns(t), latin(t.name), latin(t.key), ChangedTable);
-    sqlite3 *connection = sqliteConnection(local);
+    sqlite3 *connection = sqliteHandle(local);
     sqlite3_stmt *rows = nullptr;
     if (!connection || sqlite3_prepare_v2(connection, sql.toUtf8().constData(), -1, &rows, nullptr) != SQLITE_OK) {
         *error = connection ? QString::fromUtf8(sqlite3_errmsg(connection)) : QStringLiteral("conexao SQLite indisponivel");

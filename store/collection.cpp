@@ -101,7 +101,7 @@ Collector::DeviceOutcome Collector::collectDevice()
         devlink::AppendLogLine(ctx);
     }
     const bool released = Release();
-    ctx.panel.advanceProgress(3);
+    ctx.progress.advance(3);
     if (!released) {
         ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(address) +
                              QStringLiteral(" Liberacao do datalogger nao confirmada: dados gravados, o proximo download "
@@ -126,7 +126,7 @@ RunResult Collector::CollectionRun()
     devlink::Context &ctx = m_ctx;
     using Answer = devlink::Prompts::Answer;
     m_run = {};
-    ctx.panel.setProgress(0);
+    ctx.progress.set(0);
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W048"));
         return {};
@@ -163,7 +163,7 @@ RunResult Collector::CollectionRun()
     const devlink::LinkHealth healthBefore = ctx.health;
     for (int cursor = 1; cursor <= ctx.selection.count; ++cursor) {
         ctx.selection.cursor = cursor;
-        ctx.panel.setProgress(0);
+        ctx.progress.set(0);
         ctx.tx.errorBits = 0;
         const DeviceOutcome outcome = collectDevice();
         m_runErrorBits |= ctx.tx.errorBits;
@@ -172,7 +172,7 @@ RunResult Collector::CollectionRun()
                                                  : result.kept)
             << ctx.selection.current();
     }
-    ctx.panel.advanceProgress(30);
+    ctx.progress.advance(30);
     // The link of every device that gave trouble in this run, as it stands since start-up.
     for (int cursor = 1; cursor <= ctx.selection.count; ++cursor) {
         const quint8 address = ctx.selection.addresses[size_t(cursor)];

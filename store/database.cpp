@@ -1,13 +1,12 @@
 #include "store/database.h"
+#include "store/sqlite.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
-#include <sqlite3.h>
 
 // The schema is a resource of this static library and must be registered by hand.
 static void initSchemaResource()
@@ -140,10 +139,8 @@ qint64 changeCount(const QSqlDatabase &db)
 {
     if (!db.isOpen())
         return -1;
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return -1;
-    return sqlite3_total_changes(*static_cast<sqlite3 *const *>(handle.constData()));
+    sqlite3 *connection = sqliteHandle(db);
+    return connection ? sqlite3_total_changes(connection) : -1;
 }
 
 bool Table::open(const QString &path)

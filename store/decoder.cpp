@@ -3,10 +3,9 @@
 #include "link/registers.h"
 #include "link/transaction.h"
 #include "store/collector.h"
+#include "store/sqlite.h"
 
-#include <QSqlDriver>
 #include <QVariant>
-#include <sqlite3.h>
 
 namespace store {
 
@@ -225,15 +224,14 @@ bool Collector::WriteRows(const QList<EventRow> &rows, const DeviceState *state)
     if (rows.isEmpty() && !state)
         return true;
     QSqlDatabase db = m_collected.db();
-    const QVariant handle = m_collected.isOpen() ? db.driver()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0 || !beginWrite(db)) {
+    sqlite3 *connection = sqliteHandle(db);
+    if (!connection || !beginWrite(db)) {
         m_ctx.prompts.message(failedRowMessage(rows.value(0).timeColumn));
         return false;
     }
     // One statement for every row, prepared on the file's own SQLite connection: binding through
     // QSqlQuery costs three times as much, and a full logger has thousands of rows. The time column
     // of a row's kind gets its time, the other three stay null.
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
     sqlite3_stmt *insert = nullptr;
     const bool prepared =
         sqlite3_prepare_v2(connection,

@@ -45,7 +45,7 @@ bool Collector::statusExchange()
     ctx.pacer.waitForQuiet(ctx.line, 10);
     devlink::writeRequest(ctx);
     devlink::waitForReply(ctx, 50);
-    ctx.panel.advanceProgress(10);
+    ctx.progress.advance(10);
     return replyReader(logger.expectedLength);
 }
 
@@ -69,7 +69,7 @@ bool Collector::replyReader(int expectedLength)
         // A device that did not answer is not also a damaged reply.
         if (tx.bytesReceived >= 4)
             LogDeviceError(ctx, DeviceError::Crc);
-        ctx.panel.setProgressColour(devlink::Panel::Red);
+        ctx.progress.setColour(devlink::Progress::Red);
         logger.blockFailed = true;
         return false;
     }
@@ -102,14 +102,14 @@ bool Collector::replyReader(int expectedLength)
                 logger.blockFailed = true;
         }
     }
-    ctx.panel.advanceProgress(30);
+    ctx.progress.advance(30);
     return accepted;
 }
 
 Outcome Collector::Download()
 {
     devlink::Context &ctx = m_ctx;
-    ctx.panel.setProgressColour(std::nullopt);
+    ctx.progress.setColour(std::nullopt);
     logger.blockFailed = false;
     // A status read that did not complete says nothing about this device's logger: no count of an
     // earlier device may be used for it.
@@ -131,7 +131,7 @@ Outcome Collector::Download()
     qint32 start = devlink::reg::LoggerData;
     logger.downloadCounter = 0;
     // The bar runs through the status read, every block, the counter read and the release.
-    ctx.panel.setProgressMaximum(int(40 + 60 * (fullBlocks + (remainder ? 1 : 0)) + 3));
+    ctx.progress.setMaximum(int(40 + 60 * (fullBlocks + (remainder ? 1 : 0)) + 3));
     const auto blockRead = [&] {
         return QStringLiteral("Bloco do datalogger no registro %1").arg(start);
     };
@@ -152,7 +152,7 @@ Outcome Collector::Download()
             devlink::writeRequest(ctx);
             for (int i = 0; i < 3; ++i) {
                 devlink::waitForReply(ctx, 200);
-                ctx.panel.advanceProgress(10);
+                ctx.progress.advance(10);
             }
             const bool read = replyReader(255);
             ctx.pacer.waitForQuiet(ctx.line, 50);
@@ -244,7 +244,7 @@ void Collector::ClearCommand(bool fromItsButton)
                                       Buttons::YesNoCancel) != Answer::Yes)
         return;
     Clear();
-    ctx.panel.setProgress(0);
+    ctx.progress.set(0);
 }
 
 } // namespace store

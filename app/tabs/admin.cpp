@@ -45,7 +45,7 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
     auto *Button4 = commandButton(QStringLiteral("Button4"), QStringLiteral("Bytes no Datalogger"),
                                   QStringLiteral("Quantidade de dados usado no datalogger."), [this] {
                                       m_parts.collector.StatusRead();
-                                      m_ctx.panel.setProgress(0);
+                                      m_ctx.progress.set(0);
                                   });
     auto *servo = named<QGroupBox>(QStringLiteral("GroupBoxServo"), QStringLiteral("Servo"));
     auto *servoLayout = new QVBoxLayout(servo);

@@ -49,7 +49,7 @@ ColetarTab::ColetarTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabCol
     btColetarDados->setDefault(true);
     ProgressBar1 = named<QProgressBar>(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
-    connect(&m_ctx.panel, &devlink::Panel::progressChanged, this, &ColetarTab::showProgress);
+    connect(&m_ctx.progress, &devlink::Progress::changed, this, &ColetarTab::showProgress);
     // Shown and hidden by the main window, which owns the other windows.
     auto *Button7 = named<QPushButton>(QStringLiteral("Button7"), QStringLiteral("Bd Tabela (abrir) "));
     Button7->setToolTip(QStringLiteral("Abrir a tabela do banco de dados com os eventos."));
@@ -83,12 +83,12 @@ void ColetarTab::Button5Click(QPushButton *Button5)
 
 void ColetarTab::showProgress()
 {
-    const devlink::Panel &panel = m_ctx.panel;
-    ProgressBar1->setMaximum(panel.progressMaximum());
-    ProgressBar1->setValue(std::min(panel.progress(), panel.progressMaximum()));
+    const devlink::Progress &progress = m_ctx.progress;
+    ProgressBar1->setMaximum(progress.maximum());
+    ProgressBar1->setValue(std::min(progress.value(), progress.maximum()));
     QPalette palette = ProgressBar1->style()->standardPalette();
-    if (panel.progressColour())
-        palette.setColor(QPalette::Highlight, QColor::fromRgb(*panel.progressColour()));
+    if (progress.colour())
+        palette.setColor(QPalette::Highlight, QColor::fromRgb(*progress.colour()));
     ProgressBar1->setPalette(palette);
 }
 

@@ -221,7 +221,7 @@ private slots:
         b.collector.CollectionRun();
         QCOMPARE(b.requests().size(), 1); // the status read only: no counter read, no blocks, no release
         QCOMPARE(b.logLines(), QStringList{"Servo Prensa 3 Erro de CRC 14/12/2026 09:05:30"});
-        QCOMPARE(b.ctx.panel.progressColour(), std::optional<quint32>(devlink::Panel::Red));
+        QCOMPARE(b.ctx.progress.colour(), std::optional<quint32>(devlink::Progress::Red));
         QCOMPARE(device.logger(), TwoWorkOffs);
         QVERIFY(b.rows().isEmpty());
     }
