@@ -13,8 +13,6 @@ namespace analysis {
 
 namespace {
 
-const QStringList TotalBoxes = {QStringLiteral("edTotOn"), QStringLiteral("edTotOff"), QStringLiteral("edTotLin")};
-
 [[noreturn]] void fail(const QSqlError &error)
 {
     throw std::runtime_error(error.text().toStdString());
@@ -203,28 +201,26 @@ void EnrolSelected(devlink::Context &ctx, Maintenance &maintenance)
     emit maintenance.changed();
 }
 
-std::optional<int> PrepareDeviceMaintenance(devlink::Context &ctx, Maintenance &maintenance)
+DeviceMaintenance PrepareDeviceMaintenance(devlink::Context &ctx, Maintenance &maintenance)
 {
     // One device, and the same one for the read, the totals and the window.
     if (ctx.selection.count != 1) {
         ctx.prompts.message(QStringLiteral("Para ver manutencao, selecione um e somente um Servo. W018"));
-        return std::nullopt;
+        return {};
     }
     const int address = ctx.selection.current();
     if (address == 0) {
         ctx.prompts.message(QStringLiteral("Endereco ZERO, nao e valido.Selecione um Servo. W019"));
-        return std::nullopt;
+        return {};
     }
     const bool read = devlink::ReadHourMeters(ctx);
     if (!read || ctx.tx.errorBits != 0) {
         ctx.tx.errorBits = 0;
-        for (const QString &box : TotalBoxes)
-            ctx.panel.setText(box, QStringLiteral("00:00:00"));
-        return std::nullopt;
+        return {DeviceMaintenance::NotRead};
     }
     maintenance.update(ctx, true);
     RefreshRemaining(maintenance, address);
-    return address;
+    return {DeviceMaintenance::Ready, address};
 }
 
 bool ReportAll(devlink::Context &ctx, Maintenance &maintenance)
@@ -252,9 +248,6 @@ bool ReportAll(devlink::Context &ctx, Maintenance &maintenance)
     }
     WriteOverdueList(maintenance, due);
     ctx.tx.errorBits = 0;
-    const QStringList captions = {QStringLiteral("Total On"), QStringLiteral("Total Off"), QStringLiteral("Total Linha")};
-    for (int i = 0; i < 3; ++i)
-        ctx.panel.setText(TotalBoxes[i], captions[i]);
     return true;
 }
 

@@ -42,14 +42,24 @@ void WriteOverdueList(Maintenance &maintenance, const QList<OverdueItem> &items)
 // "Adicionar Servo": enrols every selected device under its own machine name.
 void EnrolSelected(devlink::Context &ctx, Maintenance &maintenance);
 
+// What "Adm.Manutencao" found before its window opens.
+struct DeviceMaintenance {
+    enum Outcome {
+        Refused, // not exactly one device selected, or the broadcast address: the operator was told
+        NotRead, // its hour meters gave no reading: no totals to show, the window stays closed
+        Ready,   // its totals and remaining times are up to date: its window opens
+    };
+    Outcome outcome = Refused;
+    int address = 0; // the device, when Ready
+};
 // "Adm.Manutencao" before its window opens: exactly one device selected, its hour meters read, its
-// totals and remaining times brought up to date. The device whose window opens; nothing when it
-// stays closed.
-std::optional<int> PrepareDeviceMaintenance(devlink::Context &ctx, Maintenance &maintenance);
+// totals and remaining times brought up to date.
+DeviceMaintenance PrepareDeviceMaintenance(devlink::Context &ctx, Maintenance &maintenance);
 
 // "Relatorio Todos": every enrolled device read and updated under a selection of its own, its due
 // items collected; the overdue list rewritten at the end. The operator's selection and focus are
-// restored afterwards, also when the run is cut short. True when the list was rewritten.
+// restored afterwards, also when the run is cut short. True when the list was rewritten; the totals
+// boxes then show their captions again.
 bool ReportAll(devlink::Context &ctx, Maintenance &maintenance);
 
 // A new item of an enrolled device, counting from the device's current total. Its id; nothing when

@@ -66,19 +66,19 @@ bool RequireSelection(Context &ctx)
     return false;
 }
 
-void UpdatePiecesCount(Context &ctx)
+PiecesCount UpdatePiecesCount(Context &ctx)
 {
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W003"));
-        return;
+        return {};
     }
-    // A count that was not read now must not pass for this device's, so Edit5 stays empty; the info
-    // lines still name this command, never an earlier one.
+    // A count that was not read now must not pass for this device's; the info lines still name
+    // this command, never an earlier one.
     const bool read = ReadPiecesCounter(ctx);
-    ctx.panel.setText(QStringLiteral("Edit5"), read ? QString::number(ctx.readings.pieces) : QString());
     ctx.info.setEdit(1, QStringLiteral("Valor Atualizado OK"));
     ctx.info.setLabel(1, QStringLiteral("Servo disse"));
     ctx.info.setEdit(2, QStringLiteral("Quantidade de pecas"));
+    return {true, read ? std::optional(ctx.readings.pieces) : std::nullopt};
 }
 
 bool ConfirmRelayAction(Context &ctx, RelayButton button)
@@ -129,11 +129,11 @@ void SwitchRelay(Context &ctx)
     ReadRelayState(ctx);
 }
 
-void SendWatchdogTimes(Context &ctx)
+void SendWatchdogTimes(Context &ctx, const QString &hourMeterEntry, const QString &counterEntry)
 {
     // The registers hold unsigned seconds, so a sign (or anything but digits) is refused.
-    const auto hourMeter = wholeNumber(ctx.panel.text(QStringLiteral("teWdtHorim")));
-    const auto counter = wholeNumber(ctx.panel.text(QStringLiteral("teWdtCount")));
+    const auto hourMeter = wholeNumber(hourMeterEntry);
+    const auto counter = wholeNumber(counterEntry);
     if (!hourMeter || !counter) {
         ctx.prompts.message(QStringLiteral("Entrar somente numero (maximo 65536 segundos). W21"));
         return;
@@ -168,22 +168,22 @@ void SendWatchdogTimes(Context &ctx)
     ctx.line.close();
 }
 
-void ReadWatchdogTimes(Context &ctx, const QList<int> &selectedPositions)
+std::optional<WatchdogTimes> ReadWatchdogTimes(Context &ctx, const QList<int> &selectedPositions)
 {
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W022"));
-        return;
+        return std::nullopt;
     }
     if (ctx.focusedEntry == 0) {
         ctx.prompts.message(QStringLiteral("Endereco zero nao se aplica neste caso. Selecione uma maquina. W23"));
-        return;
+        return std::nullopt;
     }
     // A refused selection (the broadcast entry among others) is empty: nothing to read.
     if (!RebuildSelection(ctx, selectedPositions) || ctx.selection.count == 0)
-        return;
+        return std::nullopt;
     if (ctx.selection.count > 1) {
         ctx.prompts.message(QStringLiteral(" Selecione somente uma maquina. W24"));
-        return;
+        return std::nullopt;
     }
     SendReadRequest(ctx, quint8(reg::Watchdog), 2);
     ReplyCheck(ctx);
@@ -193,12 +193,11 @@ void ReadWatchdogTimes(Context &ctx, const QList<int> &selectedPositions)
     const bool timesRead = tx.crcError == 0 && tx.errorBits == 0 && tx.bytesReceived >= 9 && tx.frame[1] == 0x03 &&
                            tx.frame[2] == 4;
     if (!timesRead)
-        return;
-    ctx.panel.setText(QStringLiteral("teWdtHorim"), QString::number(frameNumber(tx, 3, 2)));
-    ctx.panel.setText(QStringLiteral("teWdtCount"), QString::number(frameNumber(tx, 5, 2)));
+        return std::nullopt;
     ctx.info.setEdit(1, QStringLiteral("Leitura ok"));
     ctx.info.setLabel(2, QStringLiteral("Qtd bytes rx"));
     ctx.info.setEdit(2, QString::number(tx.bytesReceived));
+    return WatchdogTimes{quint16(frameNumber(tx, 3, 2)), quint16(frameNumber(tx, 5, 2))};
 }
 
 void ChangeDeviceAddress(Context &ctx)
@@ -255,7 +254,8 @@ void ChangeDeviceAddress(Context &ctx)
     ctx.info.setEdit(3, BroadcastNote);
 }
 
-void PresetPiecesCounter(Context &ctx)
+void PresetPiecesCounter(Context &ctx, const std::function<void(quint32 count)> &countRead,
+                         const std::function<void(const TypedCount &answer)> &answered)
 {
     if (ctx.selection.text.isEmpty()) {
         ctx.prompts.message(QStringLiteral("Selecione uma maquina. W040"));
@@ -265,7 +265,7 @@ void PresetPiecesCounter(Context &ctx)
     if (broadcast)
         ctx.prompts.message(QStringLiteral("Tem certeza que quer alterar todos os servos?. W041"));
     ReadPiecesCounter(ctx);
-    ctx.panel.setText(QStringLiteral("Edit5"), QString::number(ctx.readings.pieces));
+    countRead(ctx.readings.pieces);
     const QString answer =
         ctx.prompts.input(QStringLiteral("Quantidade de Pecas"), QStringLiteral("Valor entre 0 e 4.294.967.295"), QString());
     if (answer.isEmpty()) {
@@ -274,10 +274,9 @@ void PresetPiecesCounter(Context &ctx)
         ctx.info.setEdit(2, QString());
         return;
     }
-    ctx.panel.setText(QStringLiteral("Edit5"), answer);
     const auto count = wholeNumber(answer);
+    answered({answer, count.has_value()});
     if (!count) {
-        ctx.panel.setText(QStringLiteral("Edit5"), QString());
         ctx.prompts.message(QStringLiteral("Tem que ser um Numero entre 0 a 4.294.967.295. W044"));
         return;
     }

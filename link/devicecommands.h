@@ -3,6 +3,7 @@
 #include "link/context.h"
 
 #include <QList>
+#include <functional>
 #include <optional>
 
 namespace devlink {
@@ -15,8 +16,12 @@ std::optional<quint64> wholeNumber(const QString &text);
 // partial reset commands share this check).
 bool RequireSelection(Context &ctx);
 
-// "Atualizar" of the pieces counter: reads the current device's count into Edit5.
-void UpdatePiecesCount(Context &ctx);
+// What "Atualizar" of the pieces counter read.
+struct PiecesCount {
+    bool asked = false;           // false when refused before anything was sent
+    std::optional<quint32> count; // the current device's count read now; none when it gave none
+};
+PiecesCount UpdatePiecesCount(Context &ctx);
 
 enum class RelayButton { btRele, btEstadoRele };
 // The selection check and questions before a relay command; true when it may go ahead.
@@ -26,17 +31,31 @@ void SwitchRelay(Context &ctx);
 // "Ler Rele": shows the relay state in Edit1.
 void ReadRelayState(Context &ctx);
 
-// "Enviar" of the watchdog group: teWdtHorim to register 16, teWdtCount to register 17.
-void SendWatchdogTimes(Context &ctx);
-// "Ler" of the watchdog group: the list box's selected positions rebuild the selection; the
-// times read land in teWdtHorim and teWdtCount.
-void ReadWatchdogTimes(Context &ctx, const QList<int> &selectedPositions);
+// The watchdog times of a device, in seconds (0 = watchdog off).
+struct WatchdogTimes {
+    quint16 hourMeter = 0; // register 16
+    quint16 counter = 0;   // register 17
+};
+// "Enviar" of the watchdog group: the operator's entries, each a whole number of seconds, to the
+// current device.
+void SendWatchdogTimes(Context &ctx, const QString &hourMeter, const QString &counter);
+// "Ler" of the watchdog group: the list box's selected positions rebuild the selection; the times
+// the one selected device holds, none when they were not read.
+std::optional<WatchdogTimes> ReadWatchdogTimes(Context &ctx, const QList<int> &selectedPositions);
 
 // "Mudar Endereco": asks for the new address and broadcasts it. Focusing Edit1 is the window's part.
 void ChangeDeviceAddress(Context &ctx);
 
-// "Alterar Pcs": asks for a count and presets the pieces counter of the current device.
-void PresetPiecesCounter(Context &ctx);
+// The operator's answer to the count asked for, as typed.
+struct TypedCount {
+    QString text;
+    bool whole = false; // a whole number (sent unless it is above the counter's range)
+};
+// "Alterar Pcs": reads the current device's count, asks for the new one and presets the counter.
+// The count (the one held before when the device gave none) goes to `countRead` while the operator
+// is asked, and the answer to `answered` before it is judged, so the window shows each as it comes.
+void PresetPiecesCounter(Context &ctx, const std::function<void(quint32 count)> &countRead,
+                         const std::function<void(const TypedCount &answer)> &answered);
 
 // The reset command on register 14 for the current device. True when the device took it: the
 // command went out and, unless it was a broadcast, the device answered, or its reply was lost and its

@@ -88,19 +88,27 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
     releLayout->addWidget(btRele);
     releLayout->addWidget(btEstadoRele);
 
-    auto *teWdtHorim = panelEdit(QStringLiteral("teWdtHorim"), QStringLiteral("0"));
+    auto *teWdtHorim = named<QLineEdit>(QStringLiteral("teWdtHorim"), QStringLiteral("0"));
     teWdtHorim->setToolTip(
         QStringLiteral("Tempo em segundos que indicara falha na\r\noperacao do horimetro (max. 65535 s)"));
-    auto *teWdtCount = panelEdit(QStringLiteral("teWdtCount"), QStringLiteral("0"));
+    auto *teWdtCount = named<QLineEdit>(QStringLiteral("teWdtCount"), QStringLiteral("0"));
     teWdtCount->setToolTip(
         QStringLiteral("Tempo em segundos que indica falha no\r\nContador de Eventos (max. 65535 s)"));
     auto *btWdt = commandButton(QStringLiteral("btWdt"), QStringLiteral("Enviar"),
                                 QStringLiteral("Maior tempo em segundos para ser considerado\r\ncomo falha no sinal do "
                                                "horimetro e do contador.\r\nDeixar em zero desabilita o WDT(cao de "
                                                "guarda)."),
-                                [this] { devlink::SendWatchdogTimes(m_ctx); });
+                                [this, teWdtHorim, teWdtCount] {
+                                    devlink::SendWatchdogTimes(m_ctx, teWdtHorim->text(), teWdtCount->text());
+                                });
     auto *btWdtLer = commandButton(QStringLiteral("btWdtLer"), QStringLiteral("Ler"), QString(),
-                                   [this] { devlink::ReadWatchdogTimes(m_ctx, m_parts.selectedPositions()); });
+                                   [this, teWdtHorim, teWdtCount] {
+                                       const auto times = devlink::ReadWatchdogTimes(m_ctx, m_parts.selectedPositions());
+                                       if (!times)
+                                           return;
+                                       teWdtHorim->setText(QString::number(times->hourMeter));
+                                       teWdtCount->setText(QString::number(times->counter));
+                                   });
     auto *wdt = named<QGroupBox>(QStringLiteral("GroupBoxWdt"), QStringLiteral("WDT"));
     auto *wdtLayout = new QGridLayout(wdt);
     wdtLayout->addWidget(new QLabel(QStringLiteral("horimetro")), 0, 0);

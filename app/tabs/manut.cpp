@@ -13,6 +13,18 @@
 
 namespace app {
 
+namespace {
+
+// edTotOn, edTotOff and edTotLin show these texts.
+void showTotals(const QWidget *tab, const QStringList &texts)
+{
+    const char *boxes[] = {"edTotOn", "edTotOff", "edTotLin"};
+    for (int i = 0; i < 3; ++i)
+        tab->findChild<QLineEdit *>(QLatin1String(boxes[i]))->setText(texts[i]);
+}
+
+} // namespace
+
 ManutTab::ManutTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabManut"))
 {
     auto *totalizacao = named<QGroupBox>(QStringLiteral("GroupBoxTotalizacao"), QStringLiteral("Totalizacao"));
@@ -66,10 +78,12 @@ void ManutTab::BtManutClick()
         BtManut->setText(QStringLiteral("Manut(abrir)"));
         return;
     }
-    const auto address = analysis::PrepareDeviceMaintenance(m_ctx, m_parts.maintenance);
-    if (!address)
+    const analysis::DeviceMaintenance device = analysis::PrepareDeviceMaintenance(m_ctx, m_parts.maintenance);
+    if (device.outcome == analysis::DeviceMaintenance::NotRead)
+        showTotals(this, {QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), QStringLiteral("00:00:00")});
+    if (device.outcome != analysis::DeviceMaintenance::Ready)
         return;
-    m_manut->showDevice(*address);
+    m_manut->showDevice(device.address);
     m_manut->show();
     m_manut->raise();
     BtManut->setText(QStringLiteral("Manut(fechar)"));
@@ -77,7 +91,10 @@ void ManutTab::BtManutClick()
 
 void ManutTab::btAtualizaManClick()
 {
-    if (!analysis::ReportAll(m_ctx, m_parts.maintenance) || !m_sinal)
+    if (!analysis::ReportAll(m_ctx, m_parts.maintenance))
+        return;
+    showTotals(this, {QStringLiteral("Total On"), QStringLiteral("Total Off"), QStringLiteral("Total Linha")});
+    if (!m_sinal)
         return;
     m_sinal->reload();
     m_sinal->show();

@@ -14,12 +14,20 @@ namespace app {
 
 ParcialTab::ParcialTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabParcial"))
 {
-    auto *Edit5 = panelEdit(QStringLiteral("Edit5"), QStringLiteral("Pecas"));
-    auto *Button16 = commandButton(QStringLiteral("Button16"), QStringLiteral("Alterar Pcs"),
-                                   QStringLiteral("Use para zerar ou alterar."),
-                                   [this] { devlink::PresetPiecesCounter(m_ctx); });
+    auto *Edit5 = named<QLineEdit>(QStringLiteral("Edit5"), QStringLiteral("Pecas"));
+    auto *Button16 = commandButton(
+        QStringLiteral("Button16"), QStringLiteral("Alterar Pcs"), QStringLiteral("Use para zerar ou alterar."),
+        [this, Edit5] {
+            devlink::PresetPiecesCounter(
+                m_ctx, [Edit5](quint32 count) { Edit5->setText(QString::number(count)); },
+                [Edit5](const devlink::TypedCount &answer) { Edit5->setText(answer.whole ? answer.text : QString()); });
+        });
     auto *btAtualizaPecas = commandButton(QStringLiteral("btAtualizaPecas"), QStringLiteral("Atualizar"), QString(),
-                                          [this] { devlink::UpdatePiecesCount(m_ctx); });
+                                          [this, Edit5] {
+                                              const devlink::PiecesCount read = devlink::UpdatePiecesCount(m_ctx);
+                                              if (read.asked)
+                                                  Edit5->setText(read.count ? QString::number(*read.count) : QString());
+                                          });
     auto *pecas = named<QGroupBox>(QStringLiteral("GroupBoxPecas"), QStringLiteral("Contador Pecas"));
     auto *pecasLayout = new QGridLayout(pecas);
     pecasLayout->addWidget(Edit5, 0, 0, 1, 2);

@@ -139,7 +139,7 @@ private slots:
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
         b.select(selected);
-        QCOMPARE(analysis::PrepareDeviceMaintenance(b.ctx, maintenance), std::nullopt);
+        QCOMPARE(analysis::PrepareDeviceMaintenance(b.ctx, maintenance).outcome, analysis::DeviceMaintenance::Refused);
         QFETCH(QString, message);
         QCOMPARE(b.prompts.shown, QStringList{message});
         QVERIFY(b.requests().isEmpty());
@@ -158,7 +158,9 @@ private slots:
         QVERIFY(maintenance.open(b.prompts));
         b.select({3});
         b.ctx.focusedEntry = 2; // focus elsewhere: the one selected device is read and updated
-        QCOMPARE(analysis::PrepareDeviceMaintenance(b.ctx, maintenance), std::optional(3));
+        const analysis::DeviceMaintenance device = analysis::PrepareDeviceMaintenance(b.ctx, maintenance);
+        QCOMPARE(device.outcome, analysis::DeviceMaintenance::Ready);
+        QCOMPARE(device.address, 3);
         QCOMPARE(b.requests().size(), 1);
         QCOMPARE(quint8(b.requests().first().at(0)), quint8(3));
         QCOMPARE(DbDir::value("SELECT TotOn FROM Manutencao WHERE Endereco = 3").toDouble(), 1650.5);
@@ -176,9 +178,8 @@ private slots:
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
         b.select({3});
-        QCOMPARE(analysis::PrepareDeviceMaintenance(b.ctx, maintenance), std::nullopt);
-        for (const char *box : {"edTotOn", "edTotOff", "edTotLin"})
-            QCOMPARE(b.ctx.panel.text(box), QStringLiteral("00:00:00"));
+        // No reading: the totals boxes show "00:00:00" (the tab's part) and the window stays closed.
+        QCOMPARE(analysis::PrepareDeviceMaintenance(b.ctx, maintenance).outcome, analysis::DeviceMaintenance::NotRead);
         QCOMPARE(b.ctx.tx.errorBits, quint8(0));
         QCOMPARE(DbDir::value("SELECT TotOn FROM Manutencao").toDouble(), 10.0);
     }
@@ -223,9 +224,6 @@ private slots:
         QCOMPARE(b.ctx.selection.text, QStringLiteral("23"));
         QCOMPARE(b.ctx.focusedEntry, 3);
         QCOMPARE(b.ctx.tx.errorBits, quint8(0));
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("Total On"));
-        QCOMPARE(b.ctx.panel.text("edTotOff"), QStringLiteral("Total Off"));
-        QCOMPARE(b.ctx.panel.text("edTotLin"), QStringLiteral("Total Linha"));
         QList<int> asked;
         for (const QByteArray &r : b.requests())
             asked << quint8(r.at(0));

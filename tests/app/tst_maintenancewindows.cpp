@@ -79,6 +79,14 @@ struct Windows {
         QTest::mouseClick(b, Qt::LeftButton);
     }
     QTableView *grid(QWidget &window, const char *name) { return window.findChild<QTableView *>(QLatin1String(name)); }
+    // The texts of edTotOn, edTotOff and edTotLin.
+    QStringList totals() const
+    {
+        QStringList texts;
+        for (const char *box : {"edTotOn", "edTotOff", "edTotLin"})
+            texts << tab.findChild<QLineEdit *>(QLatin1String(box))->text();
+        return texts;
+    }
 };
 
 } // namespace
@@ -113,6 +121,7 @@ private slots:
         b.select({3});
         w.click(w.tab, "btAtualizaMan");
         QVERIFY(w.sinal.isVisible());
+        QCOMPARE(w.totals(), (QStringList{"Total On", "Total Off", "Total Linha"}));
         QCOMPARE(w.sinal.windowTitle(), QStringLiteral("Sinalizacao"));
         QTableView *grid = w.grid(w.sinal, "DBGrid1");
         QCOMPARE(grid->model()->rowCount(), 2);
@@ -142,6 +151,7 @@ private slots:
         QCOMPARE(b.prompts.shown, QStringList{"Para ver manutencao, selecione um e somente um Servo. W018"});
         QVERIFY(!w.manut.isVisible());
         QVERIFY(b.requests().isEmpty());
+        QCOMPARE(w.totals(), (QStringList{"", "", ""}));
 
         b.select({3});
         b.ctx.focusedEntry = 1;
@@ -158,6 +168,20 @@ private slots:
         w.click(w.tab, "BtManut");
         QVERIFY(!w.manut.isVisible());
         QCOMPARE(BtManut->text(), QStringLiteral("Manut(abrir)"));
+    }
+
+    // A device that does not answer: no totals to show, and its window stays closed.
+    void admManutencaoSilentDevice()
+    {
+        QVERIFY(DbDir::exec("INSERT INTO Manutencao VALUES (3, 'Prensa 3', 10, 0, 0, 0, 0, 0)"));
+        SimBench b;
+        b.net.addDevice(3).misbehaviour().switchedOff = true;
+        Windows w(b);
+        b.select({3});
+        w.click(w.tab, "BtManut");
+        QCOMPARE(w.totals(), (QStringList{"00:00:00", "00:00:00", "00:00:00"}));
+        QVERIFY(!w.manut.isVisible());
+        QCOMPARE(w.tab.findChild<QPushButton *>("BtManut")->text(), QStringLiteral("Adm.Manutencao"));
     }
 
     // Both windows open follow a command that changed their tables: "Deletar Todas Tabelas" with the

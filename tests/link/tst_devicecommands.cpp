@@ -43,6 +43,30 @@ private:
     bool m_requestLost;
     bool m_lost = false;
 };
+
+// What "Alterar Pcs" handed on for the pieces box, and the prompts shown by then.
+struct PresetSeen {
+    std::optional<quint32> count;
+    QStringList shownAtCount;
+    std::optional<TypedCount> answer;
+    QStringList shownAtAnswer;
+};
+
+PresetSeen presetPieces(SimBench &b)
+{
+    PresetSeen seen;
+    PresetPiecesCounter(
+        b.ctx,
+        [&](quint32 count) {
+            seen.count = count;
+            seen.shownAtCount = b.prompts.shown;
+        },
+        [&](const TypedCount &answer) {
+            seen.answer = answer;
+            seen.shownAtAnswer = b.prompts.shown;
+        });
+    return seen;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Answer>)
@@ -77,18 +101,19 @@ private slots:
         device.setHoldingRegister(9, 0xFFFF);
         device.misbehaviour().switchedOff = switchedOff;
         device.misbehaviour().exceptionCode = exceptionCode;
-        b.ctx.panel.setText("Edit5", "17");
-        UpdatePiecesCount(b.ctx);
+        b.ctx.readings.pieces = 17; // an earlier device's
+        QVERIFY(!UpdatePiecesCount(b.ctx).asked);
         QCOMPARE(b.prompts.shown, QStringList{"Selecione uma maquina. W003"});
         QVERIFY(b.requests().isEmpty());
 
         b.select({3});
         b.info.setEdit(1, QStringLiteral("Tx Rx OK"));
         b.info.setEdit(2, QStringLiteral("Horimetros Reinicializados"));
-        UpdatePiecesCount(b.ctx);
+        const PiecesCount read = UpdatePiecesCount(b.ctx);
+        QVERIFY(read.asked);
         QCOMPARE(b.requests(), QList<QByteArray>{hex("03 03 00 08 00 04 C4 29")});
         QCOMPARE(b.info.label(1), QStringLiteral("Servo disse"));
-        QTEST(b.ctx.panel.text("Edit5"), "edit5");
+        QTEST(read.count ? QString::number(*read.count) : QString(), "edit5");
         QTEST(b.info.edit(1), "edit1");
         QTEST(b.info.edit(2), "edit2");
     }
@@ -218,9 +243,7 @@ private slots:
         SimBench b;
         sim::Device &device = b.net.addDevice(3);
         b.select({3});
-        b.ctx.panel.setText("teWdtHorim", "30");
-        b.ctx.panel.setText("teWdtCount", "120");
-        SendWatchdogTimes(b.ctx);
+        SendWatchdogTimes(b.ctx, "30", "120");
         QCOMPARE(b.requests().size(), 1);
         QCOMPARE(b.requests().first().left(11), hex("03 10 00 10 00 02 04 00 1E 00 78"));
         QCOMPARE(device.hourMeterWatchdog(), quint16(30));
@@ -230,12 +253,11 @@ private slots:
         QCOMPARE(b.info.edit(2), QStringLiteral("8"));
         QVERIFY(!b.line.isOpen());
 
-        b.ctx.panel.setText("teWdtHorim", "");
-        b.ctx.panel.setText("teWdtCount", "");
-        ReadWatchdogTimes(b.ctx, {3});
+        const auto times = ReadWatchdogTimes(b.ctx, {3});
         QCOMPARE(b.requests().last(), hex("03 03 00 10 00 02 C4 2C"));
-        QCOMPARE(b.ctx.panel.text("teWdtHorim"), QStringLiteral("30"));
-        QCOMPARE(b.ctx.panel.text("teWdtCount"), QStringLiteral("120"));
+        QVERIFY(times);
+        QCOMPARE(times->hourMeter, quint16(30));
+        QCOMPARE(times->counter, quint16(120));
         QCOMPARE(b.info.edit(1), QStringLiteral("Leitura ok"));
         QCOMPARE(b.info.label(2), QStringLiteral("Qtd bytes rx"));
         QCOMPARE(b.info.edit(2), QStringLiteral("9"));
@@ -268,9 +290,7 @@ private slots:
         device.setHoldingRegister(16, 7);
         device.setHoldingRegister(17, 7);
         b.select({3});
-        b.ctx.panel.setText("teWdtHorim", hourMeter);
-        b.ctx.panel.setText("teWdtCount", counter);
-        SendWatchdogTimes(b.ctx);
+        SendWatchdogTimes(b.ctx, hourMeter, counter);
         if (refusal.isEmpty()) {
             QVERIFY(b.prompts.shown.isEmpty());
             QCOMPARE(device.hourMeterWatchdog(), quint16(hourMeter.toUInt()));
@@ -287,14 +307,12 @@ private slots:
         SimBench b;
         sim::Device &d1 = b.net.addDevice(1);
         sim::Device &d2 = b.net.addDevice(2);
-        b.ctx.panel.setText("teWdtHorim", "30");
-        b.ctx.panel.setText("teWdtCount", "120");
-        SendWatchdogTimes(b.ctx);
-        ReadWatchdogTimes(b.ctx, {});
+        SendWatchdogTimes(b.ctx, "30", "120");
+        QVERIFY(!ReadWatchdogTimes(b.ctx, {}));
         QCOMPARE(b.prompts.shown, (QStringList{"Selecione uma maquina. W22", "Selecione uma maquina. W022"}));
 
         b.select({0});
-        SendWatchdogTimes(b.ctx);
+        SendWatchdogTimes(b.ctx, "30", "120");
         QCOMPARE(b.requests().size(), 1);
         QCOMPARE(b.requests().first().left(11), hex("00 10 00 10 00 02 04 00 1E 00 78"));
         QVERIFY(b.replies().isEmpty());
@@ -304,9 +322,9 @@ private slots:
         QCOMPARE(b.info.edit(1), QString());
 
         b.prompts.shown.clear();
-        ReadWatchdogTimes(b.ctx, {0});
+        QVERIFY(!ReadWatchdogTimes(b.ctx, {0}));
         b.select({1, 2});
-        ReadWatchdogTimes(b.ctx, {1, 2});
+        QVERIFY(!ReadWatchdogTimes(b.ctx, {1, 2}));
         QCOMPARE(b.prompts.shown,
                  (QStringList{"Endereco zero nao se aplica neste caso. Selecione uma maquina. W23",
                               " Selecione somente uma maquina. W24"}));
@@ -319,10 +337,8 @@ private slots:
         SimBench b;
         b.net.addDevice(3).misbehaviour().exceptionCode = 2;
         b.select({3});
-        b.ctx.panel.setText("teWdtHorim", "30");
-        ReadWatchdogTimes(b.ctx, {3});
+        QVERIFY(!ReadWatchdogTimes(b.ctx, {3}));
         QCOMPARE(b.requests().size(), 1);
-        QCOMPARE(b.ctx.panel.text("teWdtHorim"), QStringLiteral("30"));
         QVERIFY(b.info.edit(1) != QStringLiteral("Leitura ok"));
     }
 
@@ -415,8 +431,19 @@ private slots:
         device.addPieces(42);
         b.select({3});
         typed.isNull() ? b.prompts.cancelInput() : b.prompts.type(typed);
-        PresetPiecesCounter(b.ctx);
+        const PresetSeen seen = presetPieces(b);
         QCOMPARE(b.requests().first(), hex("03 03 00 08 00 04 C4 29")); // the count is read first
+        // The count is there to see while the operator types; the answer before it is judged.
+        QCOMPARE(seen.count, std::optional(quint32(42)));
+        QCOMPARE(seen.shownAtCount, QStringList());
+        if (typed.isNull()) {
+            QVERIFY(!seen.answer);
+        } else {
+            QVERIFY(seen.answer);
+            QCOMPARE(seen.answer->text, typed);
+            QCOMPARE(seen.answer->whole, !refusal.endsWith(QLatin1String("W044")));
+            QCOMPARE(seen.shownAtAnswer, QStringList{"Quantidade de Pecas"});
+        }
         if (refusal.isEmpty()) {
             QCOMPARE(b.prompts.shown, QStringList{"Quantidade de Pecas"});
             QCOMPARE(b.requests().size(), 2);
@@ -438,15 +465,17 @@ private slots:
     {
         SimBench b;
         b.net.addDevice(3).addPieces(42);
-        PresetPiecesCounter(b.ctx);
+        PresetSeen seen = presetPieces(b);
         QCOMPARE(b.prompts.shown, QStringList{"Selecione uma maquina. W040"});
+        QVERIFY(!seen.count && !seen.answer);
         b.select({3});
         b.prompts.type("-1");
-        PresetPiecesCounter(b.ctx);
-        QCOMPARE(b.ctx.panel.text("Edit5"), QString());
+        seen = presetPieces(b);
+        QVERIFY(seen.answer && !seen.answer->whole); // the box is emptied
         b.prompts.cancelInput();
-        PresetPiecesCounter(b.ctx);
-        QCOMPARE(b.ctx.panel.text("Edit5"), QStringLiteral("42"));
+        seen = presetPieces(b);
+        QCOMPARE(seen.count, std::optional(quint32(42))); // and stays
+        QVERIFY(!seen.answer);
         QCOMPARE(b.info.edit(1), QStringLiteral("Sem Alteracao"));
         QCOMPARE(b.info.edit(2), QString());
     }
@@ -458,7 +487,7 @@ private slots:
         sim::Device &d2 = b.net.addDevice(2);
         b.select({0});
         b.prompts.type("305419896");
-        PresetPiecesCounter(b.ctx);
+        presetPieces(b);
         QCOMPARE(b.prompts.shown, (QStringList{"Tem certeza que quer alterar todos os servos?. W041", "Quantidade de Pecas"}));
         QCOMPARE(b.requests().last().left(11), hex("00 10 00 08 00 02 04 12 34 56 78"));
         QCOMPARE(d1.piecesCounter(), quint32(305419896));
