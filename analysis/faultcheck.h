@@ -16,7 +16,7 @@ std::optional<int> intervalMinutes(const QString &text);
 // valid interval, or 0, means no check.
 bool faultCheckDue(int minuteCount, std::optional<int> interval);
 
-// "Coleta por Intervalo": switched on and off by btFalhas, ticked every minute by Timer2.
+// "Coleta por Intervalo": switched on and off by its button, ticked every minute by the main window's timer.
 class FaultCheck {
 public:
     // `poll` runs "Verificar Falhas" over the machine list's selection.

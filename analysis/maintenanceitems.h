@@ -58,8 +58,7 @@ DeviceMaintenance PrepareDeviceMaintenance(devlink::Context &ctx, Maintenance &m
 
 // "Relatorio Todos": every enrolled device read and updated under a selection of its own, its due
 // items collected; the overdue list rewritten at the end. The operator's selection and focus are
-// restored afterwards, also when the run is cut short. True when the list was rewritten; the totals
-// boxes then show their captions again.
+// restored afterwards, also when the run is cut short. True when the list was rewritten.
 bool ReportAll(devlink::Context &ctx, Maintenance &maintenance);
 
 // A new item of an enrolled device, counting from the device's current total. Its id; nothing when

@@ -28,7 +28,7 @@ enum class RelayButton { btRele, btEstadoRele };
 bool ConfirmRelayAction(Context &ctx, RelayButton button);
 // "Rele On/Off": switches the relay over, then shows its new state.
 void SwitchRelay(Context &ctx);
-// "Ler Rele": shows the relay state in Edit1.
+// "Ler Rele": shows the relay state on the first info line.
 void ReadRelayState(Context &ctx);
 
 // The watchdog times of a device, in seconds (0 = watchdog off).
@@ -43,7 +43,8 @@ void SendWatchdogTimes(Context &ctx, const QString &hourMeter, const QString &co
 // the one selected device holds, none when they were not read.
 std::optional<WatchdogTimes> ReadWatchdogTimes(Context &ctx, const QList<int> &selectedPositions);
 
-// "Mudar Endereco": asks for the new address and broadcasts it. Focusing Edit1 is the window's part.
+// "Mudar Endereco": asks for the new address and broadcasts it. Focusing the first info line's box is the
+// window's part.
 void ChangeDeviceAddress(Context &ctx);
 
 // The operator's answer to the count asked for, as typed.
@@ -52,7 +53,7 @@ struct TypedCount {
     bool whole = false; // a whole number (sent unless it is above the counter's range)
 };
 // "Alterar Pcs": reads the current device's count, asks for the new one and presets the counter.
-// The count (the one held before when the device gave none) goes to `countRead` while the operator
+// The count (the one held before when the device gave none) goes to `countRead` before the operator
 // is asked, and the answer to `answered` before it is judged, so the window shows each as it comes.
 void PresetPiecesCounter(Context &ctx, const std::function<void(quint32 count)> &countRead,
                          const std::function<void(const TypedCount &answer)> &answered);
