@@ -2,6 +2,7 @@
 
 #include "link/busyguard.h"
 #include "link/clock.h"
+#include "link/frames.h"
 #include "link/infolines.h"
 #include "link/linkhealth.h"
 #include "link/panel.h"
@@ -24,51 +25,6 @@ struct Selection {
     QString text; // selected positions run together; empty when nothing is selected
 
     quint8 current() const { return count > 0 ? addresses[size_t(cursor)] : 0; }
-};
-
-// What came back for the request in flight. Bytes are taken off the line as they come and framed
-// here: the reply is the whole frame of the device asked, with the function and length the request
-// calls for; frames of other devices, earlier replies and noise around it are passed over.
-struct Reception {
-    static constexpr int Capacity = 1024;
-
-    std::array<quint8, Capacity> bytes{};
-    int length = 0;     // bytes taken off the line since the request
-    int scanned = 0;    // of which framed or passed over
-    int replyAt = -1;   // the frame taken as the reply
-    int replyLength = 0;
-    int otherAt = -1;   // a whole frame of the device asked of another length or echo: the reply only
-    int otherLength = 0; // when no other comes
-    int foreignAt = -1; // the last whole frame of another address
-    int foreignLength = 0;
-    int looseAt = -1;   // the first byte that belonged to no whole frame
-    qint64 noiseBytes = 0; // bytes of no frame before the reply
-    qint64 lateBytes = 0;  // bytes of the device asked beside its reply: copies, other frames, trailing bytes
-    qint64 lastByteMicros = 0;
-    // The request: its address, function, the length of its good reply, and its bytes 2 to 5 that
-    // an echo or an acknowledgement repeats.
-    quint8 address = 0;
-    quint8 function = 0;
-    int expected = 0;
-    std::array<quint8, 4> echo{};
-    bool pending = false; // an addressed request went out and no reply frame has come for it
-};
-
-// The state one exchange leaves for its caller; exactly one exchange runs at a time.
-struct TransactionState {
-    enum ErrorBit : quint8 { CrcError = 1, NoReply = 2, ByteCount = 4 };
-
-    std::array<quint8, 256> frame{};
-    quint8 bytesReceived = 0;
-    qint32 lastRegister = 0;
-    int requestLength = 0; // bytes of the request built in the frame
-    int expectedReply = 0; // bytes its complete reply has
-    quint8 crcError = 0;
-    quint8 errorBits = 0;
-    quint8 askedAddress = 0;       // the address of the last request that went out
-    qint64 sentAtMicros = 0;       // and when
-    QString lastLogLine;
-    Reception rx;
 };
 
 // The operator's stored options (the check boxes the operations consult).

@@ -1,32 +1,13 @@
 #include "link/transaction.h"
 
-#include "link/crc.h"
 #include "link/errorlog.h"
 #include "link/localtext.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace devlink {
 
 namespace {
-
-void putWord(TransactionState &tx, int offset, quint16 word)
-{
-    tx.frame[size_t(offset)] = quint8(word >> 8);
-    tx.frame[size_t(offset + 1)] = quint8(word);
-}
-
-// Appends the CRC after `length` bytes and records the request.
-void finish(TransactionState &tx, int length, qint32 start, int expectedReply)
-{
-    const quint16 crc = crc16(tx.frame.data(), length);
-    tx.frame[size_t(length)] = quint8(crc);
-    tx.frame[size_t(length + 1)] = quint8(crc >> 8);
-    tx.requestLength = length + 2;
-    tx.lastRegister = start;
-    tx.expectedReply = expectedReply;
-}
 
 QByteArray wordsHighFirst(quint32 value)
 {
@@ -68,56 +49,6 @@ bool sendWithWritePacing(Context &ctx, const QString &portMessage)
 }
 
 } // namespace
-
-void buildReadFrame(TransactionState &tx, quint8 address, quint16 start, quint8 quantity)
-{
-    tx.frame[0] = address;
-    tx.frame[1] = 0x03;
-    putWord(tx, 2, start);
-    putWord(tx, 4, quantity);
-    finish(tx, 6, start, 5 + 2 * quantity);
-}
-
-void buildRequestFrame(TransactionState &tx, quint8 address, quint8 function, quint16 reg, quint16 value)
-{
-    tx.frame[0] = address;
-    tx.frame[1] = function;
-    putWord(tx, 2, reg);
-    putWord(tx, 4, value);
-    // A coil read answers one byte of coil state; a coil write echoes the request.
-    finish(tx, 6, reg, function == 0x01 ? 6 : 8);
-}
-
-void buildWriteFrame(TransactionState &tx, quint8 address, quint16 start, const QByteArray &data)
-{
-    tx.frame[0] = address;
-    tx.frame[1] = 0x10;
-    putWord(tx, 2, start);
-    putWord(tx, 4, quint16(data.size() / 2));
-    tx.frame[6] = quint8(data.size());
-    std::copy(data.begin(), data.end(), tx.frame.begin() + 7);
-    finish(tx, 7 + int(data.size()), start, 8);
-}
-
-void buildCommandFrame(TransactionState &tx, quint8 address, quint16 reg)
-{
-    tx.frame[0] = address;
-    tx.frame[1] = 0x10;
-    putWord(tx, 2, reg);
-    putWord(tx, 4, 1);
-    tx.frame[6] = 2;
-    finish(tx, 7, reg, 8);
-}
-
-QByteArray requestBytes(const TransactionState &tx)
-{
-    return QByteArray(reinterpret_cast<const char *>(tx.frame.data()), tx.requestLength);
-}
-
-quint16 requestCrc(const TransactionState &tx)
-{
-    return quint16(tx.frame[size_t(tx.requestLength - 2)] | tx.frame[size_t(tx.requestLength - 1)] << 8);
-}
 
 bool openPort(Context &ctx)
 {
@@ -215,135 +146,13 @@ void writeRequest(Context &ctx)
     tx.askedAddress = tx.frame[0];
     tx.sentAtMicros = ctx.pacer.nowMicros();
     ctx.pacer.busyUntil(tx.sentAtMicros + tx.requestLength * ctx.line.settings().charMicros());
-    Reception &r = tx.rx;
-    r = Reception();
-    r.address = tx.frame[0];
-    r.function = tx.frame[1];
-    r.expected = tx.expectedReply;
-    std::copy_n(tx.frame.begin() + 2, 4, r.echo.begin());
-    r.pending = r.address != 0;
-    r.lastByteMicros = tx.sentAtMicros;
+    expectReply(tx);
+    tx.rx.lastByteMicros = tx.sentAtMicros;
     if (tx.askedAddress != 0)
         ++ctx.health[tx.askedAddress].requests;
 }
 
 namespace {
-
-bool answeringAddress(quint8 address)
-{
-    return address >= 1 && address <= 247;
-}
-
-// Length of the frame that begins at `p`, as its function tells it: 0 when no device frame can begin
-// there, -1 while too few bytes have come to tell.
-int frameLength(const Reception &r, int p)
-{
-    if (!answeringAddress(r.bytes[size_t(p)]))
-        return 0;
-    if (p + 2 > r.length)
-        return -1;
-    const quint8 function = r.bytes[size_t(p + 1)];
-    switch (function & 0x7F) {
-    case 0x01:
-    case 0x03:
-        if (function & 0x80)
-            return 5;
-        return p + 3 > r.length ? -1 : 5 + r.bytes[size_t(p + 2)];
-    case 0x05:
-    case 0x10:
-        return function & 0x80 ? 5 : 8;
-    default:
-        return 0;
-    }
-}
-
-bool whole(const Reception &r, int p, int length)
-{
-    return length > 0 && p + length <= r.length && crc16(r.bytes.data() + p, length) == 0;
-}
-
-// True when the frame at `p` of `length` bytes (or, with `complete` false, the frame that begins
-// there) has the shape the request calls for: the device asked, its function and reply length (a
-// coil read tells its own), and for a write the register and value it repeats; or its exception.
-bool replyShape(const Reception &r, int p, int length)
-{
-    const quint8 *f = r.bytes.data() + p;
-    if (f[0] != r.address || p + 2 > r.length)
-        return false;
-    if (f[1] == (r.function | 0x80))
-        return length == 5;
-    if (f[1] != r.function)
-        return false;
-    if (r.function == 0x01)
-        return true;
-    if (length != r.expected)
-        return false;
-    if (r.function == 0x05 || r.function == 0x10)
-        return p + 6 > r.length || std::equal(r.echo.begin(), r.echo.end(), f + 2);
-    return true;
-}
-
-// The earliest whole frame of any device from `from` on; -1 when none has come.
-int nextWholeFrame(const Reception &r, int from)
-{
-    for (int q = from; q < r.length; ++q)
-        if (whole(r, q, frameLength(r, q)))
-            return q;
-    return -1;
-}
-
-void passOver(Reception &r, int n)
-{
-    if (r.looseAt < 0)
-        r.looseAt = r.scanned;
-    (r.replyAt >= 0 ? r.lateBytes : r.noiseBytes) += n;
-    r.scanned += n;
-}
-
-// Frames what has come since the last look.
-void frameReceived(Context &ctx)
-{
-    Reception &r = ctx.tx.rx;
-    while (r.scanned < r.length) {
-        const int p = r.scanned;
-        const int length = frameLength(r, p);
-        if (length == 0) {
-            passOver(r, 1);
-            continue;
-        }
-        if (whole(r, p, length)) {
-            if (replyShape(r, p, length)) {
-                // A second frame of the same shape is a copy, or the first was an earlier request's
-                // reply that came late: the last one is this request's.
-                if (r.replyAt >= 0)
-                    r.lateBytes += r.replyLength;
-                r.replyAt = p;
-                r.replyLength = length;
-                r.pending = false;
-            } else if (r.bytes[size_t(p)] == r.address) {
-                if (r.otherAt >= 0)
-                    r.lateBytes += r.otherLength;
-                r.otherAt = p;
-                r.otherLength = length;
-            } else {
-                r.foreignAt = p;
-                r.foreignLength = length;
-                if (r.address != 0)
-                    ++ctx.health[r.address].foreign;
-            }
-            r.scanned = p + length;
-            continue;
-        }
-        // A frame begins here that has not fully come, or came damaged. This request's reply still
-        // arriving is waited for; anything else is noise when a whole frame follows it.
-        if (length < 0 || (p + length > r.length && replyShape(r, p, length)))
-            break;
-        const int next = nextWholeFrame(r, p + 1);
-        if (next < 0)
-            break;
-        passOver(r, next - p);
-    }
-}
 
 // Takes the `waiting` bytes the line holds; false when they cannot be read.
 bool receive(Context &ctx, qint64 waiting)
@@ -357,13 +166,9 @@ bool receive(Context &ctx, qint64 waiting)
     const qint64 now = ctx.pacer.nowMicros();
     r.lastByteMicros = now;
     ctx.pacer.busyUntil(now);
-    // A line that babbles past what any exchange sends is not framed further.
-    const int room = Reception::Capacity - r.length;
-    const int taken = int(std::min<qint64>(room, bytes->size()));
-    std::copy_n(bytes->begin(), taken, r.bytes.begin() + r.length);
-    r.length += taken;
-    (r.replyAt >= 0 ? r.lateBytes : r.noiseBytes) += bytes->size() - taken;
-    frameReceived(ctx);
+    const int foreign = takeBytes(r, *bytes);
+    if (foreign > 0 && r.address != 0)
+        ctx.health[r.address].foreign += foreign;
     return true;
 }
 
@@ -405,11 +210,6 @@ void waitForReply(Context &ctx, int ms)
 }
 
 namespace {
-
-// What the reply read takes into the frame buffer: the reply; else a whole frame of the device asked
-// for something else; else what came that was no whole frame (cut short or damaged); else another
-// device's frame; else nothing.
-enum class Came { Reply, Other, Loose, Foreign, Nothing };
 
 // Counts the exchange just ended in the health of the device asked, and of the line.
 void noteReply(Context &ctx, Came came)
@@ -457,35 +257,7 @@ bool pollAndRead(Context &ctx)
         LineFailed(ctx);
         return false;
     }
-    const Came came = r.replyAt >= 0                          ? Came::Reply
-                      : r.otherAt >= 0                        ? Came::Other
-                      : r.looseAt >= 0 || r.scanned < r.length ? Came::Loose
-                      : r.foreignAt >= 0                      ? Came::Foreign
-                                                              : Came::Nothing;
-    int at = 0;
-    int length = 0;
-    switch (came) {
-    case Came::Reply:
-        at = r.replyAt;
-        length = r.replyLength;
-        break;
-    case Came::Other:
-        at = r.otherAt;
-        length = r.otherLength;
-        break;
-    case Came::Loose:
-        at = r.looseAt >= 0 ? r.looseAt : r.scanned;
-        length = r.length - at;
-        break;
-    case Came::Foreign:
-        at = r.foreignAt;
-        length = r.foreignLength;
-        break;
-    case Came::Nothing:
-        break;
-    }
-    tx.bytesReceived = quint8(std::min(length, 255));
-    std::copy_n(r.bytes.begin() + at, tx.bytesReceived, tx.frame.begin());
+    const Came came = takeReply(tx);
     noteReply(ctx, came);
     if (came == Came::Reply && r.address != 0) {
         // Noise before the reply is the line's; copies, other frames and bytes after it are the device's.
@@ -528,60 +300,43 @@ void ShowNoReply(Context &ctx, const QString &edit2)
     ctx.info.setEdit(1, QString::number(ctx.tx.bytesReceived));
 }
 
-quint16 replyCrc(const TransactionState &tx)
-{
-    return crc16(tx.frame.data(), tx.bytesReceived);
-}
-
-bool intactReply(const TransactionState &tx, quint8 address, quint8 function, int byteCount)
-{
-    return tx.bytesReceived == 5 + byteCount && tx.frame[0] == address && tx.frame[1] == function &&
-           tx.frame[2] == byteCount && replyCrc(tx) == 0;
-}
-
-bool writeAcknowledged(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity)
-{
-    return tx.bytesReceived == 8 && tx.frame[0] == address && tx.frame[1] == 0x10 && frameNumber(tx, 2, 2) == start &&
-           frameNumber(tx, 4, 2) == quantity && replyCrc(tx) == 0;
-}
-
 namespace {
-// The faults every reply can have, in the order that tells the most: a damaged reply says nothing
-// of its address or function.
-QString frameFault(const TransactionState &tx, quint8 address, quint8 function)
+// What every fault is told as, from the reply in the frame buffer.
+QString faultText(const TransactionState &tx, ReplyFault fault, int byteCount)
 {
-    if (tx.bytesReceived == 0)
+    switch (fault) {
+    case ReplyFault::None:
+        return {};
+    case ReplyFault::NoReply:
         return QStringLiteral("sem resposta");
-    if (tx.bytesReceived < 4 || replyCrc(tx) != 0)
+    case ReplyFault::Damaged:
         return QStringLiteral("resposta danificada (%1 bytes, erro de CRC)").arg(tx.bytesReceived);
-    if (tx.frame[0] != address)
+    case ReplyFault::OtherAddress:
         return QStringLiteral("resposta do endereco %1").arg(tx.frame[0]);
-    if (tx.frame[1] == (function | 0x80))
+    case ReplyFault::Exception:
         return QStringLiteral("excecao %1").arg(tx.frame[2]);
-    if (tx.frame[1] != function)
+    case ReplyFault::OtherFunction:
         return QStringLiteral("resposta da funcao %1").arg(tx.frame[1]);
+    case ReplyFault::ByteCount:
+        return QStringLiteral("quantidade de bytes %1 em %2 bytes, esperada %3")
+            .arg(tx.frame[2])
+            .arg(tx.bytesReceived)
+            .arg(byteCount);
+    case ReplyFault::NoEcho:
+        return QStringLiteral("confirmacao que nao repete o pedido");
+    }
     return {};
 }
 } // namespace
 
 QString replyFault(const TransactionState &tx, quint8 address, quint8 function, int byteCount)
 {
-    if (intactReply(tx, address, function, byteCount))
-        return {};
-    const QString fault = frameFault(tx, address, function);
-    return fault.isEmpty() ? QStringLiteral("quantidade de bytes %1 em %2 bytes, esperada %3")
-                                 .arg(tx.frame[2])
-                                 .arg(tx.bytesReceived)
-                                 .arg(byteCount)
-                           : fault;
+    return faultText(tx, judgeReply(tx, address, function, byteCount), byteCount);
 }
 
 QString acknowledgementFault(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity)
 {
-    if (writeAcknowledged(tx, address, start, quantity))
-        return {};
-    const QString fault = frameFault(tx, address, 0x10);
-    return fault.isEmpty() ? QStringLiteral("confirmacao que nao repete o pedido") : fault;
+    return faultText(tx, judgeAcknowledgement(tx, address, start, quantity), 0);
 }
 
 namespace {
@@ -721,19 +476,6 @@ void ReadRegisters(Context &ctx, quint16 start, quint8 quantity)
         ctx.info.setEdit(1, QStringLiteral("Leitura Realizada"));
         ctx.info.setEdit(2, QStringLiteral("Resposta Ok"));
     }
-}
-
-quint32 frameNumber(const TransactionState &tx, int offset, int bytes)
-{
-    quint32 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | tx.frame[size_t(offset + i)];
-    return value;
-}
-
-quint32 registerValue(const TransactionState &tx)
-{
-    return tx.frame[2] == 4 ? frameNumber(tx, 3, 4) : tx.frame[4];
 }
 
 } // namespace devlink

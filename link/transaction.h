@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/context.h"
+#include "link/frames.h"
 
-#include <initializer_list>
 #include <stdexcept>
 
 namespace devlink {
@@ -16,24 +16,8 @@ public:
 // Shown in Edit3 when a write went to every device by broadcast.
 inline const QString BroadcastNote = QStringLiteral("Endereço transmitido em broadcarting (endereco zero).");
 
-inline QByteArray byteArray(std::initializer_list<quint8> bytes)
-{
-    QByteArray out;
-    for (const quint8 b : bytes)
-        out.append(char(b));
-    return out;
-}
-
-// --- Request frames, built in the frame buffer from offset 0; each sets last register. ---
-void buildReadFrame(TransactionState &tx, quint8 address, quint16 start, quint8 quantity);
-// Functions 1 and 5 (and any other 8-byte register/value request).
-void buildRequestFrame(TransactionState &tx, quint8 address, quint8 function, quint16 reg, quint16 value);
-// Function 16 with 2 × N data bytes.
-void buildWriteFrame(TransactionState &tx, quint8 address, quint16 start, const QByteArray &data);
-// The 9-byte function 16 command form: byte count 2, no data.
-void buildCommandFrame(TransactionState &tx, quint8 address, quint16 reg);
-QByteArray requestBytes(const TransactionState &tx);
-quint16 requestCrc(const TransactionState &tx);
+// Request frames and the judgement of replies are in link/frames.h; here are the port steps that
+// carry them and the texts that tell of them.
 
 // --- Steps of a direct exchange. ---
 // Opens the port unless it is open; false when it cannot be opened.
@@ -72,17 +56,9 @@ void exchange(Context &ctx, int preWriteMs, int replyMs, int afterMs);
 // The info lines of a reply that did not come: Edit2 := `edit2`, Label2 "Servo disse",
 // Label1 "Qtd Bytes Rx =", Edit1 := the bytes received.
 void ShowNoReply(Context &ctx, const QString &edit2);
-// CRC over the bytes received; 0 when intact.
-quint16 replyCrc(const TransactionState &tx);
-// True when the reply in the frame buffer is whole and from the device asked: exactly
-// 5 + byteCount bytes, address, function and byte count as asked, CRC intact. An exception reply,
-// another device's reply or the request bytes left after a failed opening are not.
-bool intactReply(const TransactionState &tx, quint8 address, quint8 function, int byteCount);
-// True when the reply in the frame buffer is the function 16 acknowledgement of the device asked:
-// 8 bytes echoing address, function, start register and quantity, CRC intact.
-bool writeAcknowledged(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity);
-// What keeps the reply in the frame buffer from counting, for the log: no reply, another address,
-// an exception and its code, a damaged CRC, another function or byte count. Empty when
+// --- The judgement of a reply told for the log, and the CRC as shown. ---
+// What keeps the reply in the frame buffer from counting, told for the log: no reply, another
+// address, an exception and its code, a damaged CRC, another function or byte count. Empty when
 // `intactReply` (or, with `acknowledgement`, `writeAcknowledged`) passes it.
 QString replyFault(const TransactionState &tx, quint8 address, quint8 function, int byteCount);
 QString acknowledgementFault(const TransactionState &tx, quint8 address, quint16 start, quint16 quantity);
@@ -108,10 +84,5 @@ void BroadcastLineSettings(Context &ctx, quint8 config);
 // Reads and judges the reply to the request sent by SendReadRequest, SendRequest or WriteRegisters.
 void ReplyCheck(Context &ctx);
 void ReadRegisters(Context &ctx, quint16 start, quint8 quantity);
-
-// A two-register reading: d1..d4 big-endian when the byte count is 4, otherwise d2 alone.
-quint32 registerValue(const TransactionState &tx);
-// Big-endian number of `bytes` bytes from frame offset `offset`.
-quint32 frameNumber(const TransactionState &tx, int offset, int bytes);
 
 } // namespace devlink
