@@ -117,61 +117,6 @@ void runWrites(Context &ctx, const QList<RegisterWrite> &writes)
 
 } // namespace
 
-ItemView itemView(ParamItem item)
-{
-    ItemView v;
-    const auto hourMeter = [&](const char *caption, const char *unit) {
-        v.value = v.minutesSeconds = v.reset = true;
-        v.caption = QLatin1String(caption);
-        if (unit)
-            v.unit = QLatin1String(unit);
-    };
-    const auto value = [&](const char *caption, const char *unit) {
-        v.value = v.reset = true;
-        v.caption = QLatin1String(caption);
-        v.unit = QLatin1String(unit);
-    };
-    const auto local = [&](const char *caption, bool reset) {
-        v.localTime = true;
-        v.reset = reset;
-        v.localCaption = QLatin1String(caption);
-    };
-    switch (item) {
-    case ParamItem::HTrabalhado: hourMeter("Tempo Trabalhado", "Hora"); break;
-    case ParamItem::HParado: hourMeter("Tempo Parado Parcial", "Hora"); break;
-    case ParamItem::HEnergizado: hourMeter("Tempo Energizado", nullptr); break;
-    case ParamItem::HTotalizador: hourMeter("Totalizador do Horimetro", "Hor"); break;
-    case ParamItem::HorimPeriodoLongo:
-        value("Horimetro Periodo Longo", "Hor");
-        v.uncheckLimits = true;
-        break;
-    case ParamItem::Contador: value("Contador Parcial Pulso", "Pulsos"); break;
-    case ParamItem::ContadorTotalizador: value("Contador Totalizador Pulso", "Pulsos"); break;
-    case ParamItem::ContadorPeriodoLongo:
-        value("Pulso Periodo Longo", "Pulsos");
-        v.uncheckLimits = true;
-        break;
-    case ParamItem::LimContador: value("Valor Limite Pulsos", "Pulsos"); break;
-    case ParamItem::LimiteHorimetro: local("Limite Horimetro", true); break;
-    case ParamItem::LimitePeriodo: local("Limite Periodo", true); break;
-    case ParamItem::Config24h: v.configReset = v.reset = true; break;
-    case ParamItem::HabilitaReset:
-    case ParamItem::DesabilitaReset: local("Reset Hora Local", false); break;
-    case ParamItem::LeituraHoraLocal: local("Reset Hora Local", true); break;
-    case ParamItem::ConfigPeriodoLongo: v.longGroup = v.longChoices = true; break;
-    case ParamItem::LimiteLongo: v.longGroup = v.longLimit = v.value = true; break;
-    }
-    return v;
-}
-
-ItemView limitView(LongLimit limit)
-{
-    ItemView v = itemView(ParamItem::LimiteLongo);
-    v.caption = limit == LongLimit::Horimetro ? QStringLiteral("Limite Horimetro") : QStringLiteral("Limite Pulsos");
-    v.unit = limit == LongLimit::Horimetro ? QStringLiteral("Horas") : QStringLiteral("Pulso");
-    return v;
-}
-
 void resetBoxes(ParameterForm &form)
 {
     form.value = QStringLiteral("0");

@@ -57,24 +57,6 @@ struct ParameterForm {
     bool operator==(const ParameterForm &) const = default;
 };
 
-// What picking an item shows. Texts that are nothing stay as they were.
-struct ItemView {
-    bool value = false;         // TEdInteiros
-    bool minutesSeconds = false; // TEdMin and TedSeg
-    bool localTime = false;     // gbHorarioRst
-    bool configReset = false;   // grbConfig24h
-    bool longGroup = false;     // gpbTempoLongo
-    bool longChoices = false;   // "Selecao Reset >24h" and "Periodo Reset" enabled
-    bool longLimit = false;     // "Valor Limite" enabled
-    bool uncheckLimits = false; // both "Valor Limite" buttons unchecked
-    bool reset = false;         // the six boxes back to "0" and "00"
-    std::optional<QString> caption;      // grbValorHorCont
-    std::optional<QString> unit;         // Label31
-    std::optional<QString> localCaption; // gbHorarioRst
-};
-ItemView itemView(ParamItem item);
-// What picking a "Valor Limite" button shows: the value box, its caption and unit; nothing is reset.
-ItemView limitView(LongLimit limit);
 // Puts the boxes back as picking an item that resets them does.
 void resetBoxes(ParameterForm &form);
 

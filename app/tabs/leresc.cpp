@@ -15,9 +15,82 @@
 
 namespace app {
 
+// What picking an item shows. Texts that are nothing stay as they were.
+struct ItemView {
+    bool value = false;         // TEdInteiros
+    bool minutesSeconds = false; // TEdMin and TedSeg
+    bool localTime = false;     // gbHorarioRst
+    bool configReset = false;   // grbConfig24h
+    bool longGroup = false;     // gpbTempoLongo
+    bool longChoices = false;   // "Selecao Reset >24h" and "Periodo Reset" enabled
+    bool longLimit = false;     // "Valor Limite" enabled
+    bool uncheckLimits = false; // both "Valor Limite" buttons unchecked
+    bool reset = false;         // the six boxes back to "0" and "00"
+    std::optional<QString> caption;      // grbValorHorCont
+    std::optional<QString> unit;         // Label31
+    std::optional<QString> localCaption; // gbHorarioRst
+};
+
 namespace {
 
 using devlink::ParamItem;
+
+// Which group boxes, captions and unit picking `item` shows.
+ItemView itemView(ParamItem item)
+{
+    ItemView v;
+    const auto hourMeter = [&](const char *caption, const char *unit) {
+        v.value = v.minutesSeconds = v.reset = true;
+        v.caption = QLatin1String(caption);
+        if (unit)
+            v.unit = QLatin1String(unit);
+    };
+    const auto value = [&](const char *caption, const char *unit) {
+        v.value = v.reset = true;
+        v.caption = QLatin1String(caption);
+        v.unit = QLatin1String(unit);
+    };
+    const auto local = [&](const char *caption, bool reset) {
+        v.localTime = true;
+        v.reset = reset;
+        v.localCaption = QLatin1String(caption);
+    };
+    switch (item) {
+    case ParamItem::HTrabalhado: hourMeter("Tempo Trabalhado", "Hora"); break;
+    case ParamItem::HParado: hourMeter("Tempo Parado Parcial", "Hora"); break;
+    case ParamItem::HEnergizado: hourMeter("Tempo Energizado", nullptr); break;
+    case ParamItem::HTotalizador: hourMeter("Totalizador do Horimetro", "Hor"); break;
+    case ParamItem::HorimPeriodoLongo:
+        value("Horimetro Periodo Longo", "Hor");
+        v.uncheckLimits = true;
+        break;
+    case ParamItem::Contador: value("Contador Parcial Pulso", "Pulsos"); break;
+    case ParamItem::ContadorTotalizador: value("Contador Totalizador Pulso", "Pulsos"); break;
+    case ParamItem::ContadorPeriodoLongo:
+        value("Pulso Periodo Longo", "Pulsos");
+        v.uncheckLimits = true;
+        break;
+    case ParamItem::LimContador: value("Valor Limite Pulsos", "Pulsos"); break;
+    case ParamItem::LimiteHorimetro: local("Limite Horimetro", true); break;
+    case ParamItem::LimitePeriodo: local("Limite Periodo", true); break;
+    case ParamItem::Config24h: v.configReset = v.reset = true; break;
+    case ParamItem::HabilitaReset:
+    case ParamItem::DesabilitaReset: local("Reset Hora Local", false); break;
+    case ParamItem::LeituraHoraLocal: local("Reset Hora Local", true); break;
+    case ParamItem::ConfigPeriodoLongo: v.longGroup = v.longChoices = true; break;
+    case ParamItem::LimiteLongo: v.longGroup = v.longLimit = v.value = true; break;
+    }
+    return v;
+}
+
+// What picking a "Valor Limite" button shows: the value box, its caption and unit; nothing is reset.
+ItemView limitView(devlink::LongLimit limit)
+{
+    ItemView v = itemView(ParamItem::LimiteLongo);
+    v.caption = limit == devlink::LongLimit::Horimetro ? QStringLiteral("Limite Horimetro") : QStringLiteral("Limite Pulsos");
+    v.unit = limit == devlink::LongLimit::Horimetro ? QStringLiteral("Horas") : QStringLiteral("Pulso");
+    return v;
+}
 
 const char *const ItemButtons[devlink::ParamItemCount][2] = {
     {"RBtHTrabalhado", "Tempo Trabalhado Parc."},
@@ -177,7 +250,7 @@ LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_E
     const char *const limits[2][2] = {{"rbtLimHorLongo", "Lim. Horimetro"}, {"rbtLimPulsoLongo", "Lim. Pulsos"}};
     m_limits = radioGroup(m_longLimit, limits);
     for (size_t i = 0; i < m_limits.size(); ++i)
-        connect(m_limits[i], &QRadioButton::clicked, this, [this, i] { showView(devlink::limitView(Limits[i])); });
+        connect(m_limits[i], &QRadioButton::clicked, this, [this, i] { showView(limitView(Limits[i])); });
     auto *longLayout = new QHBoxLayout(gpbTempoLongo);
     longLayout->addWidget(m_longChoices[0]);
     longLayout->addWidget(m_longChoices[1]);
@@ -203,15 +276,15 @@ LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_E
     }
     const QString valueTitle = grbValorHorCont->title(), valueUnit = Label31->text();
     int valueWidth = 0;
-    const auto measure = [&](const devlink::ItemView &view) {
+    const auto measure = [&](const ItemView &view) {
         grbValorHorCont->setTitle(view.caption.value_or(valueTitle));
         Label31->setText(view.unit.value_or(valueUnit));
         valueWidth = std::max(valueWidth, grbValorHorCont->minimumSizeHint().width());
     };
     for (int i = 0; i < devlink::ParamItemCount; ++i)
-        measure(devlink::itemView(ParamItem(i)));
+        measure(itemView(ParamItem(i)));
     for (const devlink::LongLimit limit : Limits)
-        measure(devlink::limitView(limit));
+        measure(limitView(limit));
     grbValorHorCont->setTitle(valueTitle);
     Label31->setText(valueUnit);
     grbValorHorCont->setMinimumWidth(valueWidth);
@@ -272,7 +345,7 @@ LerEscTab::LerEscTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabLer_E
         findChild<QWidget *>(QLatin1String(name))->setToolTip(QString::fromUtf8(hint));
 }
 
-void LerEscTab::showView(const devlink::ItemView &view)
+void LerEscTab::showView(const ItemView &view)
 {
     grbValorHorCont->setVisible(view.value);
     TEdMin->setVisible(view.minutesSeconds);
@@ -295,7 +368,7 @@ void LerEscTab::showView(const devlink::ItemView &view)
 
 void LerEscTab::showItem(ParamItem item, bool reset)
 {
-    const devlink::ItemView view = devlink::itemView(item);
+    const ItemView view = itemView(item);
     showView(view);
     if (reset && view.reset) {
         devlink::ParameterForm f = form();

@@ -12,6 +12,8 @@ class QRadioButton;
 
 namespace app {
 
+struct ItemView;
+
 // "Ler_Esc": the editor of a device's operating parameters, limits and reset rules.
 class LerEscTab : public TabPage {
     Q_OBJECT
@@ -23,7 +25,7 @@ private:
     void Button3Click();
     // Shows the boxes of the picked item; `reset` puts them back when the item asks for it.
     void showItem(devlink::ParamItem item, bool reset);
-    void showView(const devlink::ItemView &view);
+    void showView(const ItemView &view);
     devlink::ParameterForm form() const;
     void showForm(const devlink::ParameterForm &form);
 
