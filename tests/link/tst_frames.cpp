@@ -1,5 +1,6 @@
 #include "link/clockops.h"
 #include "link/crc.h"
+#include "link/frames.h"
 #include "link/transaction.h"
 #include "support/hex.h"
 #include "support/testmain.h"
@@ -7,6 +8,9 @@
 #include <QtTest>
 
 using namespace devlink;
+
+Q_DECLARE_METATYPE(devlink::Came)
+Q_DECLARE_METATYPE(devlink::ReplyFault)
 
 // Request frames, CRC and the small conversions, against bytes worked out by hand.
 class TestFrames : public QObject {
@@ -41,6 +45,23 @@ private slots:
         QCOMPARE(tx.lastRegister, lastRegister);
     }
 
+    // The published check value of CRC-16/MODBUS and the CRCs of known frames.
+    void crcKnownValues_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<quint16>("crc");
+        QTest::newRow("check string 123456789") << QByteArray("123456789") << quint16(0x4B37);
+        QTest::newRow("read 4 registers from 8 of device 1") << hex("01 03 00 08 00 04") << quint16(0xCBC5);
+        QTest::newRow("reply of device 1 holding 7") << hex("01 03 02 00 07") << quint16(0x86F9);
+        QTest::newRow("one zero byte") << hex("00") << quint16(0x40BF);
+    }
+    void crcKnownValues()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(quint16, crc);
+        QCOMPARE(crc16(bytes), crc);
+    }
+
     void crcOfIntactFrameIsZero()
     {
         QCOMPARE(crc16(hex("01 03 00 08 00 04")), quint16(0xCBC5));
@@ -70,6 +91,146 @@ private slots:
         std::copy(received.begin(), received.end(), tx.frame.begin());
         tx.bytesReceived = quint8(received.size());
         QCOMPARE(intactReply(tx, 1, 3, 2), intact);
+    }
+
+    // What comes back for a read of one register of device 1 (a reply of 7 bytes), framed as it is
+    // taken off the line, possibly in pieces, without a line or a wait.
+    void receptionTakesTheReply_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<Came>("came");
+        QTest::addColumn<QByteArray>("taken");
+        QTest::addColumn<int>("foreign");
+        QTest::addColumn<qint64>("noise");
+        QTest::addColumn<qint64>("late");
+        const QByteArray reply = hex("01 03 02 00 07 F9 86");
+        const QByteArray other = hex("02 03 02 00 07 BD 86");
+        QTest::newRow("the reply alone") << QByteArrayList{reply} << Came::Reply << reply << 0 << qint64(0) << qint64(0);
+        QTest::newRow("the reply in three pieces") << QByteArrayList{hex("01 03"), hex("02 00"), hex("07 F9 86")}
+                                                   << Came::Reply << reply << 0 << qint64(0) << qint64(0);
+        QTest::newRow("another device's frame first")
+            << QByteArrayList{other + reply} << Came::Reply << reply << 1 << qint64(0) << qint64(0);
+        QTest::newRow("noise before the reply")
+            << QByteArrayList{hex("FF 00") + reply} << Came::Reply << reply << 0 << qint64(2) << qint64(0);
+        QTest::newRow("a copy of the reply") << QByteArrayList{reply, reply} << Came::Reply << reply << 0 << qint64(0)
+                                             << qint64(7);
+        QTest::newRow("exception") << QByteArrayList{hex("01 83 02 C0 F1")} << Came::Reply << hex("01 83 02 C0 F1") << 0
+                                   << qint64(0) << qint64(0);
+        QTest::newRow("a frame of the device for another read")
+            << QByteArrayList{hex("01 03 04 00 00 00 07 BB F1")} << Came::Other << hex("01 03 04 00 00 00 07 BB F1") << 0
+            << qint64(0) << qint64(0);
+        QTest::newRow("cut short") << QByteArrayList{hex("01 03 02 00")} << Came::Loose << hex("01 03 02 00") << 0
+                                   << qint64(0) << qint64(0);
+        QTest::newRow("damaged") << QByteArrayList{hex("01 03 02 00 07 F9 87")} << Came::Loose
+                                 << hex("01 03 02 00 07 F9 87") << 0 << qint64(0) << qint64(0);
+        QTest::newRow("only another device") << QByteArrayList{other} << Came::Foreign << other << 1 << qint64(0)
+                                             << qint64(0);
+        QTest::newRow("nothing") << QByteArrayList{} << Came::Nothing << QByteArray() << 0 << qint64(0) << qint64(0);
+    }
+    void receptionTakesTheReply()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(Came, came);
+        QFETCH(QByteArray, taken);
+        QFETCH(int, foreign);
+        QFETCH(qint64, noise);
+        QFETCH(qint64, late);
+        TransactionState tx;
+        buildReadFrame(tx, 1, 18, 1);
+        expectReply(tx);
+        int passedOver = 0;
+        for (const QByteArray &piece : pieces)
+            passedOver += takeBytes(tx.rx, piece);
+        QCOMPARE(takeReply(tx), came);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(tx.frame.data()), tx.bytesReceived), taken);
+        QCOMPARE(passedOver, foreign);
+        QCOMPARE(tx.rx.noiseBytes, noise);
+        QCOMPARE(tx.rx.lateBytes, late);
+        QCOMPARE(tx.rx.pending, came != Came::Reply);
+    }
+
+    // A write's acknowledgement must repeat its register and quantity; one that does not is only
+    // taken when nothing better comes.
+    void receptionOfAWriteWantsItsEcho_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<Came>("came");
+        QTest::newRow("acknowledgement of 1 register from 14") << hex("01 10 00 0E 00 01 60 0A") << Came::Reply;
+        QTest::newRow("acknowledgement of another register") << hex("01 10 00 0F 00 01 31 CA") << Came::Other;
+        QTest::newRow("acknowledgement of 2 registers") << hex("01 10 00 0E 00 02 20 0B") << Came::Other;
+        QTest::newRow("exception") << hex("01 90 02 CD C1") << Came::Reply;
+    }
+    void receptionOfAWriteWantsItsEcho()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(Came, came);
+        TransactionState tx;
+        buildWriteFrame(tx, 1, 14, byteArray({0x00, 0x07}));
+        expectReply(tx);
+        takeBytes(tx.rx, received);
+        QCOMPARE(takeReply(tx), came);
+        QCOMPARE(tx.bytesReceived, quint8(received.size()));
+    }
+
+    // More than the reception holds is counted, never written past its end.
+    void receptionHoldsAtMostItsCapacity()
+    {
+        TransactionState tx;
+        buildReadFrame(tx, 1, 18, 1);
+        expectReply(tx);
+        takeBytes(tx.rx, QByteArray(Reception::Capacity + 10, char(0xFF)));
+        QCOMPARE(tx.rx.length, Reception::Capacity);
+        QCOMPARE(tx.rx.noiseBytes, qint64(Reception::Capacity + 10));
+        QCOMPARE(takeReply(tx), Came::Loose);
+        QCOMPARE(int(tx.bytesReceived), 255);
+    }
+
+    void replyFaults_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<ReplyFault>("fault");
+        QTest::newRow("whole reply of device 1") << hex("01 03 02 00 07 F9 86") << ReplyFault::None;
+        QTest::newRow("nothing") << QByteArray() << ReplyFault::NoReply;
+        QTest::newRow("three bytes") << hex("01 03 02") << ReplyFault::Damaged;
+        QTest::newRow("bad CRC") << hex("01 03 02 00 07 F9 87") << ReplyFault::Damaged;
+        QTest::newRow("another address") << hex("02 03 02 00 07 BD 86") << ReplyFault::OtherAddress;
+        QTest::newRow("exception") << hex("01 83 02 C0 F1") << ReplyFault::Exception;
+        QTest::newRow("another function") << hex("01 04 02 00 07 F8 F2") << ReplyFault::OtherFunction;
+        QTest::newRow("byte count 4") << hex("01 03 04 00 00 00 07 BB F1") << ReplyFault::ByteCount;
+        // A zero after an intact frame keeps its CRC at zero: only the length tells.
+        QTest::newRow("one zero byte more") << hex("01 03 02 00 07 F9 86 00") << ReplyFault::ByteCount;
+    }
+    void replyFaults()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(ReplyFault, fault);
+        TransactionState tx;
+        std::copy(received.begin(), received.end(), tx.frame.begin());
+        tx.bytesReceived = quint8(received.size());
+        QCOMPARE(judgeReply(tx, 1, 3, 2), fault);
+        QCOMPARE(intactReply(tx, 1, 3, 2), fault == ReplyFault::None);
+    }
+
+    void acknowledgementFaults_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<ReplyFault>("fault");
+        QTest::newRow("acknowledgement of 1 register from 14") << hex("01 10 00 0E 00 01 60 0A") << ReplyFault::None;
+        QTest::newRow("another register") << hex("01 10 00 0F 00 01 31 CA") << ReplyFault::NoEcho;
+        QTest::newRow("another quantity") << hex("01 10 00 0E 00 02 20 0B") << ReplyFault::NoEcho;
+        QTest::newRow("exception") << hex("01 90 02 CD C1") << ReplyFault::Exception;
+        QTest::newRow("a read reply") << hex("01 03 02 00 07 F9 86") << ReplyFault::OtherFunction;
+        QTest::newRow("nothing") << QByteArray() << ReplyFault::NoReply;
+    }
+    void acknowledgementFaults()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(ReplyFault, fault);
+        TransactionState tx;
+        std::copy(received.begin(), received.end(), tx.frame.begin());
+        tx.bytesReceived = quint8(received.size());
+        QCOMPARE(judgeAcknowledgement(tx, 1, 14, 1), fault);
+        QCOMPARE(writeAcknowledged(tx, 1, 14, 1), fault == ReplyFault::None);
     }
 
     void toBcd_data()
