@@ -185,52 +185,48 @@ private slots:
         QCOMPARE(int(tx.bytesReceived), 255);
     }
 
+    // The fault of what came, for a read of one register of device 1 or the write of one register
+    // from 14 to it.
     void replyFaults_data()
     {
+        QTest::addColumn<bool>("write");
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<ReplyFault>("fault");
-        QTest::newRow("whole reply of device 1") << hex("01 03 02 00 07 F9 86") << ReplyFault::None;
-        QTest::newRow("nothing") << QByteArray() << ReplyFault::NoReply;
-        QTest::newRow("three bytes") << hex("01 03 02") << ReplyFault::Damaged;
-        QTest::newRow("bad CRC") << hex("01 03 02 00 07 F9 87") << ReplyFault::Damaged;
-        QTest::newRow("another address") << hex("02 03 02 00 07 BD 86") << ReplyFault::OtherAddress;
-        QTest::newRow("exception") << hex("01 83 02 C0 F1") << ReplyFault::Exception;
-        QTest::newRow("another function") << hex("01 04 02 00 07 F8 F2") << ReplyFault::OtherFunction;
-        QTest::newRow("byte count 4") << hex("01 03 04 00 00 00 07 BB F1") << ReplyFault::ByteCount;
+        QTest::newRow("whole reply of device 1") << false << hex("01 03 02 00 07 F9 86") << ReplyFault::None;
+        QTest::newRow("nothing") << false << QByteArray() << ReplyFault::NoReply;
+        QTest::newRow("three bytes") << false << hex("01 03 02") << ReplyFault::Damaged;
+        QTest::newRow("bad CRC") << false << hex("01 03 02 00 07 F9 87") << ReplyFault::Damaged;
+        QTest::newRow("another address") << false << hex("02 03 02 00 07 BD 86") << ReplyFault::OtherAddress;
+        QTest::newRow("exception") << false << hex("01 83 02 C0 F1") << ReplyFault::Exception;
+        QTest::newRow("another function") << false << hex("01 04 02 00 07 F8 F2") << ReplyFault::OtherFunction;
+        QTest::newRow("byte count 4") << false << hex("01 03 04 00 00 00 07 BB F1") << ReplyFault::ByteCount;
         // A zero after an intact frame keeps its CRC at zero: only the length tells.
-        QTest::newRow("one zero byte more") << hex("01 03 02 00 07 F9 86 00") << ReplyFault::ByteCount;
+        QTest::newRow("one zero byte more") << false << hex("01 03 02 00 07 F9 86 00") << ReplyFault::ByteCount;
+        QTest::newRow("acknowledgement of 1 register from 14") << true << hex("01 10 00 0E 00 01 60 0A")
+                                                               << ReplyFault::None;
+        QTest::newRow("acknowledgement of another register") << true << hex("01 10 00 0F 00 01 31 CA")
+                                                             << ReplyFault::NoEcho;
+        QTest::newRow("acknowledgement of another quantity") << true << hex("01 10 00 0E 00 02 20 0B")
+                                                             << ReplyFault::NoEcho;
+        QTest::newRow("write exception") << true << hex("01 90 02 CD C1") << ReplyFault::Exception;
+        QTest::newRow("a read reply to a write") << true << hex("01 03 02 00 07 F9 86") << ReplyFault::OtherFunction;
+        QTest::newRow("no acknowledgement") << true << QByteArray() << ReplyFault::NoReply;
     }
     void replyFaults()
     {
+        QFETCH(bool, write);
         QFETCH(QByteArray, received);
         QFETCH(ReplyFault, fault);
         TransactionState tx;
         std::copy(received.begin(), received.end(), tx.frame.begin());
         tx.bytesReceived = quint8(received.size());
-        QCOMPARE(judgeReply(tx, 1, 3, 2), fault);
-        QCOMPARE(intactReply(tx, 1, 3, 2), fault == ReplyFault::None);
-    }
-
-    void acknowledgementFaults_data()
-    {
-        QTest::addColumn<QByteArray>("received");
-        QTest::addColumn<ReplyFault>("fault");
-        QTest::newRow("acknowledgement of 1 register from 14") << hex("01 10 00 0E 00 01 60 0A") << ReplyFault::None;
-        QTest::newRow("another register") << hex("01 10 00 0F 00 01 31 CA") << ReplyFault::NoEcho;
-        QTest::newRow("another quantity") << hex("01 10 00 0E 00 02 20 0B") << ReplyFault::NoEcho;
-        QTest::newRow("exception") << hex("01 90 02 CD C1") << ReplyFault::Exception;
-        QTest::newRow("a read reply") << hex("01 03 02 00 07 F9 86") << ReplyFault::OtherFunction;
-        QTest::newRow("nothing") << QByteArray() << ReplyFault::NoReply;
-    }
-    void acknowledgementFaults()
-    {
-        QFETCH(QByteArray, received);
-        QFETCH(ReplyFault, fault);
-        TransactionState tx;
-        std::copy(received.begin(), received.end(), tx.frame.begin());
-        tx.bytesReceived = quint8(received.size());
-        QCOMPARE(judgeAcknowledgement(tx, 1, 14, 1), fault);
-        QCOMPARE(writeAcknowledged(tx, 1, 14, 1), fault == ReplyFault::None);
+        if (write) {
+            QCOMPARE(judgeAcknowledgement(tx, 1, 14, 1), fault);
+            QCOMPARE(writeAcknowledged(tx, 1, 14, 1), fault == ReplyFault::None);
+        } else {
+            QCOMPARE(judgeReply(tx, 1, 3, 2), fault);
+            QCOMPARE(intactReply(tx, 1, 3, 2), fault == ReplyFault::None);
+        }
     }
 
     void toBcd_data()
