@@ -32,22 +32,48 @@ namespace fuzz {
             ::fuzz::fail(#cond __VA_OPT__(, ) __VA_ARGS__);                                                          \
     } while (0)
 
-// CRC-16/MODBUS bit by bit, written apart from the program's table-driven one.
-inline quint16 referenceCrc(const quint8 *data, qsizetype length)
+// CRC-16/MODBUS from its definition (polynomial 0x8005, start 0xFFFF, input and result reflected),
+// worked most significant bit first: a different walk from the program's, so a slip in either shows
+// as a disagreement instead of agreeing with itself.
+namespace detail {
+inline quint8 reflected8(quint8 b)
+{
+    quint8 out = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        out = quint8(out | ((b >> bit) & 1) << (7 - bit));
+    return out;
+}
+inline quint16 crcByPolynomial(const quint8 *data, qsizetype length)
 {
     quint16 crc = 0xFFFF;
     for (qsizetype i = 0; i < length; ++i) {
-        crc ^= data[i];
+        crc ^= quint16(reflected8(data[i]) << 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+            crc = (crc & 0x8000) ? quint16(crc << 1 ^ 0x8005) : quint16(crc << 1);
     }
-    return crc;
+    return quint16(reflected8(quint8(crc)) << 8 | reflected8(quint8(crc >> 8)));
+}
+} // namespace detail
+
+inline quint16 referenceCrc(const quint8 *data, qsizetype length)
+{
+    // Held once to published values: the check string and a request whose CRC the protocol's
+    // documents give (01 03 00 08 00 04 C5 CB).
+    static const bool checked = [] {
+        const quint8 check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+        const quint8 request[] = {0x01, 0x03, 0x00, 0x08, 0x00, 0x04};
+        FUZZ_CHECK(detail::crcByPolynomial(check, 9) == 0x4B37);
+        FUZZ_CHECK(detail::crcByPolynomial(request, 6) == 0xCBC5);
+        FUZZ_CHECK(detail::crcByPolynomial(nullptr, 0) == 0xFFFF);
+        return true;
+    }();
+    Q_UNUSED(checked);
+    return detail::crcByPolynomial(data, length);
 }
 inline quint16 referenceCrc(const QByteArray &bytes)
 {
     return referenceCrc(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
 }
-
 // Takes the fuzzer's bytes in order; reads past the end give zeros.
 class Input {
 public:
