@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "support/recordingsound.h"
 #include "support/scriptedprompts.h"
+#include "support/shippeddados.h"
 #include "support/testmain.h"
 
 #include <QAbstractButton>
@@ -174,10 +175,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dados")));
-        for (const char *file : {"MX4270Konfg.txt", "MX4270makina.txt", "MX_4270Log.txt", "Manu_Rel.lrf"})
-            QVERIFY(QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/dados/") + file,
-                                m_dir.filePath(QStringLiteral("dados/")) + file));
+        QVERIFY(copyShippedDados(m_dir.path()));
         QVERIFY(QDir::setCurrent(m_dir.path()));
         m_program.emplace(QStringList{LongPort}, m_dir.path(), &m_prompts, &m_sound);
         QCOMPARE(m_prompts.shown, QStringList());
