@@ -5,13 +5,44 @@
 #include "support/simprocess.h"
 #include "support/testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Machine 1 of the simulator's demo line (mx427x-sim without a scenario): the same day the day
+// before yesterday, yesterday and today, each event one logger record.
+struct ShiftEvent {
+    const char *time;
+    const char *column; // the column of tbHorimetro that receives its time
+};
+const ShiftEvent DemoDay[] = {
+    {"05:50:00", "HLinOn"}, {"06:00:00", "Hon"}, {"09:30:00", "Hoff"}, {"09:45:00", "Hon"},
+    {"12:00:00", "Hoff"},   {"13:00:00", "Hon"}, {"15:50:00", "Hoff"}, {"16:00:00", "HLinOff"},
+};
+constexpr int DemoDays = 3;
+
+// The demo events of machine 1 that have happened by `now`, the simulator having started on `started`.
+QList<std::pair<QDateTime, const ShiftEvent *>> demoEvents(const QDate &started, const QDateTime &now)
+{
+    QList<std::pair<QDateTime, const ShiftEvent *>> events;
+    for (int day = 0; day < DemoDays; ++day)
+        for (const ShiftEvent &e : DemoDay) {
+            const QDateTime at(started.addDays(day - (DemoDays - 1)), QTime::fromString(QLatin1String(e.time)));
+            if (at <= now)
+                events << std::pair{at, &e};
+        }
+    return events;
+}
+
+} // namespace
 
 // The whole program, as installed with its dados/ set, on the simulator's demo line through a
 // pseudo-terminal: the operator selects a machine and collects its logger.
@@ -21,11 +52,13 @@ class TestSmokeProgram : public QObject {
     QProcess m_simulator;
     QString m_port;
     QTemporaryDir m_dir;
+    QDate m_started; // the simulator's today
 
 private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        m_started = QDate::currentDate();
         m_port = startSimulator(m_simulator, MX427X_SIM, {});
         QVERIFY2(!m_port.isEmpty(), "mx427x-sim did not start");
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("dados")));
@@ -98,21 +131,45 @@ private slots:
         form.show();
         auto *list = form.findChild<QListWidget *>("ListBox1");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        // An event due while the collection runs would make the rows a matter of timing: let it pass.
+        for (const auto &[at, e] : demoEvents(m_started, QDateTime::currentDateTime().addSecs(10)))
+            if (const qint64 ms = QDateTime::currentDateTime().msecsTo(at.addSecs(2)); ms > 0)
+                QTest::qWait(int(ms));
+        const auto events = demoEvents(m_started, QDateTime::currentDateTime());
         form.findChild<QPushButton *>("btColetarDados")->click();
         QCOMPARE(prompts.shown, QStringList());
         QVERIFY(prompts.unexpected.isEmpty());
 
+        // One row per event of the machine, in their order, dated and timed by the device's clock;
+        // work-offs numbered from 1.
+        QStringList expected;
+        int workOffs = 0;
+        for (const auto &[at, e] : events) {
+            const bool off = QLatin1String(e->column) == QLatin1String("Hoff");
+            expected << QStringLiteral("1 Prensa 01 %1 %2=%3 %4")
+                            .arg(at.date().toString(Qt::ISODate), QLatin1String(e->column), QLatin1String(e->time),
+                                 off ? QString::number(++workOffs) : QString());
+        }
         QSqlDatabase db = store::openDatabase(m_dir.filePath(QStringLiteral("dados/MX4270.sqlite")));
         QSqlQuery q(db);
-        QVERIFY(q.exec("SELECT count(*), min(Endereco), max(Endereco), count(Hon), count(Hoff), max(TrabOn), "
-                       "max(TotPulso) FROM tbHorimetro"));
-        QVERIFY(q.next());
-        QVERIFY2(q.value(0).toInt() > 2, qPrintable(q.value(0).toString()));
-        QCOMPARE(q.value(1).toInt(), 1);
-        QCOMPARE(q.value(2).toInt(), 1);
-        QVERIFY(q.value(3).toInt() > 0 && q.value(4).toInt() > 0);
-        QVERIFY(!q.value(5).toString().isEmpty()); // the hour-meter stamp
-        QVERIFY(!q.value(6).isNull());             // the pulse total stamp
+        QVERIFY(q.exec("SELECT Endereco, NomeServo, DataLin, Hon, Hoff, HLinOn, HLinOff, ContHor FROM tbHorimetro "
+                       "ORDER BY id"));
+        QStringList rows;
+        while (q.next()) {
+            QString times;
+            for (int c = 3; c <= 6; ++c)
+                if (!q.value(c).isNull())
+                    times += (times.isEmpty() ? QString() : QStringLiteral(" ")) + q.record().fieldName(c) +
+                             QLatin1Char('=') + q.value(c).toString();
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), times,
+                             q.value(7).toString());
+        }
+        QCOMPARE(rows, expected);
+        // The summary stamp on the last row: the hour meters and the pulse total the options ask for.
+        QVERIFY(q.exec("SELECT TrabOn, TotPulso FROM tbHorimetro ORDER BY id DESC LIMIT 1") && q.next());
+        QVERIFY(!q.value(0).toString().isEmpty());
+        QVERIFY(!q.value(1).isNull());
         QCOMPARE(form.findChild<QLineEdit *>("Edit1")->text(), QStringLiteral("Recebidos OK "));
     }
 };
