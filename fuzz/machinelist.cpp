@@ -15,7 +15,6 @@
 
 namespace {
 
-
 bool write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -76,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QFile saved(app::MachineListPath);
     FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
     const QString all = file.lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
-    FUZZ_CHECK(saved.readAll() == (file.utf8 ? all.toUtf8() : all.toLatin1()));
+    const QByteArray mark = file.utf8 && all.startsWith(QChar(0xFEFF)) ? "\xEF\xBB\xBF" : "";
+    FUZZ_CHECK(saved.readAll() == mark + (file.utf8 ? all.toUtf8() : all.toLatin1()));
     // And read back as written, unless the list as a whole now reads in the other encoding (a
     // Latin-1 list whose only Latin-1 bytes were in the renamed entry): its bytes are still the same.
     const auto again = app::TextFile::load(app::MachineListPath);

@@ -44,8 +44,10 @@ bool TextFile::save(const QString &path) const
     QString all;
     for (const QString &line : lines)
         all += line + QLatin1String("\r\n");
-    const QByteArray bytes = utf8 ? (byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + all.toUtf8()
-                                  : all.toLatin1();
+    // A first line that begins with the mark's character (a name typed so) needs the mark before it,
+    // or the next reading takes that character for the file's mark and drops it.
+    const bool mark = byteOrderMark || all.startsWith(QChar(0xFEFF));
+    const QByteArray bytes = utf8 ? (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + all.toUtf8() : all.toLatin1();
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);

@@ -21,7 +21,8 @@ public:
     QStringList lines;
     bool utf8 = true;
     // A UTF-8 file that began with a byte order mark gets it back: without it, a second mark at the
-    // start of the first line would pass for the file's own at the next reading and vanish.
+    // start of the first line would pass for the file's own at the next reading and vanish. A first
+    // line that begins with that character gets a mark before it for the same reason.
     bool byteOrderMark = false;
 };
 

@@ -1,4 +1,5 @@
 #include "settings/configfile.h"
+#include "settings/textfile.h"
 #include "support/scriptedprompts.h"
 #include "support/testmain.h"
 
@@ -90,6 +91,18 @@ private slots:
         writeRaw(file);
         QVERIFY(app::saveConfigValue(name, value, path()));
         QCOMPARE(readRaw(), saved);
+    }
+
+    // A first line typed with the mark's character at its start keeps it through a saving and a reading.
+    void firstLineBeginningWithTheMarkReadsBack()
+    {
+        writeRaw("Prensa\r\n");
+        app::TextFile file;
+        file.lines = {QString(QChar(0xFEFF)) + QStringLiteral("Prensa"), QStringLiteral("Torno")};
+        QVERIFY(file.save(path()));
+        const auto again = app::TextFile::load(path());
+        QVERIFY(again);
+        QCOMPARE(again->lines, file.lines);
     }
 
     // A read-only folder refuses the atomic replace; its writable file is written in place.
