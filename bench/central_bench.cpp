@@ -11,6 +11,7 @@
 #include "analysis/figures.h"
 #include "link/infolines.h"
 #include "store/central.h"
+#include "store/centralcopy.h"
 #include "store/database.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"

@@ -5,6 +5,7 @@
 #include "link/errorlog.h"
 #include "link/localtext.h"
 #include "store/central.h"
+#include "store/centralcopy.h"
 #include "store/centralschema.h"
 
 #include "cli/commands.h"

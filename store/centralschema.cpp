@@ -1,11 +1,15 @@
 #include "store/centralschema.h"
 
+#include "store/central.h"
 #include "store/centralconnection.h"
 
 #include <QFile>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
+#include <QTimeZone>
+#include <QUuid>
 #include <QVariant>
 
 static void initCentralResource()
@@ -65,6 +69,45 @@ QStringList compare(const QString &table, const TableShape &expected, const Tabl
 bool exec(QSqlQuery &q, const QString &sql, QString *error)
 {
     if (q.exec(sql))
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// A central database made once gets its identity once: a copy or a restore of it keeps it, a new
+// one gets its own, and each line's memory of what it sent goes with it.
+bool giveIdentity(QSqlDatabase &central, QString *error)
+{
+    QSqlQuery q(central);
+    q.prepare(QStringLiteral("INSERT INTO Identidade (Uuid, Versao) VALUES (?, ?) ON CONFLICT DO NOTHING"));
+    q.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    q.addBindValue(CentralSchemaVersion);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// The plant's time zone, as a name the server knows; it is bound, never written into a statement.
+bool setTimeZone(QSqlDatabase &central, const QString &timeZone, QString *error)
+{
+    QSqlQuery q(central);
+    q.prepare(QStringLiteral("SELECT 1 FROM pg_timezone_names WHERE name = ?"));
+    q.addBindValue(timeZone);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (!q.next()) {
+        *error = QStringLiteral("fuso horario \"%1\" desconhecido pelo banco central (FusoHorario em "
+                                "dados/MX4270Konfg.txt, por exemplo America/Sao_Paulo)")
+                     .arg(timeZone);
+        return false;
+    }
+    q.prepare(QStringLiteral("INSERT INTO FusoHorario (Nome) VALUES (?) ON CONFLICT (Unica) DO UPDATE SET Nome = "
+                             "EXCLUDED.Nome"));
+    q.addBindValue(timeZone);
+    if (q.exec())
         return true;
     *error = q.lastError().text();
     return false;
@@ -178,6 +221,61 @@ QString centralSchemaRefusal(CentralLink &central)
     return QStringLiteral("O banco central nao tem as tabelas desta versao (%1): execute scada-morvane-cli central-init. "
                           "E084")
         .arg(what.join(QStringLiteral("; ")));
+}
+
+bool readIdentity(QSqlDatabase &central, QString *identity, QString *error)
+{
+    QSqlQuery q(central);
+    if (!q.exec(QStringLiteral("SELECT Uuid, Versao FROM Identidade")) || !q.next()) {
+        *error = QStringLiteral("o banco central nao tem identidade: execute central-init");
+        return false;
+    }
+    if (q.value(1).toInt() != CentralSchemaVersion) {
+        *error = QStringLiteral("o banco central esta na versao %1 do esquema, este programa usa a %2: execute central-init")
+                     .arg(q.value(1).toInt())
+                     .arg(CentralSchemaVersion);
+        return false;
+    }
+    *identity = q.value(0).toString();
+    return true;
+}
+
+QString defaultLineName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString defaultTimeZone()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+bool initCentral(QSqlDatabase &central, const QString &timeZone, QString *error)
+{
+    QStringList statements = centralSchemaStatements(error);
+    if (statements.isEmpty())
+        return false;
+    if (!central.transaction()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    // Tables that already exist are what a repeated run expects, not news for the terminal.
+    statements.prepend(QStringLiteral("SET LOCAL client_min_messages = warning"));
+    QSqlQuery q(central);
+    for (const QString &statement : statements)
+        if (!exec(q, statement, error)) {
+            central.rollback();
+            return false;
+        }
+    if (!giveIdentity(central, error) || !setTimeZone(central, timeZone, error)) {
+        central.rollback();
+        return false;
+    }
+    if (!central.commit()) {
+        *error = central.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 } // namespace store

@@ -21,6 +21,10 @@ struct SchemaCheck {
 };
 SchemaCheck checkCentralSchema(QSqlDatabase &central);
 
+// The identity central-init gave the central database (false, with the reason, when it has none or
+// one of another schema version).
+bool readIdentity(QSqlDatabase &central, QString *identity, QString *error);
+
 // Why a sync or a reading must not use the central database of `central`: its tables are missing or
 // are not this version's. Empty when they are.
 QString centralSchemaRefusal(CentralLink &central);
