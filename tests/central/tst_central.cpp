@@ -5,6 +5,7 @@
 #include "store/central.h"
 #include "store/centralforwarder.h"
 #include "store/database.h"
+#include "store/tables.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"
 #include "support/pgcluster.h"
@@ -66,6 +67,7 @@ private slots:
     void syncBesideWritesToTheFile();
     void periodsAddUpToFigures();
     void unknownTimeZoneRefused();
+    void centralTablesFollowTheDescription();
 
 private:
     struct Run {
@@ -1532,6 +1534,48 @@ void TestCentral::unknownTimeZoneRefused()
     QVERIFY2(init.err.contains("fuso horario \"Marte/Olimpo'; DROP TABLE x; --\" desconhecido pelo banco central"),
              qPrintable(init.err));
     QCOMPARE(centralCount(central, "SELECT count(*) FROM pg_tables WHERE tablename = 'identidade'"), 0);
+}
+
+// The tables central-init makes hold the described columns, in order, after the line and the
+// generation, with the kind of value each one is sent as; the key is the line's, the generation's and
+// the local one.
+void TestCentral::centralTablesFollowTheDescription()
+{
+    const QString name = QStringLiteral("described");
+    const QString dir = m_root.path() + "/" + name;
+    QVERIFY(layOut(dir, name, "Linha D"));
+    QSqlDatabase central = freshCentral(name, dir);
+    QVERIFY(central.isOpen());
+    const QMap<QString, QString> kinds{{"integer", "integer"}, {"bigint", "integer"}, {"double precision", "real"},
+                                       {"text", "text"}, {"character varying", "text"}};
+    auto kindOf = [](store::ColumnKind kind) {
+        return kind == store::ColumnKind::Integer ? "integer" : kind == store::ColumnKind::Real ? "real" : "text";
+    };
+    for (const store::TableDescription &t : store::tableDescriptions()) {
+        QStringList expected{"linha text", "geracao integer", QString(t.key.name).toLower() + " integer"};
+        for (const store::TableColumn &c : t.columns)
+            expected << QString(c.name).toLower() + ' ' + kindOf(c.kind);
+        QSqlQuery q(central);
+        q.prepare("SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = "
+                  "current_schema() AND table_name = ? ORDER BY ordinal_position");
+        q.addBindValue(QString(t.name).toLower());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QStringList found;
+        while (q.next())
+            found << q.value(0).toString() + ' ' + kinds.value(q.value(1).toString(), q.value(1).toString());
+        QCOMPARE(found, expected);
+
+        q.prepare("SELECT k.column_name FROM information_schema.table_constraints c JOIN "
+                  "information_schema.key_column_usage k ON k.constraint_name = c.constraint_name AND k.table_schema = "
+                  "c.table_schema WHERE c.table_schema = current_schema() AND c.table_name = ? AND c.constraint_type = "
+                  "'PRIMARY KEY' ORDER BY k.ordinal_position");
+        q.addBindValue(QString(t.name).toLower());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QStringList key;
+        while (q.next())
+            key << q.value(0).toString();
+        QCOMPARE(key, (QStringList{"linha", "geracao", QString(t.key.name).toLower()}));
+    }
 }
 
 MORVANE_TEST_GUILESS_MAIN(TestCentral)
