@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <QString>
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace store {
@@ -16,17 +18,24 @@ struct Value {
     QByteArrayView bytes;
 };
 
-// The value of `column` of the current row for a central column of `kind`; `scratch` holds its bytes
-// when they are not the row's own.
-Value valueOf(const Statement &row, int column, ColumnKind kind, QByteArray &scratch, bool *latin1)
+// Room for the digits of any 64-bit integer.
+using Digits = std::array<char, 24>;
+
+QByteArrayView digitsOf(qint64 value, Digits &digits)
+{
+    return QByteArrayView(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+}
+
+// The value of `column` of the current row for a central column of `kind`; `digits` or `scratch`
+// holds its bytes when they are not the row's own.
+Value valueOf(const Statement &row, int column, ColumnKind kind, Digits &digits, QByteArray &scratch, bool *latin1)
 {
     const Value::Shape number = kind == ColumnKind::Text ? Value::Text : Value::Number;
     switch (row.type(column)) {
     case SQLITE_NULL:
         return {Value::None, {}};
     case SQLITE_INTEGER:
-        scratch = QByteArray::number(row.integer(column));
-        return {number, scratch};
+        return {number, digitsOf(row.integer(column), digits)};
     case SQLITE_FLOAT:
         scratch = kind == ColumnKind::Text
                       ? QString::number(row.real(column), 'g', QLocale::FloatingPointShortest).toUtf8()
@@ -119,13 +128,14 @@ bool RowEncoder::append(QByteArray &out, const Statement &row, qint64 generation
     const bool copy = m_form == WireForm::Copy;
     if (!copy)
         out += m_keyName;
-    out += QByteArray::number(row.integer(0));
+    Digits digits;
+    out += digitsOf(row.integer(0), digits);
     out += copy ? "\t" : ",\"geracao\":";
-    out += QByteArray::number(generation);
+    out += digitsOf(generation, digits);
     bool latin1 = false;
     QByteArray scratch;
     for (int i = 0; i < int(m_table.columns.size()); ++i) {
-        const Value value = valueOf(row, i + 1, m_table.columns[i].kind, scratch, &latin1);
+        const Value value = valueOf(row, i + 1, m_table.columns[i].kind, digits, scratch, &latin1);
         if (copy) {
             out += '\t';
             appendCopyValue(out, value);

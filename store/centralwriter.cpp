@@ -29,16 +29,21 @@ QString differSql(const TableDescription &t, const QString &a, const QString &b)
     return QStringLiteral("(%1) IS DISTINCT FROM (%2)").arg(left.join(QStringLiteral(", ")), right.join(QStringLiteral(", ")));
 }
 
+// Every column but the key set to the value of the row `from`.
+QString assignments(const TableDescription &t, const QString &from)
+{
+    QStringList set;
+    for (const TableColumn &c : t.columns)
+        set << QStringLiteral("%1 = %2.%1").arg(latin(c.name), from);
+    return set.join(QStringLiteral(", "));
+}
+
 // The small tables: their rows change in place, and their latest state wins. A row that is already
 // as sent is not written again (and not counted).
 QString upsertSql(const TableDescription &t)
 {
     const QString name = latin(t.name), key = latin(t.key.name), columns = t.columnList();
-    QString updates;
-    for (const TableColumn &c : t.columns) {
-        updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) +
-                   QStringLiteral("%1 = EXCLUDED.%1").arg(latin(c.name));
-    }
+    const QString updates = assignments(t, QStringLiteral("EXCLUDED"));
     return QStringLiteral("INSERT INTO %1 (Linha, Geracao, %2) SELECT CAST(? AS text), Geracao, %2 "
                           "FROM json_populate_recordset(CAST(NULL AS %1), CAST(? AS json)) "
                           "ON CONFLICT (Linha, Geracao, %3) DO UPDATE SET %4 WHERE %5")
@@ -240,10 +245,7 @@ bool syncChanged(QSqlDatabase &central, const Target &target, QSqlDatabase &loca
         return true;
     qint64 written = 0;
     if (count > 0) {
-        QString updates;
-        for (const TableColumn &c : t.columns)
-            updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) +
-                       QStringLiteral("%1 = v.%1").arg(latin(c.name));
+        const QString updates = assignments(t, QStringLiteral("v"));
         QSqlQuery update(central);
         update.prepare(QStringLiteral("UPDATE %1 AS c SET %2 FROM json_populate_recordset(CAST(NULL AS %1), "
                                       "CAST(? AS json)) AS v WHERE c.Linha = CAST(? AS text) AND c.Geracao = v.Geracao "
