@@ -4,7 +4,9 @@
 #include "link/infolines.h"
 #include "store/central.h"
 #include "store/centralforwarder.h"
+#include "store/centralencoder.h"
 #include "store/database.h"
+#include "store/sqlite.h"
 #include "store/tables.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"
@@ -68,6 +70,8 @@ private slots:
     void periodsAddUpToFigures();
     void unknownTimeZoneRefused();
     void centralTablesFollowTheDescription();
+    void rowInBothWireForms_data();
+    void rowInBothWireForms();
 
 private:
     struct Run {
@@ -1576,6 +1580,63 @@ void TestCentral::centralTablesFollowTheDescription()
             key << q.value(0).toString();
         QCOMPARE(key, (QStringList{"linha", "geracao", QString(t.key.name).toLower()}));
     }
+}
+
+// One local value as COPY's text form and as JSON carry it to a central column of each kind: the
+// same value in both, text that is not UTF-8 read as Latin-1, a blank in a number column as none.
+void TestCentral::rowInBothWireForms_data()
+{
+    QTest::addColumn<QByteArray>("value"); // SQLite's literal
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("latin1");
+    const int integer = int(store::ColumnKind::Integer), real = int(store::ColumnKind::Real),
+              text = int(store::ColumnKind::Text);
+    QTest::newRow("integer") << QByteArray("-42") << integer << QByteArray("-42") << QByteArray("-42") << false;
+    QTest::newRow("integer in a text column") << QByteArray("42") << text << QByteArray("42") << QByteArray("\"42\"")
+                                              << false;
+    QTest::newRow("real, every digit") << QByteArray("0.1") << real << QByteArray("0.10000000000000001")
+                                       << QByteArray("0.10000000000000001") << false;
+    QTest::newRow("real in a text column, shortest") << QByteArray("0.1") << text << QByteArray("0.1")
+                                                     << QByteArray("\"0.1\"") << false;
+    QTest::newRow("null") << QByteArray("NULL") << integer << QByteArray("\\N") << QByteArray("null") << false;
+    QTest::newRow("separators") << QByteArray("'a' || char(9) || 'b\\c' || char(10) || 'd' || char(13)") << text
+                                << QByteArray("a\\tb\\\\c\\nd\\r") << QByteArray("\"a\\u0009b\\\\c\\u000ad\\u000d\"")
+                                << false;
+    QTest::newRow("quote") << QByteArray("'diz \"oi\"'") << text << QByteArray("diz \"oi\"")
+                           << QByteArray("\"diz \\\"oi\\\"\"") << false;
+    QTest::newRow("number as text, blanks around") << QByteArray("'  7 '") << integer << QByteArray("7")
+                                                   << QByteArray("\"7\"") << false;
+    QTest::newRow("blank number") << QByteArray("'   '") << real << QByteArray("\\N") << QByteArray("null") << false;
+    QTest::newRow("blank text stays") << QByteArray("' '") << text << QByteArray(" ") << QByteArray("\" \"") << false;
+    QTest::newRow("latin-1") << QByteArray("CAST(x'50f3' AS TEXT)") << text << QByteArray("P\xc3\xb3")
+                             << QByteArray("\"P\xc3\xb3\"") << true;
+}
+
+void TestCentral::rowInBothWireForms()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, copy);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, latin1);
+    const store::TableDescription t{"T", {"id", "INTEGER", store::ColumnKind::Integer},
+                                    {{"Valor", "TEXT", store::ColumnKind(kind)}}, store::Travel::History};
+    sqlite3 *connection = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &connection), SQLITE_OK);
+    {
+        store::Statement row;
+        QVERIFY(row.prepare(connection, "SELECT 7, " + value));
+        QCOMPARE(row.step(), SQLITE_ROW);
+        QByteArray out = "x";
+        QCOMPARE(store::RowEncoder(t, store::WireForm::Copy, "Linha\t1").append(out, row, 1700000000000), latin1);
+        QCOMPARE(out, "x7\t1700000000000\t" + copy + "\tLinha\\t1\n");
+        out.clear();
+        QCOMPARE(store::RowEncoder(t, store::WireForm::Json).append(out, row, 3), latin1);
+        QCOMPARE(out, "{\"id\":7,\"geracao\":3,\"valor\":" + json + '}');
+    }
+    sqlite3_close(connection);
 }
 
 MORVANE_TEST_GUILESS_MAIN(TestCentral)
