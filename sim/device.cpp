@@ -1,6 +1,8 @@
 #include "sim/device.h"
 
 #include "link/crc.h"
+#include "link/logrecord.h"
+#include "link/registers.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,7 +14,7 @@ namespace {
 constexpr qint64 microsPerSecond = 1000000;
 constexpr qint64 microsPerMinute = 60 * microsPerSecond;
 constexpr int firstHighRegister = 8300;
-constexpr int loggerRegisters = Device::loggerCapacity / 2;
+constexpr int loggerRegisters = devlink::reg::LoggerCapacity / 2;
 
 quint16 word(const QByteArray &bytes, int at)
 {
@@ -239,7 +241,7 @@ QByteArray Device::readRegisters(const QByteArray &frame)
             return exceptionReply(frame, IllegalAddress);
         appendWord(data, *value);
     }
-    if (start <= 4 && start + quantity > 4)
+    if (start <= devlink::reg::LoggerStatus && start + quantity > devlink::reg::LoggerStatus)
         m_reportedBytes = int(m_logger.size());
     return sealed(reply + char(data.size()) + data);
 }
@@ -279,8 +281,8 @@ QByteArray Device::writeRegisters(const QByteArray &frame)
 QByteArray Device::command(const QByteArray &frame)
 {
     switch (word(frame, 2)) {
-    case 4: releaseLogger(); break;
-    case 12: clearLogger(); break;
+    case devlink::reg::LoggerStatus: releaseLogger(); break;
+    case devlink::reg::LoggerClear: clearLogger(); break;
     case 14:
         settle();
         m_worked = m_stopped = m_energized = 0;
@@ -318,8 +320,8 @@ std::optional<quint16> Device::holdingRegister(int reg)
         refreshRegisters();
         return m_regs[reg];
     }
-    if (reg >= loggerFirstRegister && reg < loggerFirstRegister + loggerRegisters) {
-        const int at = 2 * (reg - loggerFirstRegister);
+    if (reg >= devlink::reg::LoggerData && reg < devlink::reg::LoggerData + loggerRegisters) {
+        const int at = 2 * (reg - devlink::reg::LoggerData);
         const auto byte = [&](int i) { return i < m_logger.size() ? quint8(m_logger[i]) : 0; };
         return quint16(byte(at) << 8 | byte(at + 1));
     }
@@ -354,7 +356,7 @@ void Device::refreshRegisters()
     m_regs[1] = pair(now.time().hour(), now.date().day());
     m_regs[2] = pair(now.date().month(), now.date().dayOfWeek() % 7 + 1); // 1 = Sunday
     m_regs[3] = pair(now.date().year() - 2000, 0);
-    m_regs[4] = quint16(m_logger.size());
+    m_regs[devlink::reg::LoggerStatus] = quint16(m_logger.size());
     m_regs[6] = m_address;
     m_regs[8] = quint16(m_pieces >> 16);
     m_regs[9] = quint16(m_pieces & 0xFFFF);
@@ -533,28 +535,25 @@ qint64 Device::totalEnergizedSeconds()
     return m_totalEnergized / microsPerSecond;
 }
 
-// Records: 7 bytes (full stamp) after an empty logger, a 4-byte date record when the day
-// changes, 3-byte time records otherwise. Bit 7 ends a record; bits 5-6 of its last byte the type.
+// Records: a full stamp after an empty logger, a date record when the day changes, time records
+// otherwise.
 void Device::log(MachineEvent event)
 {
-    const quint8 type = event == MachineEvent::PowerOn ? 0xE0
-                        : event == MachineEvent::WorkOn ? 0xC0
-                        : event == MachineEvent::PowerOff ? 0xA0
-                                                          : 0x80;
+    using devlink::logrecord::Kind;
+    const Kind kind = event == MachineEvent::PowerOn  ? Kind::PowerOn
+                      : event == MachineEvent::WorkOn   ? Kind::WorkOn
+                      : event == MachineEvent::PowerOff ? Kind::PowerOff
+                                                        : Kind::WorkOff;
     const QDateTime t = clock();
-    const char year = char((t.date().year() - 2000) & 0x1F);
-    const char s = char(t.time().second()), m = char(t.time().minute()), h = char(t.time().hour());
     QByteArray record;
     if (!m_lastLoggedDate.isValid()) {
-        record = QByteArray{} + s + m + h + char(t.date().day()) + char(t.date().month()) + '\0'
-            + char(type | year);
+        record = devlink::logrecord::stampRecord(kind, t);
     } else {
         if (t.date() != m_lastLoggedDate)
-            record = QByteArray{} + char(t.date().day()) + char(t.date().month()) + '\0'
-                + char(0x80 | year);
-        record += QByteArray{} + s + m + char(type | h);
+            record = devlink::logrecord::dateRecord(t.date());
+        record += devlink::logrecord::timeRecord(kind, t.time());
     }
-    if (m_logger.size() + record.size() > loggerCapacity)
+    if (m_logger.size() + record.size() > devlink::reg::LoggerCapacity)
         return; // a full logger drops the event
     m_logger += record;
     m_lastLoggedDate = t.date();

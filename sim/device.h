@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/registers.h"
 #include "link/serialline.h"
 #include "sim/virtualclock.h"
 
@@ -62,9 +63,6 @@ struct Reply {
 // One MX-427x: Modbus RTU slave, hour meters, pieces counter, relay and event logger.
 class Device {
 public:
-    static constexpr int loggerCapacity = 8250;
-    static constexpr int loggerFirstRegister = 50;
-
     Device(const VirtualClock &clock, quint8 address, const devlink::LineSettings &settings = {},
            const QString &name = {});
 
@@ -103,7 +101,7 @@ public:
     // order; the events a full logger dropped are not among them.
     const QList<LoggedEvent> &loggedEvents() const { return m_loggedEvents; }
     // Replaces the logger's contents, for records no machine would produce.
-    void setLogger(const QByteArray &bytes) { m_logger = bytes.left(loggerCapacity); }
+    void setLogger(const QByteArray &bytes) { m_logger = bytes.left(devlink::reg::LoggerCapacity); }
     quint8 faultState() const { return quint8(m_regs[18]); }
     void setFaultState(quint8 state) { m_regs[18] = state; }
     quint16 hourMeterWatchdog() const { return m_regs[16]; }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "link/context.h"
+#include "link/loggerdownload.h"
 #include "store/database.h"
 #include "store/devicestate.h"
+#include "store/logdecoder.h"
 
 #include <QDate>
 #include <QList>
@@ -13,33 +15,6 @@
 #include <optional>
 
 namespace store {
-
-// What the logger download leaves for the decoder. One instance for the whole program.
-struct LoggerState {
-    static constexpr int BufferSize = 16400;
-    static constexpr int FirstBlockRegister = 9;   // data blocks are stored only from here...
-    static constexpr int LastBlockRegister = 4108; // ...to here: 33 blocks, 8250 bytes at most
-    static constexpr int MaxBytes = 8250;
-
-    quint32 byteCount = 0; // bytes the device said its logger holds, at the last good status read
-    std::array<quint8, BufferSize> buffer{};
-    qint32 downloadCounter = 0; // where the next block's bytes go
-    quint8 blockQuantity = 0;
-    int expectedLength = 0;
-    quint8 lastStatusAddress = 0;
-    bool blockFailed = false; // a block of the current download did not arrive intact
-    bool overCapacity = false; // the status gave more bytes than a download can hold
-};
-
-// Decoding state that lives from one record, download and device to the next.
-struct DecoderState {
-    int position = 0;
-    quint8 lastByte = 0;
-    std::array<QString, 9> fields; // field slots 1 to 8, as two-digit text
-    QString timeText;             // HH:MM:SS
-    QString dateText;             // DD/MM/20YY
-    qint32 workOffNumber = 0;
-};
 
 // One collected-data row waiting to be written.
 struct EventRow {
@@ -53,7 +28,7 @@ struct EventRow {
     QString dataTx, horaTx;
 };
 
-enum class Outcome { Downloaded, Skipped };
+using Outcome = devlink::DownloadOutcome;
 // What a collection run did with each device it reached.
 struct RunResult {
     QList<quint8> released;    // stored, and the device confirmed it freed them
@@ -87,7 +62,7 @@ public:
     QString backupDir = QStringLiteral("backup");
     int exportTimeoutMs = 30000;
 
-    LoggerState logger;
+    devlink::LoggerState logger;
     DecoderState decoder;
 
     // "Bytes no Datalogger": how much of the logger the current device uses. False when the read
@@ -100,9 +75,9 @@ public:
     // "Limpa DataLogger"; `fromItsButton` is false when another window runs it.
     void ClearCommand(bool fromItsButton);
 
-    // Decodes the downloaded bytes into rows of the current device (with the summary stamp). The
-    // records in the first `storedBytes` bytes are already in the file: they set the date and time
-    // the records after them take, and give no row.
+    // The downloaded bytes as rows of the current device (with the summary stamp); what was wrong
+    // with them goes to the log. The records in the first `storedBytes` bytes are already in the
+    // file: they set the date and time the records after them take, and give no row.
     QList<EventRow> Decode(int storedBytes = 0);
     // Writes the rows in one transaction, durably, with the device's collection state when given;
     // false (nothing written) on any failure.
@@ -117,9 +92,9 @@ public:
     ExportOutcome TableExport();
 
 private:
-    // True when the reply was this device's own, whole and intact.
-    bool replyReader(int expectedLength);
-    bool statusExchange();
+    // The logger's exchanges for the current device, numbering work-off events anew for each other
+    // device asked.
+    devlink::LoggerDownload loggerDownload();
     // Runs the read `read` of the current device again while it fails, as often as the settings
     // allow (never once the port is gone); each repetition is logged as the step `what` and counted
     // in the device's health. The error bits of a try that is repeated do not count. True when a try
@@ -127,20 +102,12 @@ private:
     bool retried(const QString &what, const std::function<bool()> &read);
     enum class DeviceOutcome { Released, Unconfirmed, Kept };
     DeviceOutcome collectDevice();
-    void assembleRecord(QList<EventRow> &rows);
-    // Logs a date record whose date cannot exist.
-    void checkDate();
     EventRow newRow(const QString &timeColumn) const;
     void summaryStamp(QList<EventRow> &rows);
-    bool sendCommand(quint16 reg, const QString &what, const QString &label1, const QString &edit1);
     void logKept();
 
     devlink::Context &m_ctx;
     Table &m_collected;
-    int m_recordStart = 0; // offset in the logger of the record being decoded
-    int m_storedBytes = 0; // leading bytes of this download already in the file
-    int m_undated = 0;      // records this download stores without a date...
-    int m_firstUndated = 0; // ...from this offset on
     bool m_noPieces = false; // this device's pieces count could not be read: its rows get none
     QStringList m_missing;   // the values this device's rows lack, for the run's report
     quint8 m_runErrorBits = 0; // device error bits of the collection run in progress

@@ -11,36 +11,21 @@ namespace store {
 
 namespace {
 
-// The two-digit text of every value a field can carry (6 bits at most).
-const std::array<QString, 64> &twoDigits()
+// The column that takes an event's time.
+QString columnOf(devlink::logrecord::Kind kind)
 {
-    static const std::array<QString, 64> texts = [] {
-        std::array<QString, 64> t;
-        for (int v = 0; v < 64; ++v)
-            t[size_t(v)] = QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-        return t;
-    }();
-    return texts;
-}
-
-// Bits a byte carries by its position in a record (1-based).
-quint8 fieldMask(int position)
-{
-    return position == 3 || position == 4 || position == 7 ? 0x1F : 0x3F;
-}
-
-QString columnOf(quint8 lastByte)
-{
-    switch (lastByte & 0xE0) {
-    case 0x80:
+    using Kind = devlink::logrecord::Kind;
+    switch (kind) {
+    case Kind::WorkOff:
         return QStringLiteral("Hoff");
-    case 0xA0:
+    case Kind::PowerOff:
         return QStringLiteral("HLinOff");
-    case 0xC0:
+    case Kind::WorkOn:
         return QStringLiteral("Hon");
-    default:
-        return QStringLiteral("HLinOn");
+    case Kind::PowerOn:
+        break;
     }
+    return QStringLiteral("HLinOn");
 }
 
 QString failedRowMessage(const QString &column)
@@ -77,85 +62,41 @@ EventRow Collector::newRow(const QString &timeColumn) const
     return row;
 }
 
-void Collector::checkDate()
-{
-    // Its events are still stored (with an empty date, as the file cannot hold this one), but the
-    // operator must learn why they drop out of the figures.
-    if (QDate::fromString(decoder.dateText, QStringLiteral("dd/MM/yyyy")).isValid())
-        return;
-    devlink::Context &ctx = m_ctx;
-    ctx.tx.lastLogLine = QStringLiteral("Servo ") + ctx.machines.value(ctx.selection.current()) +
-                         QStringLiteral(" Data inexistente ") + decoder.dateText +
-                         QStringLiteral(" no registro do byte ") + QString::number(m_recordStart) + QLatin1Char(' ') +
-                         devlink::dateTimeText(ctx.clock.now());
-    devlink::AppendLogLine(ctx);
-}
-
-void Collector::assembleRecord(QList<EventRow> &rows)
-{
-    DecoderState &d = decoder;
-    const auto &s = d.fields;
-    if (d.position == 3 || d.position == 7)
-        d.timeText = s[3] + QLatin1Char(':') + s[2] + QLatin1Char(':') + s[1];
-    if (d.position == 4) {
-        d.dateText = s[1] + QLatin1Char('/') + s[2] + QStringLiteral("/20") + s[4];
-        checkDate();
-        return;
-    }
-    if (d.position == 7) {
-        d.dateText = s[4] + QLatin1Char('/') + s[5] + QStringLiteral("/20") + s[7];
-        checkDate();
-    }
-
-    // Bytes this file already holds (a download whose release was not confirmed) only carry the
-    // date to the records after them.
-    if (m_recordStart < m_storedBytes)
-        return;
-    if (d.dateText.isEmpty() && m_undated++ == 0)
-        m_firstUndated = m_recordStart;
-    EventRow row = newRow(columnOf(d.lastByte));
-    if ((d.lastByte & 0xE0) == 0x80)
-        row.contHor = ++d.workOffNumber;
-    row.time = d.timeText;
-    row.dataLin = d.dateText;
-    rows << row;
-}
-
 QList<EventRow> Collector::Decode(int storedBytes)
 {
-    QList<EventRow> rows;
-    m_storedBytes = storedBytes;
-    m_undated = 0;
     m_missing.clear();
-    DecoderState &d = decoder;
+    devlink::Context &ctx = m_ctx;
     // Never past what this download stored, whatever count the device gave.
-    const int stored = std::min<int>(logger.downloadCounter, LoggerState::BufferSize);
-    int count = int(logger.byteCount);
-    if (count > stored) {
-        devlink::LogDeviceError(m_ctx, devlink::DeviceError::ByteCount);
-        count = stored;
+    const int stored = std::clamp<int>(logger.downloadCounter, 0, devlink::LoggerState::BufferSize);
+    const DecodedDownload decoded =
+        decodeLogger(std::span(logger.buffer.data(), size_t(stored)), logger.byteCount, storedBytes, decoder);
+    if (decoded.beyondStored)
+        devlink::LogDeviceError(ctx, devlink::DeviceError::ByteCount);
+    const QString servo = QStringLiteral("Servo ") + ctx.machines.value(ctx.selection.current());
+    for (const ImpossibleDate &date : decoded.impossibleDates) {
+        ctx.tx.lastLogLine = servo + QStringLiteral(" Data inexistente ") + date.date +
+                             QStringLiteral(" no registro do byte ") + QString::number(date.offset) + QLatin1Char(' ') +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
     }
-    d.position = 0;
-    for (int i = 0; i < count; ++i) {
-        const quint8 b = logger.buffer[size_t(i)];
-        d.lastByte = b;
-        ++d.position;
-        d.fields[size_t(d.position)] = twoDigits()[b & fieldMask(d.position)];
-        if (b & 0x80) {
-            m_recordStart = i + 1 - d.position;
-            assembleRecord(rows);
-            d.position = 0;
-        }
-        if (d.position > 7) {
-            devlink::LogDataError(m_ctx);
-            break;
-        }
+    if (decoded.damaged)
+        devlink::LogDataError(ctx);
+    if (decoded.undated > 0) {
+        ctx.tx.lastLogLine = servo +
+                             QStringLiteral(" %1 registros sem data a partir do byte %2 ")
+                                 .arg(decoded.undated)
+                                 .arg(decoded.firstUndated) +
+                             devlink::dateTimeText(ctx.clock.now());
+        devlink::AppendLogLine(ctx);
     }
-    if (m_undated > 0) {
-        m_ctx.tx.lastLogLine = QStringLiteral("Servo ") + m_ctx.machines.value(m_ctx.selection.current()) +
-                               QStringLiteral(" %1 registros sem data a partir do byte %2 ").arg(m_undated).arg(m_firstUndated) +
-                               devlink::dateTimeText(m_ctx.clock.now());
-        devlink::AppendLogLine(m_ctx);
+    QList<EventRow> rows;
+    rows.reserve(decoded.records.size());
+    for (const DecodedRecord &event : decoded.records) {
+        EventRow row = newRow(columnOf(event.kind));
+        row.contHor = event.contHor;
+        row.time = event.time;
+        row.dataLin = event.date;
+        rows.append(std::move(row));
     }
     summaryStamp(rows);
     return rows;

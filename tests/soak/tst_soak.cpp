@@ -349,7 +349,7 @@ void TestSoak::aMonthUnattended()
         } else if (a == DamagedDevice && damaged) {
             m.badCrc = true;
             m.onlyFunction = 3;
-            m.onlyRegister = sim::Device::loggerFirstRegister;
+            m.onlyRegister = devlink::reg::LoggerData;
         } else if (a == ReleaseDevice && releaseTrouble >= 0) {
             (releaseTrouble % 2 == 0 ? m.switchedOff : m.badCrc) = true;
             m.onlyFunction = 16;

@@ -1,6 +1,7 @@
 #include "analysis/hourmeters.h"
 #include "analysis/maintenance.h"
 #include "link/crc.h"
+#include "store/logdecoder.h"
 #include "store/tableexport.h"
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
@@ -102,30 +103,104 @@ private slots:
                  QStringList{"Endereco zero nao se aplica neste caso. Selecione uma maquina. E052"});
     }
 
+    // The decoder alone: bytes in, events and what was wrong with them out. It goes on from the time
+    // 07:06:05, the date `dateBefore` and four work-off events.
     void decoding_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("byteCount"); // -1: every byte
+        QTest::addColumn<int>("storedBytes");
+        QTest::addColumn<QString>("dateBefore");
+        QTest::addColumn<QStringList>("events"); // "kind time date ContHor @offset"
         QTest::addColumn<QString>("dateAfter");
-        const QString pre = QStringLiteral("2 Torno 2 ");
-        QTest::newRow("time record, work off") << hex("1E 3B 97") << QStringList{pre + "Hoff 23:59:30 2026-12-01 5 77"}
-                                               << "01/12/2026";
-        QTest::newRow("date record") << hex("0F 06 00 98") << QStringList() << "15/06/2024";
-        QTest::newRow("date record ignores its type bits") << hex("0F 06 00 F8") << QStringList() << "15/06/2024";
-        QTest::newRow("full stamp, work on") << hex("05 0C 0A 03 02 00 D8")
-                                             << QStringList{pre + "Hon 10:12:05 2024-02-03  77"} << "03/02/2024";
+        QTest::addColumn<int>("workOffAfter");
+        QTest::addColumn<QStringList>("noticed");
+        const QString dec = QStringLiteral("01/12/2026");
+        QTest::newRow("time record, work off") << hex("1E 3B 97") << -1 << 0 << dec
+                                               << QStringList{"work-off 23:59:30 01/12/2026 5 @0"} << dec << 5
+                                               << QStringList();
+        QTest::newRow("date record") << hex("0F 06 00 98") << -1 << 0 << dec << QStringList() << "15/06/2024" << 4
+                                     << QStringList();
+        QTest::newRow("date record ignores its type bits")
+            << hex("0F 06 00 F8") << -1 << 0 << dec << QStringList() << "15/06/2024" << 4 << QStringList();
+        QTest::newRow("full stamp, work on") << hex("05 0C 0A 03 02 00 D8") << -1 << 0 << dec
+                                             << QStringList{"work-on 10:12:05 03/02/2024 - @0"} << "03/02/2024" << 4
+                                             << QStringList();
         QTest::newRow("5 bytes keep the last time and date")
-            << hex("01 02 03 04 E5") << QStringList{pre + "HLinOn 07:06:05 2026-12-01  77"} << "01/12/2026";
+            << hex("01 02 03 04 E5") << -1 << 0 << dec << QStringList{"power-on 07:06:05 01/12/2026 - @0"} << dec << 4
+            << QStringList();
+        QTest::newRow("8 bytes keep the last time and date")
+            << hex("01 02 03 04 05 06 07 88") << -1 << 0 << dec << QStringList{"work-off 07:06:05 01/12/2026 5 @0"}
+            << dec << 5 << QStringList();
         QTest::newRow("power off after a date record")
-            << hex("1F 0C 00 99  00 00 B7") << QStringList{pre + "HLinOff 23:00:00 2025-12-31  77"} << "31/12/2025";
+            << hex("1F 0C 00 99  00 00 B7") << -1 << 0 << dec << QStringList{"power-off 23:00:00 31/12/2025 - @4"}
+            << "31/12/2025" << 4 << QStringList();
+        QTest::newRow("each byte keeps the bits of its position")
+            << hex("7F 7F FF  7F 7F 00 FF") << -1 << 0 << dec << QStringList{"power-on 31:63:63 01/12/2026 - @0"}
+            << "63/63/2031" << 4 << QStringList{"impossible 63/63/2031 @3"};
         QTest::newRow("eight bytes without an end mark stop the decoding")
-            << hex("01 02 03 04 05 06 07 08  05 0C 0A 03 02 00 D8") << QStringList() << "01/12/2026";
+            << hex("01 02 03 04 05 06 07 08  05 0C 0A 03 02 00 D8") << -1 << 0 << dec << QStringList() << dec << 4
+            << QStringList{"damaged"};
+        QTest::newRow("events before the first date record")
+            << hex("00 00 89  00 00 C9  0F 06 00 98  00 00 8A") << -1 << 0 << QString()
+            << QStringList{"work-off 09:00:00  5 @0", "work-on 09:00:00  - @3", "work-off 10:00:00 15/06/2024 6 @10"}
+            << "15/06/2024" << 6 << QStringList{"undated 2 from 0"};
+        QTest::newRow("impossible dates keep their events")
+            << hex("00 00 08 1F 02 00 9A  00 00 09 0F 0D 00 9A") << -1 << 0 << dec
+            << QStringList{"work-off 08:00:00 31/02/2026 5 @0", "work-off 09:00:00 15/13/2026 6 @7"} << "15/13/2026"
+            << 6 << QStringList{"impossible 31/02/2026 @0", "impossible 15/13/2026 @7"};
+        QTest::newRow("records the file holds only carry their time and date")
+            << hex("00 00 08 1F 02 00 9A  00 00 89  1E 3B 97") << -1 << 10 << dec
+            << QStringList{"work-off 23:59:30 31/02/2026 5 @10"} << "31/02/2026" << 5
+            << QStringList{"impossible 31/02/2026 @0"};
+        QTest::newRow("only the counted bytes")
+            << hex("1E 3B 97  00 00 89") << 3 << 0 << dec << QStringList{"work-off 23:59:30 01/12/2026 5 @0"} << dec
+            << 5 << QStringList();
+        QTest::newRow("a count past the stored bytes")
+            << hex("1E 3B 97  00 00") << 40 << 0 << dec << QStringList{"work-off 23:59:30 01/12/2026 5 @0"} << dec << 5
+            << QStringList{"beyond stored"};
     }
     void decoding()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QStringList, rows);
+        QFETCH(int, byteCount);
+        QFETCH(int, storedBytes);
+        QFETCH(QString, dateBefore);
+        QFETCH(QStringList, events);
         QFETCH(QString, dateAfter);
+        QFETCH(int, workOffAfter);
+        QFETCH(QStringList, noticed);
+        DecoderState state{QStringLiteral("07:06:05"), dateBefore, 4};
+        const auto data = reinterpret_cast<const quint8 *>(bytes.constData());
+        const DecodedDownload decoded =
+            decodeLogger(std::span(data, size_t(bytes.size())), quint32(byteCount < 0 ? bytes.size() : byteCount),
+                         storedBytes, state);
+        static const char *const kinds[] = {"work-off", "power-off", "work-on", "power-on"};
+        QStringList got;
+        for (const DecodedRecord &e : decoded.records)
+            got << QStringLiteral("%1 %2 %3 %4 @%5")
+                       .arg(kinds[int(e.kind)], e.time, e.date,
+                            e.contHor ? QString::number(*e.contHor) : QStringLiteral("-"))
+                       .arg(e.offset);
+        QCOMPARE(got, events);
+        QStringList faults;
+        for (const ImpossibleDate &d : decoded.impossibleDates)
+            faults << QStringLiteral("impossible %1 @%2").arg(d.date).arg(d.offset);
+        if (decoded.undated > 0)
+            faults << QStringLiteral("undated %1 from %2").arg(decoded.undated).arg(decoded.firstUndated);
+        if (decoded.damaged)
+            faults << QStringLiteral("damaged");
+        if (decoded.beyondStored)
+            faults << QStringLiteral("beyond stored");
+        QCOMPARE(faults, noticed);
+        QCOMPARE(state.dateText, dateAfter);
+        QCOMPARE(state.workOffNumber, workOffAfter);
+    }
+
+    // What the collector makes of the decoder's events: rows of the device at the cursor with its
+    // pieces count and each event's time in the column of its kind; a damaged record is logged.
+    void decodedRowsInTheTable()
+    {
         CollectBench b;
         b.select({2});
         b.ctx.readings.pieces = 77;
@@ -133,15 +208,18 @@ private slots:
         d.timeText = QStringLiteral("07:06:05");
         d.dateText = QStringLiteral("01/12/2026");
         d.workOffNumber = 4;
-        LoggerState &l = b.collector.logger;
+        const QByteArray bytes = hex("05 0C 0A 03 02 00 D8  1E 3B 97  01 02 03 04 E5  1F 0C 00 99 00 00 B7  "
+                                     "01 02 03 04 05 06 07 08  05 0C 0A 03 02 00 D8");
+        devlink::LoggerState &l = b.collector.logger;
         std::copy(bytes.begin(), bytes.end(), l.buffer.begin());
         l.byteCount = quint32(bytes.size());
         l.downloadCounter = qint32(bytes.size());
         QVERIFY(b.collector.WriteRows(b.collector.Decode()));
-        QCOMPARE(b.rows(), rows);
-        QCOMPARE(d.dateText, dateAfter);
-        const bool malformed = bytes.size() == 15;
-        QCOMPARE(b.logLines(), malformed ? QStringList{"Servo Torno 2 Erro de dados 14/12/2026 09:05:30"} : QStringList());
+        const QString pre = QStringLiteral("2 Torno 2 ");
+        QCOMPARE(b.rows(), (QStringList{pre + "Hon 10:12:05 2024-02-03  77", pre + "Hoff 23:59:30 2024-02-03 5 77",
+                                        pre + "HLinOn 23:59:30 2024-02-03  77", pre + "HLinOff 23:00:00 2025-12-31  77"}));
+        QCOMPARE(d.dateText, QStringLiteral("31/12/2025"));
+        QCOMPARE(b.logLines(), QStringList{"Servo Torno 2 Erro de dados 14/12/2026 09:05:30"});
     }
 
     void eventWithoutAKnownDateIsKept()
@@ -180,7 +258,7 @@ private slots:
     {
         CollectBench b;
         b.select({2});
-        LoggerState &l = b.collector.logger;
+        devlink::LoggerState &l = b.collector.logger;
         l.byteCount = 60000;
         l.downloadCounter = 8250;
         std::fill(l.buffer.begin(), l.buffer.end(), quint8(0x80)); // every byte a 1-byte work-off record
