@@ -7,9 +7,10 @@
 #include "fuzzsupport.h"
 
 #include "link/crc.h"
+#include "link/loggerdownload.h"
 #include "link/registers.h"
 #include "link/transaction.h"
-#include "store/collector.h"
+#include "store/logdecoder.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::Input in(data, size);
     const quint8 address = quint8(1 + in.byte() % 247);
     fuzz::Bench b(address);
-    store::Table table(QStringLiteral("tbHorimetro"));
-    store::Collector collector(b.ctx, table);
+    devlink::LoggerState logger;
+    // One try per read, as a collection without repetitions makes it.
+    devlink::LoggerDownload download(b.ctx, logger,
+                                     [](const QString &, const std::function<bool()> &read) { return read(); });
 
     QList<Exchange> exchanges;
     b.line.respond = [&](const QByteArray &request) {
@@ -77,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             r.append(char(2 * quantity));
             QByteArray payload;
             if (request[3] == char(devlink::reg::LoggerStatus)) { // the logger's byte count, mostly one that fits
-                const quint16 count = mode & 0x04 ? in.word() : in.word() % (store::LoggerState::MaxBytes + 1);
+                const quint16 count = mode & 0x04 ? in.word() : in.word() % (devlink::reg::LoggerCapacity + 1);
                 payload.append(char(count >> 8)).append(char(count));
             } else {
                 payload = in.bytes(2 * quantity);
@@ -97,34 +100,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return reply;
     };
 
-    store::Outcome outcome;
+    devlink::DownloadOutcome outcome;
     try {
-        outcome = collector.Download();
+        outcome = download.Download();
     } catch (const devlink::PortError &) {
         FUZZ_CHECK(!b.line.isOpen());
         return 0;
     }
-    const store::LoggerState &logger = collector.logger;
 
     // The status read, and what it allows.
     FUZZ_CHECK(!exchanges.isEmpty() && exchanges[0].request == readRequest(address, devlink::reg::LoggerStatus, 1));
     const QByteArray &status = exchanges[0].reply;
     const QList<QByteArray> counts = answers(status, address, 1);
     // A status that is one answer alone always counts, one without an answer never does.
-    const bool taken = outcome == store::Outcome::Downloaded || logger.overCapacity;
+    const bool taken = outcome == devlink::DownloadOutcome::Downloaded || logger.overCapacity;
     FUZZ_CHECK(taken || !exact(status, address, 1));
     FUZZ_CHECK(!taken || !counts.isEmpty());
     if (!taken) {
-        FUZZ_CHECK(outcome == store::Outcome::Skipped && exchanges.size() == 1);
+        FUZZ_CHECK(outcome == devlink::DownloadOutcome::Skipped && exchanges.size() == 1);
         return 0;
     }
     const quint32 count = logger.byteCount;
     FUZZ_CHECK(counts.contains(QByteArray().append(char(count >> 8)).append(char(count))), QString::number(count));
-    if (count > quint32(store::LoggerState::MaxBytes)) {
-        FUZZ_CHECK(outcome == store::Outcome::Skipped && logger.overCapacity && exchanges.size() == 1);
+    if (count > quint32(devlink::reg::LoggerCapacity)) {
+        FUZZ_CHECK(outcome == devlink::DownloadOutcome::Skipped && logger.overCapacity && exchanges.size() == 1);
         return 0;
     }
-    FUZZ_CHECK(outcome == store::Outcome::Downloaded);
+    FUZZ_CHECK(outcome == devlink::DownloadOutcome::Downloaded);
 
     // The blocks: registers 50 on, 125 at a time, stopping at the first reply that does not count.
     const int registers = int(count + 1) / 2;
@@ -159,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int ends = 0;
     for (quint32 i = 0; i < count; ++i)
         ends += logger.buffer[i] >> 7;
-    FUZZ_CHECK(collector.Decode().size() <= ends);
+    store::DecoderState state;
+    const auto downloaded = std::span(logger.buffer.data(), size_t(logger.downloadCounter));
+    FUZZ_CHECK(store::decodeLogger(downloaded, count, 0, state).records.size() <= ends);
     return 0;
 }
