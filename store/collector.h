@@ -71,7 +71,6 @@ public:
     Outcome Download();
     // True when the device acknowledged the release.
     bool Release();
-    void Clear();
     // "Limpa DataLogger"; `fromItsButton` is false when another window runs it.
     void ClearCommand(bool fromItsButton);
 

@@ -26,11 +26,6 @@ bool Collector::Release()
     return loggerDownload().Release();
 }
 
-void Collector::Clear()
-{
-    loggerDownload().Clear();
-}
-
 void Collector::ClearCommand(bool fromItsButton)
 {
     loggerDownload().ClearCommand(fromItsButton, autoClear);
