@@ -1,5 +1,6 @@
 #include "link/logrecord.h"
 #include "support/hex.h"
+#include "support/recordkind.h"
 #include "support/testmain.h"
 
 #include <QtTest>
@@ -8,14 +9,12 @@ using namespace devlink::logrecord;
 
 namespace {
 
-const char *const kindNames[] = {"work-off", "power-off", "work-on", "power-on"};
-
 // "kind [HH:MM:SS] [DD/MM/YY]" for a whole record, its fields as plain numbers.
 QString meaning(const QByteArray &record)
 {
     const auto bytes = reinterpret_cast<const quint8 *>(record.constData());
     const Fields f = fieldsOf(bytes, int(record.size()));
-    QString text = QLatin1String(kindNames[int(kindOf(bytes[record.size() - 1]))]);
+    QString text = kindName(kindOf(bytes[record.size() - 1]));
     const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     if (f.hasTime)
         text += ' ' + two(f.hour) + ':' + two(f.minute) + ':' + two(f.second);
@@ -86,10 +85,9 @@ private slots:
             for (const QDateTime &at : times) {
                 const QString day = at.date().toString(QStringLiteral("dd/MM/yy"));
                 const QString time = at.time().toString(QStringLiteral("HH:mm:ss"));
-                const QString kindName = QLatin1String(kindNames[int(kind)]);
                 const QByteArray stamp = stampRecord(kind, at), clock = timeRecord(kind, at.time());
-                QCOMPARE(meaning(stamp), kindName + ' ' + time + ' ' + day);
-                QCOMPARE(meaning(clock), kindName + ' ' + time);
+                QCOMPARE(meaning(stamp), kindName(kind) + ' ' + time + ' ' + day);
+                QCOMPARE(meaning(clock), kindName(kind) + ' ' + time);
                 QCOMPARE(meaning(dateRecord(at.date())).section(' ', 1), day);
                 for (const QByteArray &record : {stamp, clock, dateRecord(at.date())})
                     for (qsizetype i = 0; i < record.size(); ++i)

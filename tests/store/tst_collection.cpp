@@ -5,6 +5,7 @@
 #include "store/tableexport.h"
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
+#include "support/recordkind.h"
 #include "support/hex.h"
 #include "support/testmain.h"
 
@@ -175,11 +176,10 @@ private slots:
         const DecodedDownload decoded =
             decodeLogger(std::span(data, size_t(bytes.size())), quint32(byteCount < 0 ? bytes.size() : byteCount),
                          storedBytes, state);
-        static const char *const kinds[] = {"work-off", "power-off", "work-on", "power-on"};
         QStringList got;
         for (const DecodedRecord &e : decoded.records)
             got << QStringLiteral("%1 %2 %3 %4 @%5")
-                       .arg(kinds[int(e.kind)], e.time, e.date,
+                       .arg(kindName(e.kind), e.time, e.date,
                             e.contHor ? QString::number(*e.contHor) : QStringLiteral("-"))
                        .arg(e.offset);
         QCOMPARE(got, events);
