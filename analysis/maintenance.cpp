@@ -1,7 +1,5 @@
 #include "analysis/maintenance.h"
 
-#include "link/localtext.h"
-
 #include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
@@ -9,8 +7,6 @@
 namespace analysis {
 
 namespace {
-
-const QStringList TotalBoxes = {QStringLiteral("edTotOn"), QStringLiteral("edTotOff"), QStringLiteral("edTotLin")};
 
 // Hours truncated toward zero to 3 decimals. Rounding to a millionth of a thousandth first removes
 // the binary representation's error, so a value that already has 3 decimals keeps them (1.005 would
@@ -40,17 +36,23 @@ bool Maintenance::open(devlink::Prompts &prompts)
     return ok;
 }
 
-void Maintenance::update(devlink::Context &ctx, bool readSucceeded)
+TotalsUpdate Maintenance::update(devlink::Context &ctx, bool readSucceeded)
 {
-    if (!readSucceeded) {
-        for (const QString &box : TotalBoxes)
-            ctx.panel.setText(box, QStringLiteral("falha rx"));
-        return;
-    }
+    const TotalsUpdate result = advance(ctx, readSucceeded);
+    emit totalsUpdated(result);
+    if (result.outcome == TotalsUpdate::Outcome::Updated)
+        emit changed();
+    return result;
+}
+
+TotalsUpdate Maintenance::advance(devlink::Context &ctx, bool readSucceeded)
+{
+    if (!readSucceeded)
+        return {TotalsUpdate::Outcome::ReadFailed, {}};
     const double readings[] = {hoursOf(ctx.readings.worked), hoursOf(ctx.readings.stopped),
                                hoursOf(ctx.readings.energized)};
     if (!m_manutencao.isOpen())
-        return;
+        return {};
     // The totals belong to the device that was read, not to whichever list entry has the focus.
     const int address = ctx.selection.current();
     QSqlQuery q(m_manutencao.db());
@@ -58,23 +60,21 @@ void Maintenance::update(devlink::Context &ctx, bool readSucceeded)
                              "WHERE Endereco = ? ORDER BY rowid LIMIT 1"));
     q.addBindValue(address);
     if (!q.exec() || !q.next())
-        return;
-    double totals[3];
+        return {};
+    std::array<double, 3> totals;
     for (int i = 0; i < 3; ++i) // a null reads as 0
-        totals[i] = truncateThousandths(readings[i] - q.value(3 + i).toDouble() + q.value(i).toDouble());
+        totals[size_t(i)] = truncateThousandths(readings[i] - q.value(3 + i).toDouble() + q.value(i).toDouble());
     q.finish();
     q.prepare(QStringLiteral("UPDATE Manutencao SET TotOn = ?, PrevOn = ?, TotOff = ?, PrevOff = ?, TotLin = ?, "
                              "PrevLin = ? WHERE Endereco = ?"));
     for (int i = 0; i < 3; ++i) {
-        q.addBindValue(totals[i]);
+        q.addBindValue(totals[size_t(i)]);
         q.addBindValue(readings[i]);
     }
     q.addBindValue(address);
     if (!q.exec())
-        return;
-    for (int i = 0; i < 3; ++i)
-        ctx.panel.setText(TotalBoxes[i], devlink::numberText(totals[i]));
-    emit changed();
+        return {};
+    return {TotalsUpdate::Outcome::Updated, totals};
 }
 
 bool Maintenance::zeroPrevious(int address)

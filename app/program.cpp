@@ -2,6 +2,7 @@
 
 #include "analysis/hourmeters.h"
 
+#include "app/tabs/admin.h"
 #include "app/tfcolaut.h"
 #include "app/tfdatabase.h"
 #include "app/tform1.h"
@@ -19,7 +20,13 @@ Program::Program(QStringList ports, const QString &executableDir, devlink::Promp
     // The main window comes first: the others rely on the paths and settings it restores.
     m_form1 = std::make_unique<TForm1>(m_ctx, m_settings, m_collected, m_collector, m_maintenance, m_faults,
                                        std::move(ports));
-    m_collector.hourMeterCommand = [this] { return analysis::ShowHourMeters(m_ctx, m_maintenance, m_form1->geral()); };
+    // The hour meters a collection reads are shown, and advance the maintenance totals, as after their button.
+    QObject::connect(&m_collector, &store::Collector::hourMetersRead, m_form1.get(), [this](bool shown) {
+        analysis::ShowReadHourMeters(m_ctx, m_maintenance, m_form1->geral(), shown);
+    });
+    // After every collection run, the sync with the central database (when its option is on).
+    QObject::connect(&m_collector, &store::Collector::runEnded, m_form1->findChild<AdminTab *>(),
+                     &AdminTab::syncAfterRun);
     m_line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(m_ctx, error); });
     m_qtPrompts.setParent(m_form1.get());
     m_qtPrompts.setGuard(&m_ctx.guard);

@@ -41,6 +41,7 @@ public:
     TfrmSinal &sinalWindow() { return *m_sinal; }
     TFColAut &colAutWindow() { return *m_colAut; }
     TfrmFalhas &faultsWindow() { return *m_falhas; }
+    store::Collector &collector() { return m_collector; }
 
 private:
     devlink::PortLine m_line;

@@ -8,6 +8,7 @@
 #include "sim/simline.h"
 #include "sim/simpacer.h"
 #include "store/collector.h"
+#include "store/rowwriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -222,7 +223,7 @@ int main(int argc, char **argv)
         timer.start();
         const auto rows = collector.Decode();
         decoding += timer.nsecsElapsed();
-        collector.WriteRows(rows);
+        store::WriteRows(table.db(), 1, rows);
         const qint64 ns = timer.nsecsElapsed();
         best = std::min(best, ns);
         total += ns;

@@ -18,7 +18,7 @@
 #include "sim/network.h"
 #include "sim/simline.h"
 #include "sim/simpacer.h"
-#include "store/collector.h"
+#include "store/rowwriter.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -184,7 +184,6 @@ QList<store::EventRow> dayOfDevice(QDate day, int address, qint64 &pieces, QRand
 QDate fillTable(Program &p)
 {
     QSqlQuery(p.collected.db()).exec(QStringLiteral("PRAGMA synchronous=OFF")); // a bench, not a plant
-    store::Collector collector(p.ctx, p.collected);
     QRandomGenerator random(427);
     std::vector<qint64> pieces(Program::Devices + 1, 0);
     qint64 written = 0;
@@ -202,7 +201,7 @@ QDate fillTable(Program &p)
                     download << today[a].takeFirst();
                 }
                 download = download.mid(0, qsizetype(std::min<qint64>(download.size(), TableRows - written)));
-                if (!collector.WriteRows(download))
+                if (!store::WriteRows(p.collected.db(), quint8(a), download).ok)
                     return {};
                 written += download.size();
                 if (written == TableRows)

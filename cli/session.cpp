@@ -22,6 +22,9 @@ Session::Session(CliPrompts::Rule rule)
 {
     prompts.setRule(rule);
     line.tcp().setFailureReport([this](const QString &error) { devlink::LogLineFailure(ctx, error); });
+    // The hour meters a collection reads advance the maintenance totals, as in the window.
+    QObject::connect(&collector, &store::Collector::hourMetersRead, &maintenance,
+                     [this](bool shown) { analysis::ShowReadHourMeters(ctx, maintenance, geral, shown); });
 }
 
 bool Session::start(const std::optional<LineChoice> &choice)
@@ -46,7 +49,6 @@ bool Session::prepareCollection()
     if (const auto autoClear = app::prepareCollectedTable(ctx, settings, collected))
         collector.autoClear = *autoClear;
     maintenance.open(prompts);
-    collector.hourMeterCommand = [this] { return analysis::ShowHourMeters(ctx, maintenance, geral); };
     return prompts.shown().size() == before;
 }
 

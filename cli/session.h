@@ -41,8 +41,8 @@ public:
     // Machine list, settings and the device table, and the port when `line` is given. False, with
     // the coded message on standard error, when any of them failed.
     bool start(const std::optional<LineChoice> &line);
-    // The collected-data table at the settings' path, the maintenance tables and the hour-meter
-    // stamp of the collection. False, with the coded message shown, when a table cannot be opened.
+    // The collected-data table at the settings' path and the maintenance tables the collection's
+    // hour-meter stamp advances. False, with the coded message shown, when a table cannot be opened.
     bool prepareCollection();
 
     devlink::PortLine line;

@@ -1,7 +1,10 @@
 #include "link/errorlog.h"
 #include "link/localtext.h"
 #include "link/readings.h"
+#include "link/registers.h"
+#include "link/transaction.h"
 #include "store/collector.h"
+#include "store/rowwriter.h"
 #include "store/tableclear.h"
 #include "store/tableexport.h"
 
@@ -77,18 +80,21 @@ Collector::DeviceOutcome Collector::collectDevice()
     // of this same device ended on.
     decoder.dateText = state.lastDate;
     const qint32 workOffNumber = decoder.workOffNumber;
-    const QList<EventRow> rows = Decode(stored);
+    QList<EventRow> rows = Decode(stored);
+    summaryStamp(rows);
     if (m_noPieces && !rows.isEmpty())
         m_missing.prepend(QStringLiteral("Contador"));
     state.lastDate = decoder.dateText;
     state.pendingBytes = length;
     state.pendingDigest = downloadDigest(logger.buffer.data(), length);
-    if (!WriteRows(rows, &state)) {
+    if (const RowsWritten written = WriteRows(db, address, rows, &state); !written.ok) {
+        ctx.prompts.message(written.failure);
         // The rows never reached the file: the next download numbers them again.
         decoder.workOffNumber = workOffNumber;
         logKept();
         return DeviceOutcome::Kept;
     }
+    m_run.rows.insert(address, int(rows.size()));
     if (!m_missing.isEmpty()) {
         // The rows are in the file without these values: the operator must hear of it, not find
         // out from the figures.
@@ -121,6 +127,69 @@ Collector::DeviceOutcome Collector::collectDevice()
     return DeviceOutcome::Released;
 }
 
+void Collector::summaryStamp(QList<EventRow> &rows)
+{
+    devlink::Context &ctx = m_ctx;
+    if (!ctx.options.atualizaContador && !ctx.options.horimetros)
+        return;
+    // Without an event row of this download the totals get a row of their own, so that no earlier
+    // row (of this or another device) is overwritten.
+    if (rows.isEmpty())
+        rows << newRow(QString());
+    EventRow &last = rows.last();
+    const EventRow stamp = newRow(QString());
+    // A total is stored only from this device's own intact reply, never a byte of a failed one.
+    const auto readTotal = [&ctx, this](quint16 reg, const QString &what) {
+        return retried(what, [&ctx, reg, &what] {
+            devlink::ReadRegisters(ctx, reg, 2);
+            return devlink::AcceptReadReply(ctx, what, 4);
+        });
+    };
+    if (ctx.options.atualizaContador) {
+        const bool totalRead = readTotal(devlink::reg::PulseTotaliser, QStringLiteral("Leitura do totalizador de pulsos"));
+        last.nomeServo = stamp.nomeServo;
+        last.endereco = stamp.endereco;
+        last.contador = stamp.contador;
+        last.totPulso.reset();
+        if (totalRead)
+            last.totPulso = devlink::registerValue(ctx.tx);
+        else
+            m_missing << QStringLiteral("TotPulso");
+        last.dataTx = stamp.dataTx;
+        last.horaTx = stamp.horaTx;
+    }
+    if (ctx.options.horimetros) {
+        // The hour-meter display clears the error bits it judges; the run's report still needs them.
+        m_runErrorBits |= ctx.tx.errorBits;
+        // After an earlier error of this device the display shows zeros whatever the read gives, so
+        // only a read on a clean slate is worth repeating.
+        const auto read = [&ctx] { return devlink::ReadHourMeters(ctx); };
+        const bool shown = ctx.tx.errorBits == 0 ? retried(QStringLiteral("Leitura dos horimetros"), read) : (read(), false);
+        if (!shown) {
+            ctx.tx.errorBits = 0;
+            m_missing << QStringLiteral("TrabOn") << QStringLiteral("TOff") << QStringLiteral("TEnerg");
+        }
+        emit hourMetersRead(shown);
+        const bool totalRead = readTotal(devlink::reg::HourTotaliser, QStringLiteral("Leitura do totalizador de horas"));
+        if (!totalRead)
+            m_missing << QStringLiteral("HTotal");
+        const quint32 total = devlink::registerValue(ctx.tx);
+        ctx.pacer.wait(20);
+        // The texts the display shows: the read's times, or its zeros.
+        const auto shownText = [&ctx, shown](const devlink::HourMeter &meter) {
+            return shown ? hourMeterText(meter, ctx.options.hCentesimal) : QStringLiteral("00:00:00");
+        };
+        last.nomeServo = stamp.nomeServo;
+        last.endereco = stamp.endereco;
+        last.trabOn = shownText(ctx.readings.worked);
+        last.tOff = shownText(ctx.readings.stopped);
+        last.tEnerg = shownText(ctx.readings.energized);
+        last.hTotal = totalRead ? QString::number(total) : QString();
+        last.dataTx = stamp.dataTx;
+        last.horaTx = stamp.horaTx;
+    }
+}
+
 RunResult Collector::CollectionRun()
 {
     devlink::Context &ctx = m_ctx;
@@ -144,13 +213,9 @@ RunResult Collector::CollectionRun()
     m_run = {}; // a timed run while the question waited told its own result
     RunResult &result = m_run;
     struct RunEnd {
-        const std::function<void()> &call;
-        ~RunEnd()
-        {
-            if (call)
-                call();
-        }
-    } runEnd{runEnded};
+        Collector &collector;
+        ~RunEnd() { emit collector.runEnded(); }
+    } runEnd{*this};
     const auto named = [&ctx](const QList<quint8> &addresses) {
         QStringList names;
         for (const quint8 address : addresses)

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -37,6 +38,8 @@ struct RunResult {
     // Stored, but these values could not be read: their columns (Contador, TotPulso, TrabOn, TOff,
     // TEnerg, HTotal) stay empty or hold the hour meters' zeros.
     QMap<quint8, QStringList> missing;
+    QMap<quint8, int> rows; // rows each stored device added to the table
+
 
     // The devices whose rows went into the table.
     QList<quint8> stored() const { return released + unconfirmed; }
@@ -46,15 +49,11 @@ enum class ExportOutcome { Saved, NotSaved, Failed };
 
 // The data-logger collection: download, decoding into the collected-data table, release and clear,
 // the collection run over the selected devices and the table export.
-class Collector {
+class Collector : public QObject {
+    Q_OBJECT
 public:
     Collector(devlink::Context &ctx, Table &collected) : m_ctx(ctx), m_collected(collected) {}
 
-    // The hour-meter display command, run by the summary stamp exactly as its button does; true
-    // when its read got an intact reply.
-    std::function<bool()> hourMeterCommand;
-    // Called after every collection run that went to the devices, also one a lost port ended.
-    std::function<void()> runEnded;
     // The "salvar, apagar e iniciar referencia" option of the data-logger table window.
     bool autoClear = false;
     // Where the export script and its output live, relative to the working directory.
@@ -74,13 +73,10 @@ public:
     // "Limpa DataLogger"; `fromItsButton` is false when another window runs it.
     void ClearCommand(bool fromItsButton);
 
-    // The downloaded bytes as rows of the current device (with the summary stamp); what was wrong
-    // with them goes to the log. The records in the first `storedBytes` bytes are already in the
-    // file: they set the date and time the records after them take, and give no row.
+    // The downloaded bytes as rows of the current device; what was wrong with them goes to the log.
+    // The records in the first `storedBytes` bytes are already in the file: they set the date and
+    // time the records after them take, and give no row.
     QList<EventRow> Decode(int storedBytes = 0);
-    // Writes the rows in one transaction, durably, with the device's collection state when given;
-    // false (nothing written) on any failure.
-    bool WriteRows(const QList<EventRow> &rows, const DeviceState *state = nullptr);
 
     // "Coletar Dados": every selected device in turn.
     RunResult CollectionRun();
@@ -89,6 +85,14 @@ public:
     const RunResult &lastRun() const { return m_run; }
     // Exports the whole collected table to backup/<name>.csv through the export script.
     ExportOutcome TableExport();
+
+signals:
+    // The summary stamp read the hour meters of the current device into ctx.readings; `shown` when
+    // their times count (an intact reply on a clean slate), else the display shows zeros. The hour-
+    // meter display and the maintenance update follow it exactly as after its button.
+    void hourMetersRead(bool shown);
+    // After every collection run that went to the devices, also one a lost port ended.
+    void runEnded();
 
 private:
     // The logger's exchanges for the current device, numbering work-off events anew for each other
@@ -102,6 +106,8 @@ private:
     enum class DeviceOutcome { Released, Unconfirmed, Kept };
     DeviceOutcome collectDevice();
     EventRow newRow(const QString &timeColumn) const;
+    // The device's totals on the last row of its download (a row of its own when there is none), read
+    // after the decoding as the options ask.
     void summaryStamp(QList<EventRow> &rows);
     void logKept();
 

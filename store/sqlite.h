@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
+#include <QStringView>
 #include <initializer_list>
 #include <sqlite3.h>
 
@@ -38,6 +39,14 @@ public:
     {
         return sqlite3_bind_text(m_statement, column, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     }
+    // Binds UTF-16 text as it is, without a conversion.
+    bool bindUtf16(int column, QStringView text)
+    {
+        return sqlite3_bind_text16(m_statement, column, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    bool bindInteger(int column, qint64 value) { return sqlite3_bind_int64(m_statement, column, value) == SQLITE_OK; }
+    // Every parameter back to null, for the next run of the statement.
+    void clearBindings() { sqlite3_clear_bindings(m_statement); }
     void reset() { sqlite3_reset(m_statement); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sqlite3_step(m_statement); }

@@ -152,7 +152,6 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
                     m_lastSync->setText(QStringLiteral("Ultima sincronizacao: falhou em %1: %2")
                                             .arg(m_ctx.clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), failure));
             });
-    m_parts.collector.runEnded = [this] { syncAfterRun(); };
     showLastSync();
 
     auto *grid = new QGridLayout(this);
@@ -166,10 +165,7 @@ AdminTab::AdminTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabAdmin")
     grid->setRowStretch(5, 1);
 }
 
-AdminTab::~AdminTab()
-{
-    m_parts.collector.runEnded = nullptr;
-}
+AdminTab::~AdminTab() = default;
 
 void AdminTab::showLastSync()
 {

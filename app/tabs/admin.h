@@ -20,6 +20,8 @@ public:
 
     // The time of the last sync that sent everything, as the local file keeps it.
     void showLastSync();
+    // After a collection run with the option on: the sync, in the background.
+    void syncAfterRun();
 
 private:
     void btAddMaqClick();
@@ -27,8 +29,6 @@ private:
     void btApagaMaqClick();
     // Shows the broadcast entry alone selected in the machine list.
     void showBroadcastSelected();
-    // After a collection run with the option on: the sync, in the background.
-    void syncAfterRun();
     // "Sincronizar apos cada coleta" ticked: tells when CentralDB cannot be used.
     void warnWithoutCentral();
 

@@ -4,6 +4,7 @@
 #include "app/tfrmmanut.h"
 #include "app/tfrmsinal.h"
 #include "app/windowtoggle.h"
+#include "link/localtext.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,12 +31,23 @@ ManutTab::ManutTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabManut")
     auto *totalizacao = named<QGroupBox>(QStringLiteral("GroupBoxTotalizacao"), QStringLiteral("Totalizacao"));
     auto *layout = new QGridLayout(totalizacao);
     const char *boxes[][2] = {{"edTotOn", "Trabalhado"}, {"edTotOff", "Parado"}, {"edTotLin", "Energizado"}};
+    std::array<QLineEdit *, 3> totals;
     for (int i = 0; i < 3; ++i) {
         layout->addWidget(new QLabel(QLatin1String(boxes[i][1])), i, 0);
-        auto *box = panelEdit(QLatin1String(boxes[i][0]), QString());
-        box->setReadOnly(true);
-        layout->addWidget(box, i, 1);
+        totals[size_t(i)] = panelEdit(QLatin1String(boxes[i][0]), QString());
+        totals[size_t(i)]->setReadOnly(true);
+        layout->addWidget(totals[size_t(i)], i, 1);
     }
+    // After every maintenance update, whichever command ran it.
+    connect(&m_parts.maintenance, &analysis::Maintenance::totalsUpdated, this,
+            [totals](const analysis::TotalsUpdate &update) {
+                using Outcome = analysis::TotalsUpdate::Outcome;
+                if (update.outcome == Outcome::Unchanged)
+                    return;
+                for (size_t i = 0; i < 3; ++i)
+                    totals[i]->setText(update.outcome == Outcome::ReadFailed ? QStringLiteral("falha rx")
+                                                                             : devlink::numberText(update.totals[i]));
+            });
     layout->addWidget(new QLabel(QStringLiteral("1/1000 horas")), 3, 1);
 
     auto *manutencao = named<QGroupBox>(QStringLiteral("GroupBoxManutencao"), QStringLiteral("Manutencao"));

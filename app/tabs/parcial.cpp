@@ -2,6 +2,8 @@
 
 #include "analysis/hourmeters.h"
 #include "link/devicecommands.h"
+#include "link/localtext.h"
+#include "store/rowwriter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -42,23 +44,26 @@ ParcialTab::ParcialTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabPar
                               {"teTempoParado", "Label11", "H:M:S Parado"},
                               {"teTempoEnergizado", "Label12", "H:M:S Energizado"}};
     for (int i = 0; i < 3; ++i) {
-        times->addWidget(named<QLabel>(QLatin1String(boxes[i][1]), QLatin1String(boxes[i][2])), i, 0);
-        auto *box = panelEdit(QLatin1String(boxes[i][0]), QStringLiteral("00:00:00"));
-        box->setReadOnly(true);
-        times->addWidget(box, i, 1);
+        m_captions[i] = named<QLabel>(QLatin1String(boxes[i][1]), QLatin1String(boxes[i][2]));
+        times->addWidget(m_captions[i], i, 0);
+        m_times[i] = panelEdit(QLatin1String(boxes[i][0]), QStringLiteral("00:00:00"));
+        m_times[i]->setReadOnly(true);
+        times->addWidget(m_times[i], i, 1);
     }
-    auto *teData = panelEdit(QStringLiteral("teData"), QStringLiteral("data"));
-    teData->setReadOnly(true);
-    teData->setToolTip(QStringLiteral("Data e Hora que foi reinicializado \r\ninformada pelo computador pessoal."));
+    m_resetDate = panelEdit(QStringLiteral("teData"), QStringLiteral("data"));
+    m_resetDate->setReadOnly(true);
+    m_resetDate->setToolTip(QStringLiteral("Data e Hora que foi reinicializado \r\ninformada pelo computador pessoal."));
     times->addWidget(new QLabel(QStringLiteral("partida")), 3, 0);
-    times->addWidget(teData, 3, 1);
+    times->addWidget(m_resetDate, 3, 1);
 
     auto *onOff = named<QGroupBox>(QStringLiteral("GroupBoxOnOff"), QStringLiteral("Horimetro on/off"));
     auto *onOffLayout = new QGridLayout(onOff);
     onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label13"), QStringLiteral("Hon")), 0, 0);
-    onOffLayout->addWidget(panelEdit(QStringLiteral("Edit9"), QString()), 1, 0);
+    m_totals[0] = panelEdit(QStringLiteral("Edit9"), QString());
+    onOffLayout->addWidget(m_totals[0], 1, 0);
     onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label14"), QStringLiteral("Energizado")), 0, 1);
-    onOffLayout->addWidget(panelEdit(QStringLiteral("Edit10"), QString()), 1, 1);
+    m_totals[1] = panelEdit(QStringLiteral("Edit10"), QString());
+    onOffLayout->addWidget(m_totals[1], 1, 1);
 
     auto *ckbHCentesimal = optionBox(QStringLiteral("ckbHCentesimal"), QStringLiteral("1/100 h"),
                                      QStringLiteral("HorCentesimal"), &m_ctx.options.hCentesimal);
@@ -69,6 +74,28 @@ ParcialTab::ParcialTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabPar
     grid->addWidget(btLeHorim, 1, 1, Qt::AlignTop);
     grid->addWidget(ckbHCentesimal, 2, 1);
     grid->setRowStretch(3, 1);
+
+    // Whichever command read the hour meters (this tab's button, a collection, a reset elsewhere).
+    connect(&m_parts.maintenance, &analysis::Maintenance::hourMetersShown, this, &ParcialTab::showHourMeters);
+    connect(&m_parts.maintenance, &analysis::Maintenance::resetDateShown, this,
+            [this](const QDateTime &date) { m_resetDate->setText(date.isValid() ? devlink::dateTimeText(date) : QString()); });
+}
+
+void ParcialTab::showHourMeters(const std::optional<devlink::Readings> &readings, bool hundredths)
+{
+    if (!readings) {
+        for (QLineEdit *box : m_times)
+            box->setText(QStringLiteral("00:00:00"));
+        return;
+    }
+    const QString captions[] = {QStringLiteral("Trabalho"), QStringLiteral("Parado"), QStringLiteral("Energizado")};
+    const devlink::HourMeter *meters[] = {&readings->worked, &readings->stopped, &readings->energized};
+    for (int i = 0; i < 3; ++i) {
+        m_captions[i]->setText((hundredths ? QStringLiteral("1/100 ") : QStringLiteral("H:M:S ")) + captions[i]);
+        m_times[i]->setText(store::hourMeterText(*meters[i], hundredths));
+    }
+    m_totals[0]->setText(QString::number(readings->workedShown));
+    m_totals[1]->setText(QString::number(readings->energizedShown));
 }
 
 } // namespace app

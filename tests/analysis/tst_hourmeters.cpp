@@ -1,7 +1,9 @@
 #include "analysis/hourmeters.h"
 #include "dbdir.h"
+#include "link/localtext.h"
 #include "link/readings.h"
 #include "store/geral.h"
+#include "store/rowwriter.h"
 #include "support/simbench.h"
 #include "support/hex.h"
 #include "support/testmain.h"
@@ -25,7 +27,37 @@ void setWorked(sim::Device &device, quint32 hours, quint16 minutes, quint16 seco
     device.setHoldingRegister(22, seconds);
 }
 
-const QStringList TimeBoxes{"teTempoTrab", "teTempoParado", "teTempoEnergizado"};
+using Outcome = analysis::TotalsUpdate::Outcome;
+
+// What the views of the readings are told by the commands, as they happen.
+struct Told {
+    QObject context;
+    std::optional<analysis::TotalsUpdate> totals;
+    std::optional<QDateTime> resetDate;
+    QList<std::optional<Readings>> hourMeters;
+
+    explicit Told(analysis::Maintenance &maintenance)
+    {
+        QObject::connect(&maintenance, &analysis::Maintenance::totalsUpdated, &context,
+                         [this](const analysis::TotalsUpdate &u) { totals = u; });
+        QObject::connect(&maintenance, &analysis::Maintenance::resetDateShown, &context,
+                         [this](const QDateTime &d) { resetDate = d; });
+        QObject::connect(&maintenance, &analysis::Maintenance::hourMetersShown, &context,
+                         [this](const std::optional<Readings> &r, bool) { hourMeters << r; });
+    }
+    // The totals box text of the worked hours as the "Manut" tab shows it.
+    QString worked() const
+    {
+        return !totals                                  ? QString()
+               : totals->outcome == Outcome::ReadFailed ? QStringLiteral("falha rx")
+                                                        : numberText(totals->totals[0]);
+    }
+};
+
+QString text(const HourMeter &meter, bool hundredths = false)
+{
+    return store::hourMeterText(meter, hundredths);
+}
 const QString ResetQuestion3 = QStringLiteral("Deletar Horimetro Parcial, do servo com endereco 3 ?");
 const QString ResetAllQuestion =
     QStringLiteral("CUIDADO. Ressetar todos os servos da rede (endereco zero selecionado) ?");
@@ -69,14 +101,15 @@ private slots:
         store::Table geral(QStringLiteral("Geral"));
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        Told told(maintenance);
+        const auto view = analysis::ShowHourMeters(b.ctx, maintenance, geral);
         QCOMPARE(b.requests(), QList<QByteArray>{hex("03 03 00 0E 00 02 A4 2A")});
-        QTEST(b.ctx.panel.text("teTempoTrab"), "shown");
-        QCOMPARE(b.ctx.panel.text("teTempoParado"), hundredths ? QStringLiteral("0,00") : QStringLiteral("0:00:00"));
-        const QString prefix = hundredths ? QStringLiteral("1/100 ") : QStringLiteral("H:M:S ");
-        QCOMPARE(b.ctx.panel.text("Label10"), prefix + "Trabalho");
-        QCOMPARE(b.ctx.panel.text("Label11"), prefix + "Parado");
-        QCOMPARE(b.ctx.panel.text("Label12"), prefix + "Energizado");
+        QVERIFY(view && view->readings);
+        QCOMPARE(view->hundredths, hundredths);
+        QTEST(text(view->readings->worked, hundredths), "shown");
+        QCOMPARE(text(view->readings->stopped, hundredths), hundredths ? QStringLiteral("0,00") : QStringLiteral("0:00:00"));
+        QCOMPARE(told.hourMeters.size(), 1);
+        QCOMPARE(told.hourMeters[0]->worked.hours, qint32(hours));
         QVERIFY(b.prompts.shown.isEmpty());
     }
 
@@ -99,16 +132,21 @@ private slots:
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
-        QCOMPARE(b.ctx.panel.text("teTempoTrab"), QStringLiteral("0:00:00"));
-        QCOMPARE(b.ctx.panel.text("teTempoParado"), QStringLiteral("2:00:00"));
-        QCOMPARE(b.ctx.panel.text("teTempoEnergizado"), QStringLiteral("2:00:00"));
-        QCOMPARE(b.ctx.panel.text("Edit9"), QStringLiteral("5000"));
-        QCOMPARE(b.ctx.panel.text("Edit10"), QStringLiteral("2"));
-        QCOMPARE(b.ctx.panel.text("edTotOff"), QStringLiteral("2"));
+        Told told(maintenance);
+        const auto view = analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        QVERIFY(view && view->readings);
+        QCOMPARE(text(view->readings->worked), QStringLiteral("0:00:00"));
+        QCOMPARE(text(view->readings->stopped), QStringLiteral("2:00:00"));
+        QCOMPARE(text(view->readings->energized), QStringLiteral("2:00:00"));
+        QCOMPARE(view->readings->workedShown, 5000u);
+        QCOMPARE(view->readings->energizedShown, 2u);
+        QVERIFY(view->totals);
+        QCOMPARE(numberText(view->totals->totals[1]), QStringLiteral("2"));
+        QCOMPARE(told.totals->totals, view->totals->totals);
         QCOMPARE(DbDir::value("SELECT Endereco FROM Manutencao WHERE TotLin = 2").toInt(), 3);
         QCOMPARE(DbDir::value("SELECT TotLin FROM Manutencao WHERE Endereco = 5").toDouble(), 0.0);
-        QCOMPARE(b.ctx.panel.text("teData"), QStringLiteral("30/11/2026 17:45:00"));
+        QCOMPARE(dateTimeText(*view->resetDate), QStringLiteral("30/11/2026 17:45:00"));
+        QCOMPARE(told.resetDate, view->resetDate);
         QCOMPARE(b.info.edit(2), QStringLiteral("Horimetro"));
         QCOMPARE(b.info.edit(1), QStringLiteral("35"));
     }
@@ -121,16 +159,17 @@ private slots:
         analysis::Maintenance maintenance;
         store::Table geral(QStringLiteral("Geral"));
         QVERIFY(geral.open(store::DatabasePath));
-        b.ctx.panel.setText("teData", "01/01/2026 00:00:00");
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
-        QCOMPARE(b.ctx.panel.text("teData"), QString());
+        const auto never = analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        QVERIFY(never && never->resetDate && !never->resetDate->isValid()); // the box empties
 
         geral.close();
-        b.ctx.panel.setText("teTempoTrab", "");
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        Told told(maintenance);
+        const auto unreadable = analysis::ShowHourMeters(b.ctx, maintenance, geral);
         QCOMPARE(b.prompts.shown,
                  QStringList{"Verifique se o banco de dados MX4270.sqlite esta no subdiretorio \\dados. W028"});
-        QCOMPARE(b.ctx.panel.text("teTempoTrab"), QStringLiteral("0:00:00"));
+        QVERIFY(unreadable && !unreadable->resetDate && !told.resetDate); // the date shown stays
+        QCOMPARE(text(unreadable->readings->worked), QStringLiteral("0:00:00"));
+        QCOMPARE(told.hourMeters.size(), 1);
     }
 
     void silentDevice()
@@ -140,18 +179,19 @@ private slots:
         SimBench b;
         b.net.addDevice(3).misbehaviour().switchedOff = true;
         b.select({3});
-        b.ctx.panel.setText("teTempoTrab", "1:00:00");
-        b.ctx.panel.setText("teData", "30/11/2026 17:45:00");
         store::Table geral(QStringLiteral("Geral"));
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        Told told(maintenance);
+        const auto view = analysis::ShowHourMeters(b.ctx, maintenance, geral);
         QCOMPARE(b.logLines(), QStringList{"Servo Prensa 3 Nao responde ou esta desligada 14/12/2026 09:05:30"});
-        for (const QString &box : TimeBoxes)
-            QCOMPARE(b.ctx.panel.text(box), QStringLiteral("00:00:00"));
-        QCOMPARE(b.ctx.panel.text("teData"), QString());
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QString()); // no maintenance update at all
+        QVERIFY(view && !view->readings); // zeros
+        QCOMPARE(told.hourMeters.size(), 1);
+        QVERIFY(!told.hourMeters[0]);
+        QVERIFY(view->resetDate && !view->resetDate->isValid());
+        QVERIFY(told.resetDate && !told.resetDate->isValid());
+        QVERIFY(!view->totals && !told.totals); // no maintenance update at all
         QCOMPARE(DbDir::value("SELECT TotOn + PrevOn FROM Manutencao").toDouble(), 1000.0);
         QCOMPARE(b.ctx.tx.errorBits, quint8(0));
     }
@@ -164,11 +204,12 @@ private slots:
         b.ctx.tx.errorBits = TransactionState::NoReply;
         store::Table geral(QStringLiteral("Geral"));
         analysis::Maintenance maintenance;
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
-        QCOMPARE(b.ctx.panel.text("teTempoTrab"), QStringLiteral("00:00:00"));
+        const auto zeros = analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        QVERIFY(zeros && !zeros->readings);
         QCOMPARE(b.ctx.tx.errorBits, quint8(0));
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
-        QCOMPARE(b.ctx.panel.text("teTempoTrab"), QStringLiteral("4:00:00"));
+        const auto shown = analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        QVERIFY(shown && shown->readings);
+        QCOMPARE(text(shown->readings->worked), QStringLiteral("4:00:00"));
     }
 
     void showRefusals()
@@ -177,9 +218,11 @@ private slots:
         b.net.addDevice(1);
         store::Table geral(QStringLiteral("Geral"));
         analysis::Maintenance maintenance;
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        Told told(maintenance);
+        QVERIFY(!analysis::ShowHourMeters(b.ctx, maintenance, geral));
         b.select({0});
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        QVERIFY(!analysis::ShowHourMeters(b.ctx, maintenance, geral));
+        QVERIFY(told.hourMeters.isEmpty() && !told.resetDate);
         QCOMPARE(b.prompts.shown, (QStringList{"Selecione uma maquina. W26",
                                                "Endereco zero nao e valido para esta operacao. W27"}));
         QVERIFY(b.requests().isEmpty());
@@ -196,8 +239,9 @@ private slots:
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
+        Told told(maintenance);
         b.prompts.answer(Answer::Yes);
-        analysis::ResetHourMeters(b.ctx, maintenance, geral);
+        const auto resetAt = analysis::ResetHourMeters(b.ctx, maintenance, geral);
         QCOMPARE(b.prompts.shown, QStringList{"Deletar Horimetro Parcial, do servo com endereco 1 ?"});
         QCOMPARE(b.requests().size(), 2);
         QCOMPARE(b.requests()[0].left(6), hex("01 03 00 0E 00 02"));
@@ -208,21 +252,24 @@ private slots:
         QCOMPARE(b.info.edit(2), QStringLiteral("Horimetros Reinicializados"));
         QCOMPARE(b.info.label(2), QStringLiteral("Datalogger ="));
         QCOMPARE(b.info.edit(3), QStringLiteral(" "));
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("903,5"));
+        QCOMPARE(told.worked(), QStringLiteral("903,5"));
         QCOMPARE(DbDir::value("SELECT TotOn || ' ' || PrevOn FROM Manutencao").toString(), QStringLiteral("903.5 0.0"));
         QCOMPARE(DbDir::value("SELECT NomeServo || ' ' || ParcReset FROM Geral WHERE Endereco = 1").toString(),
                  QStringLiteral("Prensa 1 2026-12-14 09:05:30"));
-        QCOMPARE(b.ctx.panel.text("teData"), QStringLiteral("14/12/2026 09:05:30"));
+        QVERIFY(resetAt);
+        QCOMPARE(dateTimeText(*resetAt), QStringLiteral("14/12/2026 09:05:30"));
+        QCOMPARE(told.resetDate, resetAt);
+        QVERIFY(told.hourMeters.isEmpty()); // the reset shows no times
 
         // An hour and a quarter of work after the reset adds exactly that.
         const qint64 now = b.net.nowMicros();
         b.net.schedule(now, device, sim::MachineEvent::PowerOn);
         b.net.schedule(now, device, sim::MachineEvent::WorkOn);
         b.net.advanceTo(now + 4500'000'000LL);
-        analysis::ShowHourMeters(b.ctx, maintenance, geral);
-        QCOMPARE(b.ctx.panel.text("teTempoTrab"), QStringLiteral("1:15:00"));
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("904,75"));
-        QCOMPARE(b.ctx.panel.text("teData"), QStringLiteral("14/12/2026 09:05:30"));
+        const auto view = analysis::ShowHourMeters(b.ctx, maintenance, geral);
+        QCOMPARE(text(view->readings->worked), QStringLiteral("1:15:00"));
+        QCOMPARE(told.worked(), QStringLiteral("904,75"));
+        QCOMPARE(dateTimeText(*view->resetDate), QStringLiteral("14/12/2026 09:05:30"));
     }
 
     void resetQuestions_data()
@@ -258,10 +305,12 @@ private slots:
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
-        analysis::ResetHourMeters(b.ctx, maintenance, geral);
+        Told told(maintenance);
+        const auto resetAt = analysis::ResetHourMeters(b.ctx, maintenance, geral);
         QTEST(b.prompts.shown, "shown");
         QVERIFY(b.prompts.scriptUsedUp());
         if (!reset) {
+            QVERIFY(!resetAt && !told.resetDate);
             QVERIFY(b.requests().isEmpty());
             QCOMPARE(d1.workedSeconds() + d3.workedSeconds(), 36000);
             QCOMPARE(DbDir::value("SELECT count(*) FROM Geral").toInt(), 0);
@@ -273,10 +322,11 @@ private slots:
         QCOMPARE(b.requests()[1].left(7), hex("00 10 00 0E 00 01 02"));
         QVERIFY(b.replies().isEmpty());
         QCOMPARE(d1.workedSeconds() + d3.workedSeconds(), 0);
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("falha rx"));
+        QCOMPARE(told.worked(), QStringLiteral("falha rx"));
         QCOMPARE(DbDir::value("SELECT NomeServo || ' ' || ParcReset FROM Geral WHERE Endereco = 0").toString(),
                  QStringLiteral("Tx_Todas 2026-12-14 09:05:30"));
-        QCOMPARE(b.ctx.panel.text("teData"), QStringLiteral("14/12/2026 09:05:30"));
+        QCOMPARE(dateTimeText(resetAt.value()), QStringLiteral("14/12/2026 09:05:30"));
+        QCOMPARE(told.resetDate, resetAt);
     }
 
     void resetOfASilentDeviceKeepsItsBaseline()
@@ -290,10 +340,12 @@ private slots:
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
-        analysis::ResetHourMeters(b.ctx, maintenance, geral);
+        Told told(maintenance);
+        QVERIFY(!analysis::ResetHourMeters(b.ctx, maintenance, geral));
         QCOMPARE(b.requests().size(), 2);
         QCOMPARE(b.info.edit(2), QStringLiteral("Nao Responde"));
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("falha rx"));
+        QCOMPARE(told.worked(), QStringLiteral("falha rx"));
+        QVERIFY(!told.resetDate);
         QCOMPARE(DbDir::value("SELECT TotOn || ' ' || PrevOn FROM Manutencao").toString(), QStringLiteral("900.0 100.0"));
         QCOMPARE(DbDir::value("SELECT count(*) FROM Geral").toInt(), 0);
     }
@@ -313,9 +365,10 @@ private slots:
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
+        Told told(maintenance);
         analysis::ResetHourMeters(b.ctx, maintenance, geral);
         QCOMPARE(DbDir::value("SELECT TotOn FROM Manutencao").toDouble(), 1.25);
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("1,25"));
+        QCOMPARE(told.worked(), QStringLiteral("1,25"));
     }
 
     void resetDatabaseFailures()
@@ -328,7 +381,7 @@ private slots:
         QVERIFY(geral.open(store::DatabasePath));
         analysis::Maintenance unopened;
         b.prompts.answer(Answer::Yes);
-        analysis::ResetHourMeters(b.ctx, unopened, geral);
+        QVERIFY(!analysis::ResetHourMeters(b.ctx, unopened, geral));
         QCOMPARE(device.workedSeconds(), 0); // the device has been reset by then
         QCOMPARE(b.prompts.shown.last(),
                  QStringLiteral("Tabela Manut nao encontrada. Verifique o caminho do banco de dados MX4270.sqlite. E002"));
@@ -338,7 +391,7 @@ private slots:
         QVERIFY(maintenance.open(b.prompts));
         geral.close();
         b.prompts.answer(Answer::Yes);
-        analysis::ResetHourMeters(b.ctx, maintenance, geral);
+        QVERIFY(!analysis::ResetHourMeters(b.ctx, maintenance, geral));
         QCOMPARE(b.prompts.shown.last(), QStringLiteral("Verifique se o Banco de dados esta no subdiretorio \\dados. E003"));
     }
 };

@@ -1,5 +1,6 @@
 #include "analysis/maintenance.h"
 #include "dbdir.h"
+#include "link/localtext.h"
 #include "support/simbench.h"
 #include "support/testmain.h"
 
@@ -8,6 +9,7 @@
 #include <optional>
 
 using namespace devlink;
+using Outcome = analysis::TotalsUpdate::Outcome;
 
 Q_DECLARE_METATYPE(devlink::HourMeter)
 
@@ -70,10 +72,11 @@ private slots:
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
         readAs(b, worked, {}, {});
-        maintenance.update(b.ctx, true);
+        const analysis::TotalsUpdate update = maintenance.update(b.ctx, true);
         QCOMPARE(DbDir::value("SELECT TotOn FROM Manutencao WHERE Endereco = 3").toDouble(), totOn);
         QCOMPARE(DbDir::value("SELECT PrevOn FROM Manutencao WHERE Endereco = 3").toDouble(), analysis::hoursOf(worked));
-        QTEST(b.ctx.panel.text("edTotOn"), "shown");
+        QCOMPARE(update.outcome, Outcome::Updated);
+        QTEST(numberText(update.totals[0]), "shown");
     }
 
     void updateKeepsTheThreeTotalsApart()
@@ -84,10 +87,18 @@ private slots:
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
         readAs(b, {1, 30, 0}, {3, 0, 0}, {6, 15, 0});
-        maintenance.update(b.ctx, true);
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QStringLiteral("10,5"));
-        QCOMPARE(b.ctx.panel.text("edTotOff"), QStringLiteral("21"));
-        QCOMPARE(b.ctx.panel.text("edTotLin"), QStringLiteral("33,25"));
+        // Every listener hears what the update returns.
+        QList<analysis::TotalsUpdate> told;
+        connect(&maintenance, &analysis::Maintenance::totalsUpdated, this,
+                [&told](const analysis::TotalsUpdate &u) { told << u; });
+        const analysis::TotalsUpdate update = maintenance.update(b.ctx, true);
+        QCOMPARE(update.outcome, Outcome::Updated);
+        QCOMPARE(numberText(update.totals[0]), QStringLiteral("10,5"));
+        QCOMPARE(numberText(update.totals[1]), QStringLiteral("21"));
+        QCOMPARE(numberText(update.totals[2]), QStringLiteral("33,25"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].outcome, Outcome::Updated);
+        QCOMPARE(told[0].totals, update.totals);
         QCOMPARE(DbDir::value("SELECT TotOn || ' ' || TotOff || ' ' || TotLin || ' ' || PrevOn || ' ' || PrevOff || ' ' "
                               "|| PrevLin FROM Manutencao WHERE Endereco = 3").toString(),
                  QStringLiteral("10.5 21.0 33.25 1.5 3.0 6.25"));
@@ -101,15 +112,11 @@ private slots:
         analysis::Maintenance maintenance;
         QVERIFY(maintenance.open(b.prompts));
         readAs(b, {5, 0, 0}, {5, 0, 0}, {5, 0, 0});
-        maintenance.update(b.ctx, false);
-        for (const char *box : {"edTotOn", "edTotOff", "edTotLin"})
-            QCOMPARE(b.ctx.panel.text(box), QStringLiteral("falha rx"));
+        QCOMPARE(maintenance.update(b.ctx, false).outcome, Outcome::ReadFailed);
         QCOMPARE(DbDir::value("SELECT TotOn + PrevOn FROM Manutencao").toDouble(), 11.0);
 
-        b.ctx.panel.setText("edTotOn", "");
         b.select({2});
-        maintenance.update(b.ctx, true);
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QString());
+        QCOMPARE(maintenance.update(b.ctx, true).outcome, Outcome::Unchanged);
         QCOMPARE(DbDir::value("SELECT count(*) || ' ' || sum(TotOn) FROM Manutencao").toString(), QStringLiteral("1 10.0"));
     }
 
@@ -148,8 +155,7 @@ private slots:
         QCOMPARE(b.prompts.shown,
                  QStringList{"Verifique se o banco de dados esta no diretorio correto ou se esta aberto. E052"});
         readAs(b, {1, 0, 0}, {}, {});
-        maintenance.update(b.ctx, true);
-        QCOMPARE(b.ctx.panel.text("edTotOn"), QString());
+        QCOMPARE(maintenance.update(b.ctx, true).outcome, Outcome::Unchanged);
     }
 };
 

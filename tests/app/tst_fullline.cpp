@@ -109,7 +109,9 @@ private slots:
         m_faults.emplace(m_b->ctx, m_sound);
         m_form.emplace(m_b->ctx, m_settings, *m_collected, *m_collector, *m_maintenance, *m_faults,
                        QStringList{"ttyS0"});
-        m_collector->hourMeterCommand = [this] { return analysis::ShowHourMeters(m_b->ctx, *m_maintenance, m_form->geral()); };
+        QObject::connect(&*m_collector, &store::Collector::hourMetersRead, &*m_form, [this](bool shown) {
+            analysis::ShowReadHourMeters(m_b->ctx, *m_maintenance, m_form->geral(), shown);
+        });
         m_form->FormCreate(m_b->dir.path());
         m_table.emplace(m_b->ctx, m_settings, *m_collected, *m_collector);
         m_form->setDataBaseWindow(&*m_table);

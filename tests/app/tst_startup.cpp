@@ -1,5 +1,6 @@
 #include "settings/configfile.h"
 #include "settings/startup.h"
+#include "app/program.h"
 #include "app/tform1.h"
 #include "analysis/faults.h"
 #include "analysis/maintenance.h"
@@ -397,23 +398,27 @@ private slots:
     }
 
     // The Admin page tells the last sync's outcome as an operator reads it: a failure by its code,
-    // without the driver's English.
+    // without the driver's English. The program starts the sync at the end of every collection run.
     void failedSyncShownOnAdmin()
     {
-        installDados(CompleteConfig + QStringList{"SincCentral=1", "CentralDB=host=" + m_b->dir.path() +
-                                                                     " port=5999 dbname=x user=y"});
-        Window window(*this);
-        app::TForm1 &form = window.form;
-        store::Collector &collector = window.collector;
+        // The shipped settings (every window finds its keys), with the sync to an unreachable server.
+        const QString shipped = QString::fromUtf8(OfflineBench::readFile(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270Konfg.txt")));
+        installDados(shipped.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts) +
+                     QStringList{"SincCentral=1", "CentralDB=host=" + m_b->dir.path() + " port=5999 dbname=x user=y"},
+                     OfflineBench::readFile(QStringLiteral(MORVANE_SOURCE_DIR "/dados/MX4270makina.txt")));
+        OfflineBench::writeFile(QStringLiteral("dados/MX_4270Log.txt"), QByteArray());
+        RecordingSound sound;
+        app::Program program(m_ports, m_b->dir.path(), &m_b->prompts, &sound);
+        app::TForm1 &form = program.mainWindow();
         auto *shown = form.findChild<QLabel *>("lbUltimaSinc");
         QCOMPARE(shown->text(), QStringLiteral("Ultima sincronizacao: nenhuma"));
-        QVERIFY(m_b->ctx.options.sincCentral);
-        collector.runEnded();
+        QVERIFY(form.findChild<QCheckBox *>("ckbSincCentral")->isChecked());
+        emit program.collector().runEnded();
         const QString failure = QStringLiteral("Banco central inacessivel (servidor desligado, nome ou rede). E082");
         QTRY_VERIFY_WITH_TIMEOUT(shown->text().startsWith("Ultima sincronizacao: falhou em "), 30000);
         QVERIFY2(shown->text().endsWith(": " + failure), qPrintable(shown->text()));
-        QCOMPARE(m_b->ctx.info.edit(3), "Sincronizacao com o banco central falhou: " + failure);
-        QVERIFY(m_b->prompts.shown.isEmpty());
+        QCOMPARE(form.findChild<QLineEdit *>("Edit3")->text(), "Sincronizacao com o banco central falhou: " + failure);
+        QVERIFY2(m_b->prompts.shown.isEmpty(), qPrintable(m_b->prompts.shown.join('|')));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "analysis/maintenance.h"
 #include "link/crc.h"
 #include "store/logdecoder.h"
+#include "store/rowwriter.h"
 #include "store/tableexport.h"
 #include "support/collectbench.h"
 #include "support/offlinebench.h"
@@ -47,6 +48,12 @@ public:
         return CannedLine::write(bytes);
     }
 };
+// The hour-meter display of a collection, wired as the program wires it.
+void showHourMetersOfTheRun(CollectBench &b, analysis::Maintenance &maintenance, store::Table &geral)
+{
+    QObject::connect(&b.collector, &Collector::hourMetersRead, &maintenance,
+                     [&](bool shown) { analysis::ShowReadHourMeters(b.ctx, maintenance, geral, shown); });
+}
 } // namespace
 
 class TestCollection : public QObject {
@@ -214,7 +221,7 @@ private slots:
         std::copy(bytes.begin(), bytes.end(), l.buffer.begin());
         l.byteCount = quint32(bytes.size());
         l.downloadCounter = qint32(bytes.size());
-        QVERIFY(b.collector.WriteRows(b.collector.Decode()));
+        QVERIFY(store::WriteRows(b.table.db(), 2, b.collector.Decode()).ok);
         const QString pre = QStringLiteral("2 Torno 2 ");
         QCOMPARE(b.rows(), (QStringList{pre + "Hon 10:12:05 2024-02-03  77", pre + "Hoff 23:59:30 2024-02-03 5 77",
                                         pre + "HLinOn 23:59:30 2024-02-03  77", pre + "HLinOff 23:00:00 2025-12-31  77"}));
@@ -235,16 +242,22 @@ private slots:
     }
 
     // What the window hangs the sync to the central database on: every run that went to the devices,
-    // also one a pulled converter ended, and no run refused before it began.
+    // also one a pulled converter ended, and no run refused before it began. Every listener hears it,
+    // and one that goes away stops listening.
     void runEndedAfterEveryRunThatReachedTheDevices()
     {
         CollectBench b;
         b.net.addDevice(1).setLogger(TwoWorkOffs);
-        int ended = 0;
-        b.collector.runEnded = [&ended] { ++ended; };
+        int ended = 0, heardToo = 0, heardByGone = 0;
+        QObject::connect(&b.collector, &Collector::runEnded, [&ended] { ++ended; });
+        QObject::connect(&b.collector, &Collector::runEnded, [&heardToo] { ++heardToo; });
+        auto gone = std::make_unique<QObject>();
+        QObject::connect(&b.collector, &Collector::runEnded, gone.get(), [&heardByGone] { ++heardByGone; });
         b.select({1});
         b.collector.CollectionRun();
         QCOMPARE(ended, 1);
+        QCOMPARE(heardByGone, 1);
+        gone.reset();
         b.select({});
         b.collector.CollectionRun();
         QCOMPARE(ended, 1);
@@ -252,6 +265,8 @@ private slots:
         b.line.setUnplugged(true);
         QVERIFY_THROWS_EXCEPTION(std::exception, b.collector.CollectionRun());
         QCOMPARE(ended, 2);
+        QCOMPARE(heardToo, 2);
+        QCOMPARE(heardByGone, 1);
     }
 
     void decoderNeverReadsPastTheDownload()
@@ -354,7 +369,7 @@ private slots:
         store::Table geral(QStringLiteral("Geral"));
         QVERIFY(geral.open(b.dir.filePath(QStringLiteral("collected.sqlite"))));
         analysis::Maintenance maintenance;
-        b.collector.hourMeterCommand = [&] { return analysis::ShowHourMeters(b.ctx, maintenance, geral); };
+        showHourMetersOfTheRun(b, maintenance, geral);
         b.ctx.options.horimetros = true;
         b.ctx.options.coletaIndividual = true;
         b.ctx.options.mensagem = true;
@@ -405,7 +420,7 @@ private slots:
         store::Table geral(QStringLiteral("Geral"));
         QVERIFY(geral.open(b.dir.filePath(QStringLiteral("collected.sqlite"))));
         analysis::Maintenance maintenance;
-        b.collector.hourMeterCommand = [&] { return analysis::ShowHourMeters(b.ctx, maintenance, geral); };
+        showHourMetersOfTheRun(b, maintenance, geral);
         b.ctx.options.horimetros = true;
         b.select({1});
         const RunResult run = b.collector.CollectionRun();
@@ -422,6 +437,83 @@ private slots:
             reads += r.size() == 8 && r[1] == 3 && r[3] == 14;
         QCOMPARE(reads, hourMeterReads);
         QCOMPARE(b.ctx.health.value(1).missingValues, qint64(missing.size()));
+    }
+
+    // The stamp's texts come from the readings it took, in the form the display shows them, whether
+    // or not a display listens; the display it tells advances the maintenance totals as its button does.
+    void hourMeterStampFromTheReadings_data()
+    {
+        QTest::addColumn<bool>("hundredths");
+        QTest::addColumn<bool>("displayed");
+        QTest::addColumn<QString>("trabOn");
+        QTest::addColumn<QString>("tOff");
+        QTest::newRow("H:M:S") << false << true << "1234:05:07" << "0:00:00";
+        QTest::newRow("hundredths") << true << true << "1234,08" << "0,00";
+        QTest::newRow("hundredths, no display") << true << false << "1234,08" << "0,00";
+    }
+    void hourMeterStampFromTheReadings()
+    {
+        QFETCH(bool, hundredths);
+        QFETCH(bool, displayed);
+        QFETCH(QString, trabOn);
+        QFETCH(QString, tOff);
+        CollectBench b;
+        sim::Device &device = b.net.addDevice(1);
+        device.setLogger(TwoWorkOffs);
+        setWorked(device, 1234);
+        device.setHoldingRegister(21, 5);
+        device.setHoldingRegister(22, 7);
+        QVERIFY(QDir().mkdir(QStringLiteral("dados")));
+        {
+            store::Table geral(QStringLiteral("Geral"));
+            QVERIFY(geral.open(store::DatabasePath));
+            analysis::Maintenance maintenance;
+            QVERIFY(maintenance.open(b.prompts));
+            QVERIFY(QSqlQuery(maintenance.manutencao().db())
+                        .exec("INSERT INTO Manutencao VALUES (1, 'Prensa 1', 0, 0, 0, 0, 0, 0)"));
+            QList<std::optional<devlink::Readings>> shown;
+            connect(&maintenance, &analysis::Maintenance::hourMetersShown, this,
+                    [&shown](const std::optional<devlink::Readings> &r, bool) { shown << r; });
+            if (displayed)
+                showHourMetersOfTheRun(b, maintenance, geral);
+            b.ctx.options.horimetros = true;
+            b.ctx.options.hCentesimal = hundredths;
+            b.select({1});
+            const RunResult run = b.collector.CollectionRun();
+            QCOMPARE(run.released, QList<quint8>{1});
+            QCOMPARE(run.missing, (QMap<quint8, QStringList>()));
+            QSqlQuery q(b.table.db());
+            QVERIFY(q.exec("SELECT TrabOn, TOff, TEnerg FROM tbHorimetro WHERE TrabOn IS NOT NULL"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), trabOn);
+            QCOMPARE(q.value(1).toString(), tOff);
+            QCOMPARE(q.value(2).toString(), tOff);
+            QVERIFY(!q.next());
+            QCOMPARE(shown.size(), displayed ? 1 : 0);
+            QSqlQuery totals(maintenance.manutencao().db());
+            QVERIFY(totals.exec("SELECT TotOn FROM Manutencao") && totals.next());
+            QCOMPARE(totals.value(0).toDouble(), displayed ? 1234.085 : 0.0);
+        }
+        store::closeDatabase(store::DatabasePath);
+    }
+
+    // The run tells how many rows each device stored; a device that kept its data stored none.
+    void runTellsTheRowsOfEachDevice()
+    {
+        CollectBench b;
+        b.net.addDevice(1).setLogger(TwoWorkOffs);
+        b.net.addDevice(2).misbehaviour().switchedOff = true;
+        b.net.addDevice(3).setLogger(TwoWorkOffs.left(7));
+        b.select({1, 2, 3});
+        const RunResult run = b.collector.CollectionRun();
+        QCOMPARE(run.kept, QList<quint8>{2});
+        QCOMPARE(run.rows, (QMap<quint8, int>{{1, 2}, {3, 1}}));
+        QCOMPARE(b.rows().size(), 3);
+        // A second run finds the loggers freed: the devices stored nothing new.
+        b.net.device(2)->misbehaviour().switchedOff = false;
+        const RunResult again = b.collector.CollectionRun();
+        QCOMPARE(again.released, (QList<quint8>{1, 2, 3}));
+        QCOMPARE(again.rows, (QMap<quint8, int>{{1, 0}, {2, 0}, {3, 0}}));
     }
 
     // A status above what the blocks can hold cannot be trusted: nothing is downloaded, decoded or
