@@ -3,6 +3,7 @@
 #include "analysis/faults.h"
 #include "analysis/figures.h"
 #include "link/clockops.h"
+#include "link/errorlog.h"
 #include "link/registers.h"
 #include "link/selection.h"
 #include "link/transaction.h"
@@ -43,6 +44,18 @@ void echoLogSince(const QString &path, qint64 offset)
     for (const QByteArray &line : log.readAll().split('\n'))
         if (!line.trimmed().isEmpty())
             printLine(stderr, QString::fromUtf8(line.trimmed()));
+}
+
+// A log line as echoLogSince would print it; on a terminal the progress line is cleared first.
+void echoLogLine(const QString &line)
+{
+    for (const QString &part : line.split(QLatin1Char('\n'))) {
+        if (part.trimmed().isEmpty())
+            continue;
+        if (isatty(fileno(stderr)))
+            std::fputs("\r\033[K", stderr);
+        printLine(stderr, part.trimmed());
+    }
 }
 
 // The foot of the window, where a command that fails without a message box says why: each line that
@@ -170,33 +183,30 @@ private:
 int collect(Session &session, const QList<int> &addresses, const Report &output)
 {
     devlink::Context &ctx = session.ctx;
-    QSqlDatabase db = session.collected.db();
-    QSqlQuery last(db);
-    if (!last.exec(QStringLiteral("SELECT ifnull(max(id), 0) FROM tbHorimetro")) || !last.next()) {
-        printLine(stderr, QStringLiteral("scada-morvane-cli: cannot read tbHorimetro: ") +
-                              last.lastError().text());
-        return Refused;
+    {
+        // Nothing is asked of a device while the table cannot be read.
+        QSqlQuery probe(session.collected.db());
+        if (!probe.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tbHorimetro)"))) {
+            printLine(stderr, QStringLiteral("scada-morvane-cli: cannot read tbHorimetro: ") + probe.lastError().text());
+            return Refused;
+        }
     }
-    const qint64 lastId = last.value(0).toLongLong();
-    // A statement left open holds its snapshot of the file: another program's write since then would
-    // keep this connection from writing at all.
-    last.finish();
-    const qint64 logOffset = QFile(ctx.logPath).size();
+    // The run's log lines as they are written, so a run without a screen still tells what failed.
+    struct LogEcho {
+        QMetaObject::Connection connection;
+        ~LogEcho() { QObject::disconnect(connection); }
+    } echo{QObject::connect(&devlink::logFeed(), &devlink::LogFeed::appended,
+                            [&ctx](const QString &path, const QString &line) {
+                                if (path == ctx.logPath)
+                                    echoLogLine(line);
+                            })};
 
     select(ctx, addresses);
     // Every device the run reached gets its line, also when the port is lost part-way and the run
     // ends by an exception: what was stored before must be told.
     const auto report = [&] {
-        echoLogSince(ctx.logPath, logOffset);
         DeviceOutput lines(output, ctx, addresses);
         const store::RunResult &run = session.collector.lastRun();
-        QHash<int, qint64> rows;
-        QSqlQuery added(db);
-        added.prepare(QStringLiteral("SELECT Endereco, count(*) FROM tbHorimetro WHERE id > ? GROUP BY Endereco"));
-        added.addBindValue(lastId);
-        if (added.exec())
-            while (added.next())
-                rows.insert(added.value(0).toInt(), added.value(1).toLongLong());
         int status = Done;
         for (const int address : addresses) {
             const quint8 a = quint8(address);
@@ -211,7 +221,7 @@ int collect(Session &session, const QList<int> &addresses, const Report &output)
                 status = DeviceFailed;
             QJsonObject fields{{"address", address},
                                {"name", ctx.machines.value(address)},
-                               {"rows", rows.value(address)},
+                               {"rows", run.rows.value(a)},
                                {"outcome", outcome}};
             if (!missing.isEmpty())
                 fields.insert(QStringLiteral("missing"), QJsonArray::fromStringList(missing));
@@ -219,7 +229,7 @@ int collect(Session &session, const QList<int> &addresses, const Report &output)
                 lines.device(QStringLiteral("%1\t%2\t%3\t%4")
                                      .arg(address)
                                      .arg(ctx.machines.value(address))
-                                     .arg(rows.value(address))
+                                     .arg(run.rows.value(a))
                                      .arg(outcome) +
                                  (missing.isEmpty() ? QString()
                                                     : QStringLiteral("\tfaltam ") + missing.join(QStringLiteral(", "))),

@@ -44,7 +44,16 @@ bool appendToLog(const QString &path, const QString &line)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     const QByteArray bytes = line.toUtf8() + "\r\n";
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    emit logFeed().appended(path, line);
+    return true;
+}
+
+LogFeed &logFeed()
+{
+    static LogFeed feed;
+    return feed;
 }
 
 void LogDeviceError(Context &ctx, DeviceError kind)

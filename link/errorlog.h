@@ -12,6 +12,15 @@ enum class DeviceError : quint8 { Crc = 1, NoReply = 2, ByteCount = 4 };
 // except when it has reached LogLimitBytes: then it becomes its first old copy (MX_4270Log.1.txt, the
 // older ones moving up to LogsKept) and a new, empty log takes the line. False when it cannot be written.
 bool appendToLog(const QString &path, const QString &line);
+// Tells every line appended to a log, as it is written, to whoever listens: the command line echoes
+// the lines of its run.
+class LogFeed : public QObject {
+    Q_OBJECT
+signals:
+    void appended(const QString &path, const QString &line);
+};
+// The one feed of the process, since the log is the process's.
+LogFeed &logFeed();
 inline constexpr qint64 LogLimitBytes = 1024 * 1024;
 inline constexpr int LogsKept = 5;
 // The path of the n-th old copy of the log at `path`.
