@@ -9,7 +9,10 @@
 #include "support/simbench.h"
 #include "support/testmain.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -247,6 +250,67 @@ private slots:
             QCOMPARE(row.figures.worked, std::optional<qint64>(a * 60));
             QCOMPARE(row.figures.energized, std::optional<qint64>(11 * 3600));
         }
+    }
+
+    // The hour meters a collection reads show in the Parcial tab's boxes and advance the Manut tab's
+    // totals exactly as the "Horimetro" button shows them, and the stamped row keeps the texts shown.
+    void collectionShowsTheHourMetersAsItsButton()
+    {
+        sim::Device &device = *m_b->net.device(5);
+        device.setHoldingRegister(19, 0);
+        device.setHoldingRegister(20, 1234);
+        device.setHoldingRegister(21, 5);
+        device.setHoldingRegister(22, 7);
+        QSqlQuery db(store::openDatabase(store::DatabasePath));
+        QVERIFY(db.exec("INSERT INTO Manutencao VALUES (5, 'Maquina 005', 900, 0, 0, 1000, 0, 0)"));
+        QVERIFY(db.exec("INSERT INTO Geral VALUES (5, 'Maquina 005', '2026-11-30 17:45:00')"));
+        main<QCheckBox>("ckbHCentesimal")->setChecked(true);
+        // The device that failed the fault poll left its error bit, which the run reports and keeps
+        // (the button would show zeros once): the collection starts on a clean slate.
+        QCOMPARE(m_b->ctx.tx.errorBits, quint8(devlink::TransactionState::NoReply));
+        m_b->ctx.tx.errorBits = 0;
+        auto *list = main<QListWidget>("ListBox1");
+        list->scrollToItem(list->item(5));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(5)).center());
+        QCOMPARE(m_b->ctx.selection.text, QStringLiteral("5"));
+        const QStringList boxes{"teTempoTrab", "Label10", "Edit9", "edTotOn", "teData"};
+        const auto shown = [&] {
+            QStringList texts;
+            for (const QString &box : boxes)
+                texts << (box.startsWith("Label") ? main<QLabel>(qPrintable(box))->text()
+                                                  : main<QLineEdit>(qPrintable(box))->text());
+            return texts;
+        };
+        for (const QString &box : boxes)
+            if (!box.startsWith("Label"))
+                main<QLineEdit>(qPrintable(box))->clear();
+
+        const qsizetype before = m_b->prompts.shown.size();
+        m_b->prompts.answer(Answer::Yes); // the table holds rows: append
+        main<QPushButton>("btColetarDados")->click();
+        QCOMPARE(m_collector->lastRun().released, QList<quint8>{5});
+        const QStringList collected = shown();
+        QCOMPARE(collected, (QStringList{"1234,08", "1/100 Trabalho", collected[2], "1134,085", "30/11/2026 17:45:00"}));
+        QVERIFY(!collected[2].isEmpty());
+        QCOMPARE(count("SELECT count(*) FROM tbHorimetro WHERE Endereco = 5 AND TrabOn = '1234,08'"), 1);
+
+        for (const QString &box : boxes)
+            if (!box.startsWith("Label"))
+                main<QLineEdit>(qPrintable(box))->clear();
+        main<QPushButton>("btLeHorim")->click();
+        QCOMPARE(shown(), collected);
+        QCOMPARE(m_b->prompts.shown.mid(before), QStringList{"Tabela possui dados. Acrescentar mais dados ?"});
+
+        // The captions follow the form of the times.
+        const auto captions = [&] {
+            return QStringList{main<QLabel>("Label10")->text(), main<QLabel>("Label11")->text(),
+                               main<QLabel>("Label12")->text()};
+        };
+        QCOMPARE(captions(), (QStringList{"1/100 Trabalho", "1/100 Parado", "1/100 Energizado"}));
+        main<QCheckBox>("ckbHCentesimal")->setChecked(false);
+        main<QPushButton>("btLeHorim")->click();
+        QCOMPARE(main<QLineEdit>("teTempoTrab")->text(), QStringLiteral("1234:05:07"));
+        QCOMPARE(captions(), (QStringList{"H:M:S Trabalho", "H:M:S Parado", "H:M:S Energizado"}));
     }
 };
 
