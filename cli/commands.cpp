@@ -355,8 +355,8 @@ int figures(Session &session, store::Table &collected, int address, const QStrin
 
 int exportTable(Session &session, const QString &target)
 {
-    const store::Collector &collector = session.collector;
-    switch (store::exportTableTo(collector.exportScript, session.settings.caminho, target, collector.exportTimeoutMs)) {
+    const store::ExportPlace &place = session.collector.exportPlace;
+    switch (store::exportTableTo(place.script, session.settings.caminho, target, place.timeoutMs)) {
     case store::ExportResult::Written:
         return Done;
     case store::ExportResult::TargetExists:

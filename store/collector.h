@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/devicestate.h"
 #include "store/logdecoder.h"
+#include "store/tableexport.h"
 
 #include <QDate>
 #include <QList>
@@ -44,11 +45,10 @@ struct RunResult {
     // The devices whose rows went into the table.
     QList<quint8> stored() const { return released + unconfirmed; }
 };
-// How a table export ended: written and renamed, not named by the operator, or failed.
-enum class ExportOutcome { Saved, NotSaved, Failed };
 
 // The data-logger collection: download, decoding into the collected-data table, release and clear,
-// the collection run over the selected devices and the table export.
+// and the collection run over the selected devices. The rows are written by store/rowwriter, the
+// table exported by store/tableexport.
 class Collector : public QObject {
     Q_OBJECT
 public:
@@ -56,10 +56,8 @@ public:
 
     // The "salvar, apagar e iniciar referencia" option of the data-logger table window.
     bool autoClear = false;
-    // Where the export script and its output live, relative to the working directory.
-    QString exportScript = QStringLiteral("./ConverteTabela.sh");
-    QString backupDir = QStringLiteral("backup");
-    int exportTimeoutMs = 30000;
+    // Where the table export at the end of a run finds its script and leaves its file.
+    ExportPlace exportPlace;
 
     devlink::LoggerState logger;
     DecoderState decoder;
@@ -83,8 +81,6 @@ public:
     // The devices the last run reached, so far as it got: a run that throws part-way (the port was
     // lost) still tells what it did before.
     const RunResult &lastRun() const { return m_run; }
-    // Exports the whole collected table to backup/<name>.csv through the export script.
-    ExportOutcome TableExport();
 
 signals:
     // The summary stamp read the hour meters of the current device into ctx.readings; `shown` when

@@ -74,7 +74,7 @@ void CombinedClear(devlink::Context &ctx, Collector &collector, Table &collected
     if (collector.autoClear) {
         ctx.prompts.message(QStringLiteral("Se esta tabela ja foi salva ao coletar, pode cancelar salvar arquivo"));
         // Rows whose export failed exist nowhere else: they stay.
-        if (collector.TableExport() == ExportOutcome::Failed)
+        if (TableExport(ctx, collected, collector.exportPlace) == ExportOutcome::Failed)
             return;
     }
     if (ctx.prompts.ask(QStringLiteral("Tem certeza que quer apagar todos os dados da tabela? Verifique se foi feita uma "

@@ -1,10 +1,15 @@
 #include "store/tableexport.h"
 
+#include "link/context.h"
+#include "store/database.h"
+
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace store {
 
@@ -129,6 +134,65 @@ ExportResult exportTableTo(const QString &script, const QString &database, const
     if (!QFile::rename(written, target))
         return QFileInfo::exists(target) ? ExportResult::TargetExists : ExportResult::NotWritten;
     return ExportResult::Written;
+}
+
+ExportOutcome TableExport(devlink::Context &ctx, const Table &collected, const ExportPlace &place)
+{
+    QString name;
+    for (;;) {
+        const auto answer = ctx.prompts.query(QStringLiteral("Nomear Arquivo Tabela"),
+                                              QStringLiteral("Entre somente com o nome (sem a extensao)"), name);
+        if (!answer) {
+            ctx.prompts.message(QStringLiteral("Dados Coletados.Arquivo dessa tabela nao foi salvo pelo usuario"));
+            return ExportOutcome::NotSaved;
+        }
+        name = *answer + QStringLiteral(".csv");
+        if (!QFile::exists(QDir(place.backupDir).filePath(name)))
+            break;
+        ctx.prompts.message(QStringLiteral("Arquivo ja existe. Tente outro nome e clique em \"Coletar Dados outra vez\" "));
+        name = name.section(QLatin1Char('.'), 0, 0);
+    }
+
+    // The script writes backup/Tbhorimetro_1.csv from the database in use; it is waited for (bounded)
+    // with the window still painting, so the rename never races it. A file left by an earlier export
+    // is removed first: only what this script wrote may be renamed.
+    const QString output = QDir(place.backupDir).filePath(QStringLiteral("Tbhorimetro_1.csv"));
+    QFile::remove(output);
+    QProcess script;
+    script.setProgram(place.script);
+    script.setArguments({collected.db().databaseName(), exportDateFormat()});
+    QEventLoop loop;
+    QObject::connect(&script, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&script, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(place.timeoutMs, &loop, &QEventLoop::quit);
+    script.start();
+    if (script.waitForStarted())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const bool timedOut = script.state() != QProcess::NotRunning;
+    if (timedOut) {
+        script.kill();
+        script.waitForFinished();
+    }
+    const bool started = script.error() != QProcess::FailedToStart;
+    if (timedOut || !started || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        QFile::remove(output + QStringLiteral(".part"));
+        ctx.prompts.message(ExportFailedText);
+        // A script that ran out of time or failed may have left a partial file, which must not pass
+        // for the table.
+        if (started) {
+            QFile::remove(output);
+            return ExportOutcome::Failed;
+        }
+    }
+
+    // Only what this script wrote can be renamed: an earlier export's file was removed before it ran.
+    if (!QFile::rename(output, QDir(place.backupDir).filePath(name))) {
+        ctx.prompts.message(QStringLiteral("Ocorreu um erro ao renomear o arquivo Tbhorimetro_1, no diretorio \\backup. "
+                                           "Renomear este arquivo manualmente"));
+        return ExportOutcome::Failed;
+    }
+    ctx.prompts.message(QStringLiteral("Tabela salva em \\backup\\") + name + QStringLiteral(" com sucesso"));
+    return ExportOutcome::Saved;
 }
 
 } // namespace store

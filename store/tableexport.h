@@ -3,7 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace devlink {
+struct Context;
+}
+
 namespace store {
+
+class Table;
 
 // What the operator is told when the export script could not write the table.
 inline const QString ExportFailedText = QStringLiteral(
@@ -27,5 +33,20 @@ enum class ExportResult { Written, TargetExists, ScriptFailed, NotWritten };
 // a file, an existing file is never replaced, and a script that fails or runs out of time leaves
 // nothing behind.
 ExportResult exportTableTo(const QString &script, const QString &database, const QString &target, int timeoutMs);
+
+// How a table export ended: written and renamed, not named by the operator, or failed.
+enum class ExportOutcome { Saved, NotSaved, Failed };
+
+// Where the window's table export finds its script and leaves its files, relative to the working
+// directory.
+struct ExportPlace {
+    QString script = QStringLiteral("./ConverteTabela.sh");
+    QString backupDir = QStringLiteral("backup");
+    int timeoutMs = 30000;
+};
+
+// The window's table export: asks the operator for a name and exports the whole collected table to
+// <backupDir>/<name>.csv through the export script.
+ExportOutcome TableExport(devlink::Context &ctx, const Table &collected, const ExportPlace &place);
 
 } // namespace store

@@ -67,7 +67,7 @@ private slots:
         m_geral.emplace(QStringLiteral("Geral"));
         QVERIFY(m_geral->open(store::DatabasePath));
         m_collector.emplace(m_b->ctx, *m_collected);
-        m_collector->backupDir = m_db->dir.filePath(QStringLiteral("backup"));
+        m_collector->exportPlace.backupDir = m_db->dir.filePath(QStringLiteral("backup"));
         m_maintenance.emplace();
         QVERIFY(m_maintenance->open(m_b->prompts));
         QVERIFY(DbDir::exec("INSERT INTO tbHorimetro (Endereco, Hon) VALUES (3, '08:00:00'), (5, '09:00:00')"));
@@ -247,7 +247,7 @@ private slots:
     {
         m_b->select({3});
         m_collector->autoClear = true;
-        m_collector->exportScript = m_db->dir.filePath(QStringLiteral("missing.sh"));
+        m_collector->exportPlace.script = m_db->dir.filePath(QStringLiteral("missing.sh"));
         m_b->prompts.type(QStringLiteral("turno"));
         combinedClear();
         QCOMPARE(m_b->prompts.shown,

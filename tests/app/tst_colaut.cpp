@@ -121,7 +121,7 @@ struct RealBoxesBench {
         ctx.logPath = dir.filePath(QStringLiteral("MX_4270Log.txt"));
         QFile(ctx.logPath).open(QIODevice::WriteOnly);
         table.open(dir.filePath(QStringLiteral("collected.sqlite")));
-        collector.backupDir = dir.filePath(QStringLiteral("backup"));
+        collector.exportPlace.backupDir = dir.filePath(QStringLiteral("backup"));
         net.addDevice(1).setLogger(TwoWorkOffs.left(7));
         mainWindow.show();
         prompts.setParent(&mainWindow);

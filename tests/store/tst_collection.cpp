@@ -698,10 +698,10 @@ private slots:
         script.write("#!/bin/sh\necho \"$1\" > backup/Tbhorimetro_1.csv\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-        b.collector.exportScript = b.dir.filePath(QStringLiteral("export.sh"));
+        b.collector.exportPlace.script = b.dir.filePath(QStringLiteral("export.sh"));
         b.prompts.type(typed);
         b.prompts.type(QStringLiteral("novo"));
-        QCOMPARE(b.collector.TableExport(), store::ExportOutcome::Saved);
+        QCOMPARE(TableExport(b.ctx, b.table, b.collector.exportPlace), store::ExportOutcome::Saved);
         QCOMPARE(b.prompts.shown,
                  (QStringList{"Nomear Arquivo Tabela",
                               "Arquivo ja existe. Tente outro nome e clique em \"Coletar Dados outra vez\" ",
@@ -718,10 +718,10 @@ private slots:
         CollectBench b;
         QSqlQuery(b.table.db()).exec("INSERT INTO tbHorimetro (Endereco, NomeServo, Hon, DataLin, DataTx) "
                                      "VALUES (1, 'Prensa \"A\", nova', '08:00:00', '2026-12-14', '14/12/2026')");
-        b.collector.exportScript = QStringLiteral(CONVERTE_TABELA);
-        b.collector.backupDir = QStringLiteral("backup");
+        b.collector.exportPlace.script = QStringLiteral(CONVERTE_TABELA);
+        b.collector.exportPlace.backupDir = QStringLiteral("backup");
         b.prompts.type(QStringLiteral("turno1"));
-        b.collector.TableExport();
+        TableExport(b.ctx, b.table, b.collector.exportPlace);
         QCOMPARE(b.prompts.shown.last(), QStringLiteral("Tabela salva em \\backup\\turno1.csv com sucesso"));
         QFile out(b.dir.filePath(QStringLiteral("backup/turno1.csv")));
         QVERIFY(out.open(QIODevice::ReadOnly));
@@ -803,10 +803,10 @@ private slots:
         QVERIFY(OfflineBench::writeFile(b.dir.filePath("export.sh"),
                              "#!/bin/sh\necho '\"id\"' > backup/Tbhorimetro_1.csv\nexec sleep 30\n"));
         QFile::setPermissions(b.dir.filePath("export.sh"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-        b.collector.exportScript = b.dir.filePath(QStringLiteral("export.sh"));
-        b.collector.exportTimeoutMs = 500;
+        b.collector.exportPlace.script = b.dir.filePath(QStringLiteral("export.sh"));
+        b.collector.exportPlace.timeoutMs = 500;
         b.prompts.type(QStringLiteral("turno1"));
-        b.collector.TableExport();
+        TableExport(b.ctx, b.table, b.collector.exportPlace);
         QCOMPARE(b.prompts.shown, (QStringList{"Nomear Arquivo Tabela",
                                                "Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat "
                                                "no diretorio do executavel E201"}));
@@ -817,11 +817,11 @@ private slots:
     void exportWithoutScriptOrName()
     {
         CollectBench b;
-        b.collector.exportScript = b.dir.filePath(QStringLiteral("missing.sh"));
+        b.collector.exportPlace.script = b.dir.filePath(QStringLiteral("missing.sh"));
         b.prompts.type(QStringLiteral("x"));
-        QCOMPARE(b.collector.TableExport(), store::ExportOutcome::Failed);
+        QCOMPARE(TableExport(b.ctx, b.table, b.collector.exportPlace), store::ExportOutcome::Failed);
         b.prompts.cancelInput();
-        QCOMPARE(b.collector.TableExport(), store::ExportOutcome::NotSaved);
+        QCOMPARE(TableExport(b.ctx, b.table, b.collector.exportPlace), store::ExportOutcome::NotSaved);
         QCOMPARE(b.prompts.shown.mid(1),
                  (QStringList{"Tabela nao foi tranferida. Verifique se ha arquivo ConverteTabela.bat no diretorio do "
                               "executavel E201",

@@ -19,7 +19,7 @@ struct CollectBench : SimBench {
     {
         QDir::setCurrent(dir.path());
         table.open(dir.filePath(QStringLiteral("collected.sqlite")));
-        collector.backupDir = dir.filePath(QStringLiteral("backup"));
+        collector.exportPlace.backupDir = dir.filePath(QStringLiteral("backup"));
     }
     ~CollectBench()
     {
