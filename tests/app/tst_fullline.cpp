@@ -4,6 +4,7 @@
 #include "analysis/overview.h"
 #include "app/tfdatabase.h"
 #include "app/tform1.h"
+#include "link/localtext.h"
 #include "store/collector.h"
 #include "support/recordingsound.h"
 #include "support/simbench.h"
@@ -311,6 +312,15 @@ private slots:
         main<QPushButton>("btLeHorim")->click();
         QCOMPARE(main<QLineEdit>("teTempoTrab")->text(), QStringLiteral("1234:05:07"));
         QCOMPARE(captions(), (QStringList{"H:M:S Trabalho", "H:M:S Parado", "H:M:S Energizado"}));
+
+        // A reset from the Admin page: the Parcial tab shows the date it stamped.
+        m_b->prompts.answer(Answer::Yes);
+        main<QPushButton>("btRstHorim")->click();
+        QCOMPARE(m_b->prompts.shown.last(), QStringLiteral("Deletar Horimetro Parcial, do servo com endereco 5 ?"));
+        QVERIFY(db.exec("SELECT ParcReset FROM Geral WHERE Endereco = 5") && db.next());
+        const QDateTime stamped = QDateTime::fromString(db.value(0).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(stamped > QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+        QCOMPARE(main<QLineEdit>("teData")->text(), devlink::dateTimeText(stamped));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "analysis/hourmeters.h"
 #include "analysis/maintenance.h"
 #include "link/crc.h"
+#include "link/errorlog.h"
 #include "store/logdecoder.h"
 #include "store/rowwriter.h"
 #include "store/tableexport.h"
@@ -514,6 +515,39 @@ private slots:
         const RunResult again = b.collector.CollectionRun();
         QCOMPARE(again.released, (QList<quint8>{1, 2, 3}));
         QCOMPARE(again.rows, (QMap<quint8, int>{{1, 0}, {2, 0}, {3, 0}}));
+    }
+
+    // Every line a run writes to the log is told as it is written (the command line echoes them):
+    // the switched-off device's line before the next device is asked anything; a line the log
+    // refused is not told.
+    void logLinesToldAsTheyAreWritten()
+    {
+        CollectBench b;
+        b.net.addDevice(1).setLogger(TwoWorkOffs);
+        b.net.addDevice(2).misbehaviour().switchedOff = true;
+        b.net.addDevice(3).setLogger(TwoWorkOffs);
+        QStringList told;
+        QList<qsizetype> requestsBefore;
+        QObject context;
+        connect(&devlink::logFeed(), &devlink::LogFeed::appended, &context, [&](const QString &path, const QString &line) {
+            QCOMPARE(path, b.ctx.logPath);
+            told << line;
+            requestsBefore << b.requests().size();
+        });
+        b.select({1, 2, 3});
+        b.collector.CollectionRun();
+        QCOMPARE(told, b.logLines(true));
+        QVERIFY(!told.isEmpty());
+        QVERIFY(told.first().startsWith("Servo Torno 2 "));
+        QVERIFY(requestsBefore.first() < b.requests().size() - 1);
+
+        told.clear();
+        QVERIFY(QFile::remove(b.ctx.logPath));
+        b.select({2});
+        b.collector.CollectionRun();
+        QCOMPARE(told, QStringList());
+        QVERIFY(b.prompts.shown.contains("Verifique se o diretorio /dados ou o arquivo MX_4270Log.txt esta no local "
+                                         "correto ou arquivo aberto. E031"));
     }
 
     // A status above what the blocks can hold cannot be trusted: nothing is downloaded, decoded or
