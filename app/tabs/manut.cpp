@@ -31,22 +31,21 @@ ManutTab::ManutTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabManut")
     auto *totalizacao = named<QGroupBox>(QStringLiteral("GroupBoxTotalizacao"), QStringLiteral("Totalizacao"));
     auto *layout = new QGridLayout(totalizacao);
     const char *boxes[][2] = {{"edTotOn", "Trabalhado"}, {"edTotOff", "Parado"}, {"edTotLin", "Energizado"}};
-    std::array<QLineEdit *, 3> totals;
     for (int i = 0; i < 3; ++i) {
         layout->addWidget(new QLabel(QLatin1String(boxes[i][1])), i, 0);
-        totals[size_t(i)] = panelEdit(QLatin1String(boxes[i][0]), QString());
-        totals[size_t(i)]->setReadOnly(true);
-        layout->addWidget(totals[size_t(i)], i, 1);
+        auto *box = named<QLineEdit>(QLatin1String(boxes[i][0]));
+        box->setReadOnly(true);
+        layout->addWidget(box, i, 1);
     }
     // After every maintenance update, whichever command ran it.
     connect(&m_parts.maintenance, &analysis::Maintenance::totalsUpdated, this,
-            [totals](const analysis::TotalsUpdate &update) {
+            [this](const analysis::TotalsUpdate &update) {
                 using Outcome = analysis::TotalsUpdate::Outcome;
-                if (update.outcome == Outcome::Unchanged)
-                    return;
-                for (size_t i = 0; i < 3; ++i)
-                    totals[i]->setText(update.outcome == Outcome::ReadFailed ? QStringLiteral("falha rx")
-                                                                             : devlink::numberText(update.totals[i]));
+                if (update.outcome == Outcome::ReadFailed)
+                    showTotals(this, {QStringLiteral("falha rx"), QStringLiteral("falha rx"), QStringLiteral("falha rx")});
+                else if (update.outcome == Outcome::Updated)
+                    showTotals(this, {devlink::numberText(update.totals[0]), devlink::numberText(update.totals[1]),
+                                      devlink::numberText(update.totals[2])});
             });
     layout->addWidget(new QLabel(QStringLiteral("1/1000 horas")), 3, 1);
 

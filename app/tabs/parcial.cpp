@@ -46,11 +46,11 @@ ParcialTab::ParcialTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabPar
     for (int i = 0; i < 3; ++i) {
         m_captions[i] = named<QLabel>(QLatin1String(boxes[i][1]), QLatin1String(boxes[i][2]));
         times->addWidget(m_captions[i], i, 0);
-        m_times[i] = panelEdit(QLatin1String(boxes[i][0]), QStringLiteral("00:00:00"));
+        m_times[i] = named<QLineEdit>(QLatin1String(boxes[i][0]), QStringLiteral("00:00:00"));
         m_times[i]->setReadOnly(true);
         times->addWidget(m_times[i], i, 1);
     }
-    m_resetDate = panelEdit(QStringLiteral("teData"), QStringLiteral("data"));
+    m_resetDate = named<QLineEdit>(QStringLiteral("teData"), QStringLiteral("data"));
     m_resetDate->setReadOnly(true);
     m_resetDate->setToolTip(QStringLiteral("Data e Hora que foi reinicializado \r\ninformada pelo computador pessoal."));
     times->addWidget(new QLabel(QStringLiteral("partida")), 3, 0);
@@ -59,10 +59,10 @@ ParcialTab::ParcialTab(FormParts &parts) : TabPage(parts, QStringLiteral("TabPar
     auto *onOff = named<QGroupBox>(QStringLiteral("GroupBoxOnOff"), QStringLiteral("Horimetro on/off"));
     auto *onOffLayout = new QGridLayout(onOff);
     onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label13"), QStringLiteral("Hon")), 0, 0);
-    m_totals[0] = panelEdit(QStringLiteral("Edit9"), QString());
+    m_totals[0] = named<QLineEdit>(QStringLiteral("Edit9"));
     onOffLayout->addWidget(m_totals[0], 1, 0);
     onOffLayout->addWidget(named<QLabel>(QStringLiteral("Label14"), QStringLiteral("Energizado")), 0, 1);
-    m_totals[1] = panelEdit(QStringLiteral("Edit10"), QString());
+    m_totals[1] = named<QLineEdit>(QStringLiteral("Edit10"));
     onOffLayout->addWidget(m_totals[1], 1, 1);
 
     auto *ckbHCentesimal = optionBox(QStringLiteral("ckbHCentesimal"), QStringLiteral("1/100 h"),
