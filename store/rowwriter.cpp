@@ -1,8 +1,10 @@
 #include "store/rowwriter.h"
 
 #include "store/sqlite.h"
+#include "store/tables.h"
 
 #include <QHash>
+#include <array>
 
 namespace store {
 
@@ -43,8 +45,8 @@ void time(Statement &s, int column, const Values &v, QStringView name)
         text(s, column, v.row.time);
 }
 
-// The columns of tbHorimetro a collected row fills, each with its value: the one list the INSERT is
-// built from.
+// What a collected row gives each column of tbHorimetro. The INSERT and the place of each value in
+// it come from the table's description.
 struct Column {
     const char *name;
     Bind bind;
@@ -56,29 +58,36 @@ const Column Columns[] = {
     {"TotPulso", [](Statement &s, int c, const Values &v) { number(s, c, v.row.totPulso); }},
     {"ContHor", [](Statement &s, int c, const Values &v) { number(s, c, v.row.contHor); }},
     {"DataLin", [](Statement &s, int c, const Values &v) { text(s, c, v.isoDate); }},
+    {"Hon", [](Statement &s, int c, const Values &v) { time(s, c, v, u"Hon"); }},
+    {"Hoff", [](Statement &s, int c, const Values &v) { time(s, c, v, u"Hoff"); }},
+    {"HLinOn", [](Statement &s, int c, const Values &v) { time(s, c, v, u"HLinOn"); }},
+    {"HLinOff", [](Statement &s, int c, const Values &v) { time(s, c, v, u"HLinOff"); }},
     {"TrabOn", [](Statement &s, int c, const Values &v) { text(s, c, v.row.trabOn); }},
     {"TOff", [](Statement &s, int c, const Values &v) { text(s, c, v.row.tOff); }},
     {"TEnerg", [](Statement &s, int c, const Values &v) { text(s, c, v.row.tEnerg); }},
     {"HTotal", [](Statement &s, int c, const Values &v) { text(s, c, v.row.hTotal); }},
     {"DataTx", [](Statement &s, int c, const Values &v) { text(s, c, v.row.dataTx); }},
     {"HoraTx", [](Statement &s, int c, const Values &v) { text(s, c, v.row.horaTx); }},
-    {"Hon", [](Statement &s, int c, const Values &v) { time(s, c, v, u"Hon"); }},
-    {"Hoff", [](Statement &s, int c, const Values &v) { time(s, c, v, u"Hoff"); }},
-    {"HLinOn", [](Statement &s, int c, const Values &v) { time(s, c, v, u"HLinOn"); }},
-    {"HLinOff", [](Statement &s, int c, const Values &v) { time(s, c, v, u"HLinOff"); }},
 };
+constexpr int ColumnCount = int(std::size(Columns));
 
-const QByteArray &insertSql()
+const TableDescription &collectedTable()
 {
-    static const QByteArray sql = [] {
-        QByteArray names, parameters;
-        for (const Column &c : Columns) {
-            names += QByteArray(names.isEmpty() ? "" : ", ") + c.name;
-            parameters += parameters.isEmpty() ? "?" : ", ?";
+    return tableDescription("tbHorimetro");
+}
+
+// The parameter of each entry of Columns in the description's INSERT.
+const std::array<int, ColumnCount> &parameters()
+{
+    static const std::array<int, ColumnCount> places = [] {
+        std::array<int, ColumnCount> p{};
+        for (int c = 0; c < ColumnCount; ++c) {
+            p[size_t(c)] = collectedTable().parameterOf(Columns[c].name);
+            Q_ASSERT(p[size_t(c)] > 0);
         }
-        return "INSERT INTO tbHorimetro (" + names + ") VALUES (" + parameters + ')';
+        return p;
     }();
-    return sql;
+    return places;
 }
 
 QString two(int value)
@@ -107,8 +116,10 @@ RowsWritten WriteRows(QSqlDatabase db, quint8 address, const QList<EventRow> &ro
     const EventRow none;
     const EventRow *failed = nullptr;
     {
+        static const QByteArray sql = collectedTable().insertSql();
+        const std::array<int, ColumnCount> &places = parameters();
         Statement insert;
-        failed = insert.prepare(connection, insertSql().constData()) ? nullptr : rows.isEmpty() ? &none : &rows.first();
+        failed = insert.prepare(connection, sql.constData()) ? nullptr : rows.isEmpty() ? &none : &rows.first();
         QString lastDateText, isoDate;
         for (const EventRow &row : rows) {
             if (failed)
@@ -123,8 +134,8 @@ RowsWritten WriteRows(QSqlDatabase db, quint8 address, const QList<EventRow> &ro
             insert.reset();
             insert.clearBindings();
             const Values values{row, isoDate};
-            for (int c = 0; c < int(std::size(Columns)); ++c)
-                Columns[c].bind(insert, c + 1, values);
+            for (int c = 0; c < ColumnCount; ++c)
+                Columns[c].bind(insert, places[size_t(c)], values);
             if (insert.step() != SQLITE_DONE)
                 failed = &row;
         }
