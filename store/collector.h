@@ -41,7 +41,6 @@ struct RunResult {
     QMap<quint8, QStringList> missing;
     QMap<quint8, int> rows; // rows each stored device added to the table
 
-
     // The devices whose rows went into the table.
     QList<quint8> stored() const { return released + unconfirmed; }
 };
