@@ -1,6 +1,7 @@
 #include "analysis/centralperiods.h"
 
 #include "analysis/figures.h"
+#include "store/sqliterows.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -46,7 +47,8 @@ store::PeriodWalk centralPeriodWalk(devlink::Context &ctx)
                          (db.lastError().text().isEmpty() ? QStringLiteral("tabela tbHorimetro ilegivel") : db.lastError().text());
             } else {
                 // Counted quietly: only the clock of `ctx` is read, which any thread may ask.
-                DateRangeFigures figures(ctx, table);
+                store::SqliteRows rows(table);
+                DateRangeFigures figures(ctx, rows);
                 for (store::MachineDays &m : ranges) {
                     figures.ResultadoOf(m.address, m.first, m.last);
                     const ResultFigures &result = figures.result();

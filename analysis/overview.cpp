@@ -2,6 +2,7 @@
 
 #include "analysis/stops.h"
 #include "link/selection.h"
+#include "store/sqliterows.h"
 #include "store/tableexport.h"
 
 #include <QElapsedTimer>
@@ -72,6 +73,17 @@ QString countText(const std::optional<T> &count)
     return count ? QString::number(*count) : QString();
 }
 
+// A figure's hours as the tab shows them; empty where it was not counted.
+QString hoursText(const std::optional<qint64> &seconds)
+{
+    return seconds ? thousandthsText(*seconds) : QString();
+}
+
+QString hoursMinutes(const std::optional<qint64> &seconds)
+{
+    return seconds ? hoursMinutesText(*seconds) : QString();
+}
+
 } // namespace
 
 QString overviewHeading(OverviewColumn column)
@@ -109,7 +121,6 @@ QString overviewHeading(OverviewColumn column)
 
 QString overviewText(const OverviewRow &row, OverviewColumn column)
 {
-    const auto box = [&row](const char *name) { return row.figures.boxes.value(QLatin1String(name)); };
     switch (column) {
     case OverviewColumn::Maquina:
         return row.machine.name;
@@ -118,13 +129,13 @@ QString overviewText(const OverviewRow &row, OverviewColumn column)
     case OverviewColumn::Faixa:
         return {};
     case OverviewColumn::Trabalhado:
-        return box("teTrabalhado");
+        return hoursText(row.figures.worked);
     case OverviewColumn::Parado:
-        return box("teParado");
+        return hoursText(row.figures.stopped);
     case OverviewColumn::Energizado:
-        return box("teEnergizado");
+        return hoursText(row.figures.energized);
     case OverviewColumn::Desligado:
-        return box("teTDesligado");
+        return hoursText(row.figures.switchedOff);
     case OverviewColumn::Percentual:
         return shareText(row.workedShare());
     case OverviewColumn::PercentualEnergizado:
@@ -133,8 +144,8 @@ QString overviewText(const OverviewRow &row, OverviewColumn column)
         return countText(row.stops);
     case OverviewColumn::TempoParadas:
         return row.stopSeconds ? thousandthsText(*row.stopSeconds) : QString();
-    case OverviewColumn::Pecas: // empty for a machine without a row, as the tab's box is
-        return box("tePecas");
+    case OverviewColumn::Pecas: // empty for a machine without a row, as the tab shows it
+        return row.figures.pieces.value_or(QString());
     case OverviewColumn::Produzidas:
         return countText(row.figures.produced);
     }
@@ -226,8 +237,9 @@ QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collecte
                 store::Table table(collected.name());
                 FrozenClock own(clock.now());
                 devlink::Context quiet{ctx.line, ctx.pacer, ctx.prompts, ctx.info, own};
+                store::SqliteRows source(table);
                 if (db.open() && table.openOn(db)) {
-                    DateRangeFigures figures(quiet, table);
+                    DateRangeFigures figures(quiet, source);
                     for (qsizetype i; (i = next++) < machines.size();)
                         found[i] = overviewRow(figures, machines.at(i), start, end);
                 }
@@ -243,12 +255,24 @@ QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collecte
         for (std::thread &t : threads)
             t.join();
     }
-    DateRangeFigures figures(ctx, collected);
+    store::SqliteRows source(collected);
+    DateRangeFigures figures(ctx, source);
     QList<OverviewRow> rows;
     rows.reserve(machines.size());
     for (qsizetype i = 0; i < machines.size(); ++i)
         rows << (found[i] ? *found[i] : overviewRow(figures, machines.at(i), start, end));
     return rows;
+}
+
+QList<OverviewRow> computeOverview(devlink::Context &ctx, store::RowSource &rows, const QList<OverviewMachine> &machines,
+                                   QDate start, QDate end)
+{
+    DateRangeFigures figures(ctx, rows);
+    QList<OverviewRow> found;
+    found.reserve(machines.size());
+    for (const OverviewMachine &machine : machines)
+        found << overviewRow(figures, machine, start, end);
+    return found;
 }
 
 QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end, const QDateTime &computedAt)
@@ -258,9 +282,16 @@ QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end,
         QJsonObject m;
         m.insert(QStringLiteral("endereco"), row.machine.address);
         m.insert(QStringLiteral("nome"), row.machine.name);
-        for (const char *box : {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa", "teEnergizado",
-                                "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa", "tePecas", "Edit1"})
-            m.insert(QLatin1String(box), row.figures.boxes.value(QLatin1String(box)));
+        // The figures under the names the tab's boxes have, as the format has always named them.
+        const ResultFigures &f = row.figures;
+        const std::pair<const char *, QString> texts[] = {
+            {"teTrabalhado", hoursText(f.worked)},       {"teTrabalhoSexa", hoursMinutes(f.worked)},
+            {"teParado", hoursText(f.stopped)},          {"teParadoSexa", hoursMinutes(f.stopped)},
+            {"teEnergizado", hoursText(f.energized)},    {"teEnergizadoSexa", hoursMinutes(f.energized)},
+            {"teTDesligado", hoursText(f.switchedOff)},  {"teTDesligadoSexa", hoursMinutes(f.switchedOff)},
+            {"tePecas", f.pieces.value_or(QString())}, {"Edit1", f.stateLine}};
+        for (const auto &[key, text] : texts)
+            m.insert(QLatin1String(key), text);
         m.insert(QStringLiteral("percentualTrabalhado"), overviewText(row, OverviewColumn::Percentual));
         m.insert(QStringLiteral("percentualTrabalhadoEnergizado"), overviewText(row, OverviewColumn::PercentualEnergizado));
         auto number = [](const auto &s) { return s ? QJsonValue(double(*s)) : QJsonValue(); };
@@ -332,7 +363,7 @@ QStringList gatheredMessages(const QList<OverviewRow> &rows)
 }
 
 OverviewRun::OverviewRun(devlink::Context &ctx, store::Table &collected, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_collected(collected), m_figures(ctx, collected)
+    : QObject(parent), m_ctx(ctx), m_collected(collected), m_source(collected), m_figures(ctx, m_source)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OverviewRun::step);

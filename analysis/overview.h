@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/figures.h"
+#include "store/sqliterows.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -59,6 +60,9 @@ OverviewRow overviewRow(DateRangeFigures &figures, const OverviewMachine &machin
 // read-only connection of its own to the collected table's file.
 QList<OverviewRow> computeOverview(devlink::Context &ctx, store::Table &collected,
                                    const QList<OverviewMachine> &machines, QDate start, QDate end);
+// The same over the rows of `rows`, one machine after the other.
+QList<OverviewRow> computeOverview(devlink::Context &ctx, store::RowSource &rows, const QList<OverviewMachine> &machines,
+                                   QDate start, QDate end);
 
 // The rows as one JSON object: the range ("inicio", "fim", ISO dates), "calculadoEm", and per machine
 // "endereco", "nome", the figure boxes' texts by their names (teTrabalhado, ..., tePecas, Edit1),
@@ -112,6 +116,7 @@ private:
 
     devlink::Context &m_ctx;
     store::Table &m_collected;
+    store::SqliteRows m_source;
     DateRangeFigures m_figures;
     QTimer m_timer;
     QList<OverviewMachine> m_machines;

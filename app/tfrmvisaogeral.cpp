@@ -72,7 +72,7 @@ public:
             return int(isNumberColumn(column) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::ToolTipRole:
             if (column == OverviewColumn::Faixa || column == OverviewColumn::Maquina)
-                return row.figures.boxes.value(QStringLiteral("Edit1"));
+                return row.figures.stateLine;
             return {};
         default:
             return {};

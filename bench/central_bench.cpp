@@ -9,6 +9,8 @@
 // figures --central and report --central do), and over the machine's whole history copied.
 #include "analysis/centralperiods.h"
 #include "analysis/figures.h"
+#include "store/centralrows.h"
+#include "store/sqliterows.h"
 #include "link/infolines.h"
 #include "store/central.h"
 #include "store/centralcopy.h"
@@ -158,8 +160,6 @@ double plainCopy(const QString &connection, const QString &folder)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Seconds for the figures of machine 7 on one day, the best of three: over the local file, or (with
-// `central`) over the central rows copied first, only those of the day or (`whole`) all of them.
 qint64 periodCount(QSqlDatabase &central)
 {
     QSqlQuery q(central);
@@ -176,36 +176,35 @@ struct Program {
     devlink::Context ctx{line, pacer, prompts, info, clock};
 };
 
-double dayFigures(const QString &localPath, QSqlDatabase *central, bool whole, QString *worked)
+// Seconds for the figures of machine 7 on one day, the best of three: over the local file, or (with
+// `central`) straight from the central rows on that connection.
+double dayFigures(const QString &localPath, store::CentralLink *central, QString *worked)
 {
     Program program;
     devlink::Context &ctx = program.ctx;
     const QDate day(2026, 5, 10);
     double best = -1;
     for (int run = 0; run < 3; ++run) {
-        QTemporaryDir folder;
-        const QString path = central ? folder.filePath(QStringLiteral("central.sqlite")) : localPath;
         QElapsedTimer timer;
         timer.start();
-        QString error;
-        if (central &&
-            !store::copyCentralRows(*central, QStringLiteral("Linha 1"), {7}, path, &error,
-                                    whole ? std::nullopt : std::optional(store::CopyRange{day, day}))) {
-            std::fprintf(stderr, "copy failed: %s\n", qPrintable(error));
-            return -1;
-        }
-        {
-            store::Table collected(QStringLiteral("tbHorimetro"));
-            if (!collected.open(path))
-                return -1;
-            analysis::DateRangeFigures figures(ctx, collected);
+        std::optional<qint64> seconds;
+        if (central) {
+            store::CentralRows rows(*central, QStringLiteral("Linha 1"));
+            analysis::DateRangeFigures figures(ctx, rows);
             figures.ResultadoOf(7, day, day);
-            *worked = figures.result().boxes.value(QStringLiteral("teTrabalhado"));
+            seconds = figures.result().worked;
+        } else {
+            store::Table collected(QStringLiteral("tbHorimetro"));
+            if (!collected.open(localPath))
+                return -1;
+            store::SqliteRows rows(collected);
+            analysis::DateRangeFigures figures(ctx, rows);
+            figures.ResultadoOf(7, day, day);
+            seconds = figures.result().worked;
         }
-        if (central)
-            store::closeDatabase(path);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        best = best < 0 ? seconds : std::min(best, seconds);
+        *worked = seconds ? analysis::thousandthsText(*seconds) : QString();
+        const double elapsed = timer.nsecsElapsed() / 1e9;
+        best = best < 0 ? elapsed : std::min(best, elapsed);
     }
     return best;
 }
@@ -280,15 +279,14 @@ int main(int argc, char *argv[])
         return 1;
     std::printf("periods of 20 machines over a year (%lld periods) counted and written in %.2f s\n",
                 periodCount(central), periods);
-    QString localWorked, centralWorked, wholeWorked;
-    const double localDay = dayFigures(path, nullptr, false, &localWorked);
-    const double centralDay = dayFigures(path, &central, false, &centralWorked);
-    const double wholeDay = dayFigures(path, &central, true, &wholeWorked);
-    if (localDay < 0 || centralDay < 0 || wholeDay < 0)
+    QString localWorked, centralWorked;
+    const double localDay = dayFigures(path, nullptr, &localWorked);
+    store::CentralLink link(connection, QStringLiteral("bench-rows"));
+    const double centralDay = dayFigures(path, &link, &centralWorked);
+    if (localDay < 0 || centralDay < 0)
         return 1;
-    std::printf("one day of a 50,000-row machine: local %.3f s, central (the day's rows) %.3f s (target at most "
-                "%.3f s), central (whole history) %.3f s; worked %s / %s / %s\n",
-                localDay, centralDay, 2 * localDay + 0.3, wholeDay, qPrintable(localWorked), qPrintable(centralWorked),
-                qPrintable(wholeWorked));
-    return localWorked == centralWorked && localWorked == wholeWorked ? 0 : 1;
+    std::printf("one day of a 50,000-row machine: local %.3f s, central (the day's rows, read from the server) %.3f s "
+                "(target at most %.3f s); worked %s / %s\n",
+                localDay, centralDay, 2 * localDay + 0.3, qPrintable(localWorked), qPrintable(centralWorked));
+    return localWorked == centralWorked ? 0 : 1;
 }

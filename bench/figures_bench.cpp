@@ -14,6 +14,7 @@
 #include "app/timelinechart.h"
 #include "app/tfdatabase.h"
 #include "store/collector.h"
+#include "store/sqliterows.h"
 #include "link/selection.h"
 #include "sim/network.h"
 #include "sim/simline.h"
@@ -234,24 +235,23 @@ void fillSection(Program &p, const QString &path)
 void figuresSection(Program &p)
 {
     std::printf("Resultado (worked time, timeline, pieces total) of one device:\n");
-    analysis::DateRangeFigures figures(p.ctx, p.collected);
+    store::SqliteRows rows(p.collected);
+    analysis::DateRangeFigures figures(p.ctx, rows);
     auto resultado = [&](int address, QDate start, QDate end) {
         p.select(address);
-        p.ctx.panel.setText(QStringLiteral("DtEditIni"), QLocale().toString(start, QLocale::ShortFormat));
-        p.ctx.panel.setText(QStringLiteral("DtEditFim"), QLocale().toString(end, QLocale::ShortFormat));
-        return [&figures] {
+        const analysis::DateTexts dates{QLocale().toString(start, QLocale::ShortFormat),
+                                        QLocale().toString(end, QLocale::ShortFormat)};
+        return [&figures, dates] {
             bool ateAgora = false;
-            figures.Resultado(ateAgora);
+            figures.Resultado(ateAgora, dates);
         };
     };
+    auto hours = [](const std::optional<qint64> &s) { return s ? analysis::thousandthsText(*s) : QString(); };
     measure("device 7, one month (June 2025)", 20, resultado(7, QDate(2025, 6, 1), QDate(2025, 6, 30)));
     const auto &r = figures.result();
     std::printf("    worked %s h, stopped %s h, energized %s h, switched off %s h, pieces %s, %s; %lld messages\n",
-                qPrintable(r.boxes.value(QStringLiteral("teTrabalhado"))),
-                qPrintable(r.boxes.value(QStringLiteral("teParado"))),
-                qPrintable(r.boxes.value(QStringLiteral("teEnergizado"))),
-                qPrintable(r.boxes.value(QStringLiteral("teTDesligado"))),
-                qPrintable(r.boxes.value(QStringLiteral("tePecas"))), qPrintable(r.boxes.value(QStringLiteral("Edit1"))),
+                qPrintable(hours(r.worked)), qPrintable(hours(r.stopped)), qPrintable(hours(r.energized)),
+                qPrintable(hours(r.switchedOff)), qPrintable(r.pieces.value_or(QString())), qPrintable(r.stateLine),
                 static_cast<long long>(r.messages.size()));
     // The same month's worked time by one plain SQL query, as a report writer would ask the file: each
     // work-on with the next row of its device (LEAD), without the walks' rules.
@@ -269,10 +269,8 @@ void figuresSection(Program &p)
     std::printf("    worked %.3f h by the query\n", sqlHours);
     measure("device 7, one year (2025)", 5, resultado(7, QDate(2025, 1, 1), QDate(2025, 12, 31)));
     std::printf("    worked %s h, stopped %s h, energized %s h, switched off %s h\n",
-                qPrintable(r.boxes.value(QStringLiteral("teTrabalhado"))),
-                qPrintable(r.boxes.value(QStringLiteral("teParado"))),
-                qPrintable(r.boxes.value(QStringLiteral("teEnergizado"))),
-                qPrintable(r.boxes.value(QStringLiteral("teTDesligado"))));
+                qPrintable(hours(r.worked)), qPrintable(hours(r.stopped)), qPrintable(hours(r.energized)),
+                qPrintable(hours(r.switchedOff)));
     measure("device 20, one day (15/03/2025)", 20, resultado(20, QDate(2025, 3, 15), QDate(2025, 3, 15)));
 }
 
@@ -316,7 +314,8 @@ void overviewSection(Program &p)
     std::printf("    worked %s h in all\n", qPrintable(analysis::thousandthsText(sqlWorked)));
 
     // The stops list of one machine over the year, as the "Paradas" window and `stops` give it.
-    analysis::DateRangeFigures quiet(p.ctx, p.collected);
+    store::SqliteRows source(p.collected);
+    analysis::DateRangeFigures quiet(p.ctx, source);
     analysis::Stops stops;
     measure("stops list, machine 7, one year", 5, [&] {
         quiet.ResultadoOf(7, QDate(2025, 1, 1), QDate(2025, 12, 31));

@@ -5,7 +5,7 @@
 #include "link/errorlog.h"
 #include "link/localtext.h"
 #include "store/central.h"
-#include "store/centralcopy.h"
+#include "store/centralrows.h"
 #include "store/centralschema.h"
 
 #include "cli/commands.h"
@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
@@ -175,119 +174,75 @@ int verifySync(Session &session)
 
 namespace {
 
-// The collected rows of `addresses` (every machine of the line when none) of line `line` (this PC's
-// Linha when empty), copied from the central database into a file in `folder`, and the line's machine
-// list in the session: the command then computes over them with the same code as over a line's own
-// file; with `range`, only the rows the figures of those dates read. Nothing, with the reason on
-// standard error, when they cannot be had.
-std::optional<QString> copyFromCentral(Session &session, const QString &line, const QList<int> &addresses,
-                                       std::optional<store::CopyRange> range, const QTemporaryDir &folder,
-                                       const char *command, int *status)
+// Runs `compute` over the collected rows that the central database holds of line `line` (this PC's
+// Linha when empty), read straight from the server, with the line's machine list in the session: the
+// command computes over them with the same code as over a line's own file. Every address of
+// `addresses` must be a machine of the line. Its exit status, or why it could not run, with the reason
+// on standard error.
+int overCentralRows(Session &session, const QString &line, const QList<int> &addresses, const char *command,
+                    const std::function<int(store::RowSource &)> &compute)
 {
-    const auto settings = readCentralSettings(status);
+    int status = Done;
+    const auto settings = readCentralSettings(&status);
     if (!settings)
-        return std::nullopt;
+        return status;
     const QString lineName = line.isEmpty() ? settings->line : line;
-    const QString path = folder.filePath(QStringLiteral("central.sqlite"));
+    store::CentralLink central(settings->connection, CentralConnectionName);
+    if (!central.isOpen()) {
+        printLine(stderr, unreachable(central));
+        return DeviceFailed;
+    }
+    if (const QString refusal = store::centralSchemaRefusal(central); !refusal.isEmpty()) {
+        printLine(stderr, refusal);
+        return Refused;
+    }
     QStringList machines;
-    QString error;
-    bool copied = false;
-    {
-        store::CentralLink central(settings->connection, CentralConnectionName);
-        if (!central.isOpen()) {
-            printLine(stderr, unreachable(central));
-            *status = DeviceFailed;
-            return std::nullopt;
-        }
-        if (const QString refusal = store::centralSchemaRefusal(central); !refusal.isEmpty()) {
-            printLine(stderr, refusal);
-            *status = Refused;
-            return std::nullopt;
-        }
-        {
-            QSqlQuery list(central.db());
-            list.prepare(QStringLiteral("SELECT Endereco, NomeServo FROM Maquinas WHERE Linha = ? ORDER BY Endereco"));
-            list.addBindValue(lineName);
-            if (list.exec())
-                while (list.next()) {
-                    const int at = list.value(0).toInt();
-                    if (at >= 0 && at <= 247) {
-                        while (machines.size() <= at)
-                            machines << QString();
-                        machines[at] = list.value(1).toString();
-                    }
-                }
-            else
-                error = list.lastError().text();
-        }
-        QList<int> wanted = addresses;
-        for (const int address : addresses)
-            if (address >= machines.size() && error.isEmpty()) {
-                printLine(stderr, QStringLiteral("scada-morvane-cli %1: no machine at address %2 of line %3 in the central "
-                                                 "database")
-                                      .arg(QLatin1String(command))
-                                      .arg(address)
-                                      .arg(lineName));
-                *status = Refused;
-                wanted.clear();
-            }
-        if (addresses.isEmpty())
-            for (int address = 1; address < machines.size(); ++address)
-                wanted << address;
-        copied = error.isEmpty() && *status == Done && store::copyCentralRows(central.db(), lineName, wanted, path, &error, range);
-        if (!error.isEmpty()) {
-            printLine(stderr, QStringLiteral("Banco central: ") + central.failure(error));
-            *status = DeviceFailed;
+    QSqlQuery list(central.db());
+    list.prepare(QStringLiteral("SELECT Endereco, NomeServo FROM Maquinas WHERE Linha = ? ORDER BY Endereco"));
+    list.addBindValue(lineName);
+    if (!list.exec()) {
+        printLine(stderr, QStringLiteral("Banco central: ") + central.failure(list.lastError().text()));
+        return DeviceFailed;
+    }
+    while (list.next()) {
+        const int at = list.value(0).toInt();
+        if (at >= 0 && at <= 247) {
+            while (machines.size() <= at)
+                machines << QString();
+            machines[at] = list.value(1).toString();
         }
     }
-    if (!copied)
-        return std::nullopt;
+    list.finish();
+    for (const int address : addresses)
+        if (address >= machines.size()) {
+            printLine(stderr, QStringLiteral("scada-morvane-cli %1: no machine at address %2 of line %3 in the central "
+                                             "database")
+                                  .arg(QLatin1String(command))
+                                  .arg(address)
+                                  .arg(lineName));
+            status = Refused;
+        }
+    if (status != Done)
+        return status;
     session.ctx.machines = machines;
-    return path;
-}
-
-// Runs `compute` over the copy at `path`, then lets the file go.
-int overCopy(const QString &path, const std::function<int(store::Table &)> &compute)
-{
-    int status;
-    {
-        store::Table collected(QStringLiteral("tbHorimetro"));
-        if (!collected.open(path)) {
-            printLine(stderr, QStringLiteral("scada-morvane-cli: cannot open the copy of the central rows"));
-            return Refused;
-        }
-        status = compute(collected);
-    }
-    store::closeDatabase(path);
-    return status;
+    store::CentralRows rows(central, lineName);
+    return compute(rows);
 }
 
 } // namespace
 
 int centralFigures(Session &session, const QString &line, int address, const QString &from, const QString &to, bool json)
 {
-    QTemporaryDir folder;
-    int status = Done;
-    // Dates the boxes would not read leave the figures to say so, over every row as before.
-    const QDate today = session.ctx.clock.now().date();
-    const auto start = devlink::readDate(from, today), end = devlink::readDate(to, today);
-    const auto range = start && end ? std::optional(store::CopyRange{*start, *end}) : std::nullopt;
-    const auto path = copyFromCentral(session, line, {address}, range, folder, "figures", &status);
-    if (!path)
-        return status;
-    return overCopy(*path, [&](store::Table &collected) { return figures(session, collected, address, from, to, json); });
+    return overCentralRows(session, line, {address}, "figures",
+                           [&](store::RowSource &rows) { return figures(session, rows, address, from, to, json); });
 }
 
 int centralReport(Session &session, const QString &line, QDate from, QDate to, const QList<int> &addresses,
                   const std::optional<QString> &pdf, bool json, bool csv)
 {
-    QTemporaryDir folder;
-    int status = Done;
-    const auto path = copyFromCentral(session, line, addresses, store::CopyRange{from, to}, folder, "report", &status);
-    if (!path)
-        return status;
-    return overCopy(*path,
-                    [&](store::Table &collected) { return report(session, collected, from, to, addresses, pdf, json, csv); });
+    return overCentralRows(session, line, addresses, "report", [&](store::RowSource &rows) {
+        return report(session, rows, from, to, addresses, pdf, json, csv);
+    });
 }
 
 } // namespace cli

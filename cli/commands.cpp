@@ -7,6 +7,7 @@
 #include "link/registers.h"
 #include "link/selection.h"
 #include "link/transaction.h"
+#include "store/sqliterows.h"
 #include "store/tableexport.h"
 
 #include <QFile>
@@ -321,33 +322,46 @@ int clock(Session &session, int address, bool set)
 
 int figures(Session &session, store::Table &collected, int address, const QString &from, const QString &to, bool json)
 {
+    store::SqliteRows rows(collected);
+    return figures(session, rows, address, from, to, json);
+}
+
+int figures(Session &session, store::RowSource &rows, int address, const QString &from, const QString &to, bool json)
+{
     devlink::Context &ctx = session.ctx;
     select(ctx, {address});
-    // The date boxes read an ISO date as it is, and the system short date form too.
-    ctx.panel.setText(QStringLiteral("DtEditIni"), from);
-    ctx.panel.setText(QStringLiteral("DtEditFim"), to);
-    analysis::DateRangeFigures figures(ctx, collected);
+    // The dates are read as the tab reads what is typed: an ISO date as it is, and the system short
+    // date form too.
+    analysis::DateRangeFigures figures(ctx, rows);
     bool ateAgora = false;
-    figures.Resultado(ateAgora);
+    figures.Resultado(ateAgora, {from, to});
 
     const analysis::ResultFigures &result = figures.result();
-    static const char *boxes[] = {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa",
-                                  "teEnergizado", "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa",
-                                  "tePecas", "Edit1"};
+    auto hours = [](const std::optional<qint64> &s) { return s ? analysis::thousandthsText(*s) : QString(); };
+    auto hoursMinutes = [](const std::optional<qint64> &s) { return s ? analysis::hoursMinutesText(*s) : QString(); };
+    const QString pieces = result.pieces.value_or(QString()), state = ctx.info.edit(1);
     if (json) {
+        // Keyed by the tab's names for the figures, as the format has always been.
+        const std::pair<const char *, QString> texts[] = {
+            {"teTrabalhado", hours(result.worked)},      {"teTrabalhoSexa", hoursMinutes(result.worked)},
+            {"teParado", hours(result.stopped)},         {"teParadoSexa", hoursMinutes(result.stopped)},
+            {"teEnergizado", hours(result.energized)},   {"teEnergizadoSexa", hoursMinutes(result.energized)},
+            {"teTDesligado", hours(result.switchedOff)}, {"teTDesligadoSexa", hoursMinutes(result.switchedOff)},
+            {"tePecas", pieces},                         {"Edit1", state}};
         QJsonObject object;
-        for (const char *box : boxes)
-            object.insert(QLatin1String(box), result.boxes.value(QLatin1String(box)));
+        for (const auto &[key, text] : texts)
+            object.insert(QLatin1String(key), text);
         object.insert(QStringLiteral("messages"), QJsonArray::fromStringList(result.messages));
         printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } else {
-        auto box = [&result](const char *name) { return result.boxes.value(QLatin1String(name)); };
-        printLine(stdout, QStringLiteral("T.Trabalhado\t") + box("teTrabalhado") + '\t' + box("teTrabalhoSexa"));
-        printLine(stdout, QStringLiteral("T.Parado\t") + box("teParado") + '\t' + box("teParadoSexa"));
-        printLine(stdout, QStringLiteral("T.Energizado\t") + box("teEnergizado") + '\t' + box("teEnergizadoSexa"));
-        printLine(stdout, QStringLiteral("T.Desligado\t") + box("teTDesligado") + '\t' + box("teTDesligadoSexa"));
-        printLine(stdout, QStringLiteral("Pecas\t") + box("tePecas"));
-        printLine(stdout, QStringLiteral("Estado\t") + box("Edit1"));
+        printLine(stdout, QStringLiteral("T.Trabalhado\t") + hours(result.worked) + '\t' + hoursMinutes(result.worked));
+        printLine(stdout, QStringLiteral("T.Parado\t") + hours(result.stopped) + '\t' + hoursMinutes(result.stopped));
+        printLine(stdout,
+                  QStringLiteral("T.Energizado\t") + hours(result.energized) + '\t' + hoursMinutes(result.energized));
+        printLine(stdout,
+                  QStringLiteral("T.Desligado\t") + hours(result.switchedOff) + '\t' + hoursMinutes(result.switchedOff));
+        printLine(stdout, QStringLiteral("Pecas\t") + pieces);
+        printLine(stdout, QStringLiteral("Estado\t") + state);
     }
     // Every message of "Resultado" reports a date that cannot be used or rows that cannot be read.
     return result.messages.isEmpty() ? Done : Refused;

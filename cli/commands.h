@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/session.h"
+#include "store/eventrows.h"
 
 #include <QList>
 #include <QString>
@@ -28,9 +29,10 @@ int clock(Session &session, int address, bool set);
 int faults(Session &session, const QList<int> &addresses, const Report &report = {});
 
 // "Resultado" of one device over a date range (texts in the system short date form or ISO) from the
-// collected rows of `collected`, as the "ResultData" tab computes and shows it; with `json`, one
-// object of the tab's box texts and messages.
+// collected rows of `collected` (or of `rows`), as the "ResultData" tab computes and shows it; with
+// `json`, one object of the tab's figure texts and messages.
 int figures(Session &session, store::Table &collected, int address, const QString &from, const QString &to, bool json);
+int figures(Session &session, store::RowSource &rows, int address, const QString &from, const QString &to, bool json);
 
 // The collected-data table as comma-separated text in `target`.
 int exportTable(Session &session, const QString &target);

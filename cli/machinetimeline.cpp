@@ -1,13 +1,15 @@
 #include "cli/machinetimeline.h"
 
 #include "cli/output.h"
+#include "store/sqliterows.h"
 
 namespace cli {
 
 std::optional<analysis::ResultFigures> machineTimeline(Session &session, store::Table &collected, int address,
                                                        QDate from, QDate to, const QString &command)
 {
-    analysis::DateRangeFigures figures(session.ctx, collected);
+    store::SqliteRows rows(collected);
+    analysis::DateRangeFigures figures(session.ctx, rows);
     figures.ResultadoOf(address, from, to);
     const analysis::ResultFigures &result = figures.result();
     QStringList told;

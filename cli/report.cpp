@@ -78,13 +78,16 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-int report(Session &session, store::Table &collected, QDate from, QDate to, const QList<int> &addresses,
-           const std::optional<QString> &pdf, bool json, bool csv)
+namespace {
+
+using Overview = std::function<QList<analysis::OverviewRow>(const QList<analysis::OverviewMachine> &)>;
+
+int reportOf(Session &session, const Overview &overview, QDate from, QDate to, const QList<int> &addresses,
+             const std::optional<QString> &pdf, bool json, bool csv)
 {
     if (startAfterEnd(from, to))
         return Refused;
-    const QList<analysis::OverviewMachine> machines = analysis::overviewMachines(session.ctx.machines, addresses);
-    const QList<analysis::OverviewRow> rows = analysis::computeOverview(session.ctx, collected, machines, from, to);
+    const QList<analysis::OverviewRow> rows = overview(analysis::overviewMachines(session.ctx.machines, addresses));
     const QDateTime computedAt = session.clock.now();
     const QStringList messages = analysis::gatheredMessages(rows);
     for (const QString &message : messages)
@@ -111,6 +114,26 @@ int report(Session &session, store::Table &collected, QDate from, QDate to, cons
             outputLine(stdout, analysis::overviewTextCells(row).join(QLatin1Char('\t')));
     }
     return messages.isEmpty() ? Done : DeviceFailed;
+}
+
+} // namespace
+
+int report(Session &session, store::Table &collected, QDate from, QDate to, const QList<int> &addresses,
+           const std::optional<QString> &pdf, bool json, bool csv)
+{
+    const auto overview = [&](const QList<analysis::OverviewMachine> &machines) {
+        return analysis::computeOverview(session.ctx, collected, machines, from, to);
+    };
+    return reportOf(session, overview, from, to, addresses, pdf, json, csv);
+}
+
+int report(Session &session, store::RowSource &rows, QDate from, QDate to, const QList<int> &addresses,
+           const std::optional<QString> &pdf, bool json, bool csv)
+{
+    const auto overview = [&](const QList<analysis::OverviewMachine> &machines) {
+        return analysis::computeOverview(session.ctx, rows, machines, from, to);
+    };
+    return reportOf(session, overview, from, to, addresses, pdf, json, csv);
 }
 
 } // namespace cli

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cli/session.h"
+#include "store/eventrows.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +28,9 @@ bool startAfterEnd(QDate from, QDate to);
 // standard error once each, naming the machines; they make the exit status 1, the report is written
 // all the same.
 int report(Session &session, store::Table &collected, QDate from, QDate to, const QList<int> &addresses,
+           const std::optional<QString> &pdf, bool json, bool csv = false);
+// The same over the collected rows of `rows`.
+int report(Session &session, store::RowSource &rows, QDate from, QDate to, const QList<int> &addresses,
            const std::optional<QString> &pdf, bool json, bool csv = false);
 
 } // namespace cli

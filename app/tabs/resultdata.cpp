@@ -27,7 +27,7 @@
 namespace app {
 
 ResultDataTab::ResultDataTab(FormParts &parts)
-    : TabPage(parts, QStringLiteral("TabResultData")), m_figures(parts.ctx, parts.collected)
+    : TabPage(parts, QStringLiteral("TabResultData")), m_rows(parts.collected), m_figures(parts.ctx, m_rows)
 {
     auto *dates = named<QGroupBox>(QStringLiteral("GroupBoxDatas"), QStringLiteral("Faixa de datas"));
     auto *datesLayout = new QGridLayout(dates);
@@ -145,15 +145,46 @@ QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calend
     return box;
 }
 
+analysis::DateTexts ResultDataTab::dates() const
+{
+    return {m_ctx.panel.text(QStringLiteral("DtEditIni")), m_ctx.panel.text(QStringLiteral("DtEditFim"))};
+}
+
+void ResultDataTab::showFigures()
+{
+    const analysis::ResultFigures &r = m_figures.result();
+    auto show = [this](const char *box, const QString &text) { m_ctx.panel.setText(QLatin1String(box), text); };
+    auto hours = [&show](const char *thousandths, const char *hoursMinutes, const std::optional<qint64> &seconds) {
+        show(thousandths, seconds ? analysis::thousandthsText(*seconds) : QString());
+        show(hoursMinutes, seconds ? analysis::hoursMinutesText(*seconds) : QString());
+    };
+    if (r.workedRan)
+        hours("teTrabalhado", "teTrabalhoSexa", r.worked);
+    if (r.timelineRan) {
+        hours("teParado", "teParadoSexa", r.stopped);
+        hours("teEnergizado", "teEnergizadoSexa", r.energized);
+        hours("teTDesligado", "teTDesligadoSexa", r.switchedOff);
+    }
+    if (r.piecesRan)
+        show("tePecas", r.pieces.value_or(QString()));
+    if (r.producedRan)
+        show("teProduzidas", r.produced ? QString::number(*r.produced) : QString());
+    if (r.untilNow)
+        show("Label20", r.untilNow->checked ? QStringLiteral("Ate ") + analysis::momentText(r.untilNow->at)
+                                            : QStringLiteral("Ate agora"));
+}
+
 void ResultDataTab::btResultFaixaClick()
 {
     bool ateAgora = CheckBox3->isChecked();
     try {
-        m_figures.Resultado(ateAgora);
+        m_figures.Resultado(ateAgora, dates());
     } catch (...) {
+        showFigures();
         showTimeline();
         throw;
     }
+    showFigures();
     showTimeline();
     // The figures ran the box's change already.
     const QSignalBlocker quiet(CheckBox3);
@@ -252,17 +283,20 @@ void ResultDataTab::showMachine(int address, QDate start, QDate end)
 
 void ResultDataTab::Button19Click()
 {
-    m_figures.TotalPecas();
+    m_figures.TotalPecas(dates());
+    showFigures();
 }
 
 void ResultDataTab::CheckBox3Change(bool checked)
 {
     try {
-        m_figures.AteAgoraChanged(checked);
+        m_figures.AteAgoraChanged(checked, dates());
     } catch (...) {
+        showFigures();
         showTimeline();
         throw;
     }
+    showFigures();
     showTimeline();
 }
 

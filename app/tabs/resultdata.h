@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/figures.h"
+#include "store/sqliterows.h"
 #include "app/tabs/tabpage.h"
 
 class QCheckBox;
@@ -25,6 +26,10 @@ private:
     void btResultFaixaClick();
     void Button19Click();
     void CheckBox3Change(bool checked);
+    // The dates as typed in the boxes.
+    analysis::DateTexts dates() const;
+    // The figures the last command found, in the boxes it cleared or counted.
+    void showFigures();
     // The chart of the periods the last figures' walks handed out, with the machine's fault records.
     void showTimeline();
     // "Visao Geral": shows or hides the overview window (made the first time), which computes afresh
@@ -38,6 +43,7 @@ private:
     void btParadasClick();
     void showStops();
 
+    store::SqliteRows m_rows;
     analysis::DateRangeFigures m_figures;
     QCheckBox *CheckBox3;
     TimelineChart *m_chart;
