@@ -1,6 +1,8 @@
 #include "analysis/figures.h"
 #include "link/localtext.h"
 #include "link/selection.h"
+#include "store/database.h"
+#include "store/sqliterows.h"
 #include "support/offlinebench.h"
 #include "support/testmain.h"
 
@@ -19,7 +21,9 @@ class TestFigures : public QObject {
     struct Fixture {
         OfflineBench bench;
         store::Table table{QStringLiteral("tbHorimetro")};
-        DateRangeFigures figures{bench.ctx, table};
+        store::SqliteRows rows{table};
+        DateRangeFigures figures{bench.ctx, rows};
+        analysis::DateTexts texts; // as typed in the date boxes
 
         explicit Fixture(bool programSchema = true)
         {
@@ -52,11 +56,7 @@ class TestFigures : public QObject {
         }
 
         void select(const QList<int> &addresses) { devlink::RebuildSelection(bench.ctx, addresses); }
-        void dates(const QString &start, const QString &end)
-        {
-            bench.ctx.panel.setText(QStringLiteral("DtEditIni"), start);
-            bench.ctx.panel.setText(QStringLiteral("DtEditFim"), end);
-        }
+        void dates(const QString &start, const QString &end) { texts = {start, end}; }
         // One event row: "HLinOn 07:00:00", "Hon 08:00", "Hoff ...", "HLinOff ...", or "-" for a row
         // without an event.
         void add(int address, const QVariant &date, const QString &event, const QVariant &contador = {})
@@ -82,9 +82,43 @@ class TestFigures : public QObject {
         void resultado()
         {
             bool ateAgora = false;
-            figures.Resultado(ateAgora);
+            figures.Resultado(ateAgora, texts);
         }
-        QString box(const char *name) const { return figures.result().boxes.value(QString::fromLatin1(name)); }
+        // What the tab shows in a box after the command, from the figures it found, and the info lines.
+        QString box(const char *name) const
+        {
+            const analysis::ResultFigures &r = figures.result();
+            auto hours = [](const std::optional<qint64> &s) { return s ? analysis::thousandthsText(*s) : QString(); };
+            auto hm = [](const std::optional<qint64> &s) { return s ? analysis::hoursMinutesText(*s) : QString(); };
+            const QByteArray n(name);
+            const std::pair<const char *, QString> figureBoxes[] = {
+                {"teTrabalhado", hours(r.worked)},      {"teTrabalhoSexa", hm(r.worked)},
+                {"teParado", hours(r.stopped)},         {"teParadoSexa", hm(r.stopped)},
+                {"teEnergizado", hours(r.energized)},   {"teEnergizadoSexa", hm(r.energized)},
+                {"teTDesligado", hours(r.switchedOff)}, {"teTDesligadoSexa", hm(r.switchedOff)},
+                {"tePecas", r.pieces.value_or(QString())}};
+            for (const auto &[box, text] : figureBoxes)
+                if (n == box)
+                    return text;
+            if (n == "Label20")
+                return !r.untilNow ? QStringLiteral("(as it was)")
+                       : r.untilNow->checked ? QStringLiteral("Ate ") + analysis::momentText(r.untilNow->at)
+                                             : QStringLiteral("Ate agora");
+            if (n.startsWith("Edit"))
+                return bench.info.edit(n.mid(4).toInt());
+            if (n.startsWith("Label"))
+                return bench.info.label(n.mid(5).toInt());
+            return QStringLiteral("(no such box)");
+        }
+        QStringList boxes() const
+        {
+            QStringList texts;
+            for (const char *name : {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa", "teEnergizado",
+                                     "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa", "tePecas", "Label20",
+                                     "Label1", "Edit1", "Label2", "Edit2", "Label3", "Edit3"})
+                texts << box(name);
+            return texts;
+        }
         QStringList messages() const { return figures.result().messages; }
     };
 
@@ -276,13 +310,14 @@ private slots:
         QTEST(f.box("teEnergizado"), "energized");
         QTEST(f.box("teTDesligado"), "switchedOff");
         QTEST(f.box("Edit1"), "state");
-        QTEST(f.figures.result().edit1Colour.value_or(0), "colour");
-        QCOMPARE(f.bench.info.edit1Colour(), f.figures.result().edit1Colour);
+        QTEST(f.figures.result().stateColour.value_or(0), "colour");
+        QCOMPARE(f.bench.info.edit1Colour(), f.figures.result().stateColour);
+        QTEST(analysis::stateColour(f.figures.result().lastState.value_or(analysis::LastState{}).state), "colour");
         QCOMPARE(f.bench.info.label(1), "Estado do Servo em:");
         // The pieces total runs last and leaves the info lines.
         QCOMPARE(f.bench.info.label(2), " Total Pecas");
         QCOMPARE(f.bench.info.label(3), "Endereco do Servo");
-        QCOMPARE(f.bench.ctx.panel.text("teTDesligado"), f.box("teTDesligado"));
+        QCOMPARE(f.figures.result().stateLine, f.box("Edit1"));
     }
 
     // A range that holds today ends at the present moment: the rest of today is neither stopped, worked
@@ -443,7 +478,7 @@ private slots:
 
         // "Ate agora" at 02:00 on the 14th: work up to now, and nothing of the night drawn as work.
         f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(2, 0));
-        f.figures.AteAgoraChanged(true);
+        f.figures.AteAgoraChanged(true, f.texts);
         QCOMPARE(f.figures.result().timeline.total(S::Trabalhando), *f.figures.result().worked);
         QCOMPARE(f.box("teTrabalhado"), "9,879"); // the work-off follows: the period is not open
     }
@@ -597,7 +632,7 @@ private slots:
         QCOMPARE(f.box("teEnergizado"), "3,000");
         QCOMPARE(f.box("teTDesligado"), "21,000");
         QCOMPARE(f.box("Edit1"), "13/12/2026  21:49:38 Trabalhando");
-        QCOMPARE(f.figures.result().edit1Colour.value_or(0), analysis::StateColour::Trabalhando);
+        QCOMPARE(f.figures.result().stateColour.value_or(0), analysis::StateColour::Trabalhando);
     }
 
     // "Ate agora" counts a period still open up to now, also when a collection that found nothing came
@@ -608,7 +643,7 @@ private slots:
         f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
         f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00"});
         f.add(3, QVariant(), "-", 150);
-        f.figures.AteAgoraChanged(true);
+        f.figures.AteAgoraChanged(true, f.texts);
         QCOMPARE(f.figures.result().messages, QStringList());
         QCOMPARE(f.box("teTrabalhado"), "2,000");
     }
@@ -636,7 +671,8 @@ private slots:
         collected.addDay(3, "2026-12-14", day.mid(after));
         collected.resultado();
         QCOMPARE(collected.messages(), QStringList());
-        QCOMPARE(collected.figures.result().boxes, plain.figures.result().boxes);
+        QCOMPARE(collected.boxes(), plain.boxes());
+        QCOMPARE(collected.figures.result().produced, plain.figures.result().produced);
         QCOMPARE(collected.box("teTrabalhado"), "8,000");
         QCOMPARE(collected.box("teParado"), "3,000");
     }
@@ -655,7 +691,8 @@ private slots:
         QCOMPARE(f.box("Edit1"), "Nao existe essa maquina ou a faixa de datas");
         QCOMPARE(f.box("Edit2"), "Maquina nao operou nesta Data Final");
         QCOMPARE(f.box("tePecas"), "");
-        QVERIFY(!f.figures.result().edit1Colour);
+        QVERIFY(!f.figures.result().stateColour);
+        QVERIFY(!f.figures.result().lastState);
     }
 
     void startAfterEndCountsNoDay()
@@ -738,16 +775,20 @@ private slots:
         QFETCH(QList<int>, selected);
         Fixture f;
         f.add(12, "2026-12-14", "Hon 08:00:00", 77);
-        f.bench.ctx.panel.setText("teTrabalhado", "5,000");
+        f.bench.info.setEdit(2, "5,000horas");
         f.select(selected);
         bool ateAgora = true;
-        f.figures.Resultado(ateAgora);
+        f.figures.Resultado(ateAgora, f.texts);
         QCOMPARE(f.messages(), QStringList{"Selecione uma maquina e Entre com as datas. W005"});
         QVERIFY(ateAgora);
-        QCOMPARE(f.box("teTrabalhado"), "5,000");
-        f.figures.TotalPecas();
+        // Nothing counted, so nothing in sight changes.
+        const analysis::ResultFigures &r = f.figures.result();
+        QVERIFY(!r.workedRan && !r.timelineRan && !r.piecesRan && !r.producedRan && !r.untilNow);
+        QCOMPARE(f.box("Edit2"), "5,000horas");
+        f.figures.TotalPecas(f.texts);
         QCOMPARE(f.messages(), QStringList{"Selecione uma maquina e Entre com as datas. W047"});
         QCOMPARE(f.box("tePecas"), "");
+        QVERIFY(!f.figures.result().piecesRan);
     }
 
     void piecesTotal()
@@ -760,7 +801,7 @@ private slots:
         f.add(12, "2026-12-14", "Hoff 09:00:00", 120);
         f.add(12, "2026-12-15", "Hon 08:00:00", 130);
         f.add(1, "2026-12-14", "Hoff 09:00:00", 700);
-        f.figures.TotalPecas();
+        f.figures.TotalPecas(f.texts);
         QCOMPARE(f.messages(), QStringList());
         QCOMPARE(f.box("tePecas"), "120");
         QCOMPARE(f.box("Edit2"), "120");
@@ -768,7 +809,7 @@ private slots:
 
         // The last event of the range has no counter value: an earlier one is shown.
         f.add(12, "2026-12-14", "HLinOff 10:00:00");
-        f.figures.TotalPecas();
+        f.figures.TotalPecas(f.texts);
         QCOMPARE(f.box("tePecas"), "120");
         QCOMPARE(f.box("Edit2"), "Maquina nao operou nesta Data Final");
         QCOMPARE(f.box("Edit1"), "Nao existe essa maquina ou a faixa de datas");
@@ -784,7 +825,7 @@ private slots:
         f.table.db().commit();
         f.add(3, QVariant(), "Hoff 09:30:00"); // no date: skipped without a word
         f.add(3, "2026-12-14", "Hoff 10:00:00", 50);
-        f.figures.TotalPecas();
+        f.figures.TotalPecas(f.texts);
         QCOMPARE(f.messages(), QStringList{"Data no padrao errado ou nula. E064"});
         QCOMPARE(f.box("tePecas"), "50");
         f.resultado();
@@ -800,32 +841,32 @@ private slots:
         Fixture f;
         f.bench.clock.time = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
         f.addDay(3, "2026-12-14", {"HLinOn 07:00:00", "Hon 08:00:00"});
-        f.figures.AteAgoraChanged(true);
+        f.figures.AteAgoraChanged(true, f.texts);
         QCOMPARE(f.box("teTrabalhado"), "2,000");
         QCOMPARE(f.box("Label20"), "Ate 14/12/2026 10:00:00");
         QCOMPARE(f.box("Edit2"), "2,000horas");
         // Unchecked, the rest of the day: today's up to now, a past day's to midnight.
-        f.figures.AteAgoraChanged(false);
+        f.figures.AteAgoraChanged(false, f.texts);
         QCOMPARE(f.box("teTrabalhado"), "2,000");
         QCOMPARE(f.box("Label20"), "Ate agora");
         f.bench.clock.time = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
-        f.figures.AteAgoraChanged(false);
+        f.figures.AteAgoraChanged(false, f.texts);
         QCOMPARE(f.box("teTrabalhado"), "16,000");
 
         // Never past the end date's midnight.
         f.bench.clock.time = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
-        f.figures.AteAgoraChanged(true);
+        f.figures.AteAgoraChanged(true, f.texts);
         QCOMPARE(f.box("teTrabalhado"), "16,000");
 
         // A period with a later row of its device is not open, "Ate agora" or not: it runs to midnight.
         f.add(3, "2026-12-14", "HLinOn 11:00:00");
-        f.figures.AteAgoraChanged(true);
+        f.figures.AteAgoraChanged(true, f.texts);
         QCOMPARE(f.box("teTrabalhado"), "16,000");
 
         // "Resultado" unchecks the box first, which runs the worked time once more.
         f.dates("", "14/12/2026");
         bool ateAgora = true;
-        f.figures.Resultado(ateAgora);
+        f.figures.Resultado(ateAgora, f.texts);
         QVERIFY(!ateAgora);
         QCOMPARE(f.box("Label20"), "Ate agora");
         QCOMPARE(f.messages().count("Entre com a data inicial. W063"), 2);
@@ -849,7 +890,7 @@ private slots:
         QCOMPARE(f.box("teTDesligado"), "");
         QCOMPARE(f.box("teTDesligadoSexa"), "");
         QCOMPARE(f.box("teParado"), "22,000");
-        QCOMPARE(f.bench.ctx.panel.text("teEnergizado"), "");
+        QVERIFY(f.figures.result().workedRan && f.figures.result().timelineRan);
     }
 
     // The worked time guards only its dates and its last step: anything else ends "Resultado".
@@ -857,10 +898,11 @@ private slots:
     {
         Fixture f;
         f.addDay(3, "2026-12-14", {"Hoff 6h", "HLinOff 07:00:00"});
-        f.bench.ctx.panel.setText("tePecas", "99");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.resultado());
-        QCOMPARE(f.bench.ctx.panel.text("tePecas"), "99");
-        QCOMPARE(f.bench.ctx.panel.text("teTrabalhado"), "");
+        // The worked time's figure was cleared, the pieces total never ran.
+        const analysis::ResultFigures &r = f.figures.result();
+        QVERIFY(r.workedRan && !r.worked);
+        QVERIFY(!r.piecesRan && !r.pieces);
     }
 
     void timelineThatCannotReadATime()

@@ -1,6 +1,7 @@
 #include "analysis/overview.h"
 #include "analysis/production.h"
 #include "analysis/stops.h"
+#include "store/sqliterows.h"
 #include "support/csvtext.h"
 #include "link/localtext.h"
 #include "link/selection.h"
@@ -62,11 +63,10 @@ class TestOverview : public QObject {
             bench.info.setEdit(1, QString());
             bench.info.setEdit1Colour(std::nullopt);
             devlink::RebuildSelection(bench.ctx, {address});
-            bench.ctx.panel.setText(QStringLiteral("DtEditIni"), start);
-            bench.ctx.panel.setText(QStringLiteral("DtEditFim"), end);
-            analysis::DateRangeFigures figures(bench.ctx, table);
+            store::SqliteRows rows(table);
+            analysis::DateRangeFigures figures(bench.ctx, rows);
             bool ateAgora = false;
-            figures.Resultado(ateAgora);
+            figures.Resultado(ateAgora, {start, end});
             return figures.result();
         }
         // Interleaved downloads of four machines over two days, with the troubles the walks tell.
@@ -84,14 +84,22 @@ class TestOverview : public QObject {
         }
     };
 
+    static QString hours(const std::optional<qint64> &seconds)
+    {
+        return seconds ? analysis::thousandthsText(*seconds) : QStringLiteral("-");
+    }
+    // What the tab would show of a result.
     static QStringList shownBoxes(const analysis::ResultFigures &r)
     {
-        QStringList texts;
-        for (const char *box : {"teTrabalhado", "teTrabalhoSexa", "teParado", "teParadoSexa", "teEnergizado",
-                                "teEnergizadoSexa", "teTDesligado", "teTDesligadoSexa", "tePecas", "Edit1", "Edit2",
-                                "Label1", "Label2", "Label3"})
-            texts << QStringLiteral("%1=%2").arg(QLatin1String(box), r.boxes.value(QLatin1String(box)));
-        return texts;
+        const auto state = r.lastState.value_or(analysis::LastState{});
+        return {hours(r.worked),
+                hours(r.stopped),
+                hours(r.energized),
+                hours(r.switchedOff),
+                r.pieces.value_or(QStringLiteral("-")),
+                r.stateLine,
+                r.lastState ? QStringLiteral("%1 %2 %3").arg(int(state.state)).arg(state.date.toString(Qt::ISODate), state.time)
+                            : QString()};
     }
 
 private slots:
@@ -146,15 +154,16 @@ private slots:
                 continue;
             }
             QCOMPARE(shownBoxes(row.figures), shownBoxes(*own));
+            QCOMPARE(own->stateLine, f.bench.info.edit(1));
             QCOMPARE(row.figures.messages, own->messages);
             QCOMPARE(row.figures.messages, f.bench.prompts.shown);
             QCOMPARE(row.figures.worked, own->worked);
             QCOMPARE(row.figures.stopped, own->stopped);
             QCOMPARE(row.figures.energized, own->energized);
             QCOMPARE(row.figures.switchedOff, own->switchedOff);
-            QCOMPARE(row.figures.edit1Colour, own->edit1Colour);
+            QCOMPARE(row.figures.stateColour, own->stateColour);
             QCOMPARE(row.figures.timeline.periods(), own->timeline.periods());
-            QCOMPARE(analysis::overviewText(row, OverviewColumn::Trabalhado), own->boxes.value("teTrabalhado"));
+            QCOMPARE(analysis::overviewText(row, OverviewColumn::Trabalhado), own->worked ? hours(own->worked) : QString());
         }
     }
 
@@ -248,15 +257,15 @@ private slots:
         f.add(1, "2026-12-11", "Hoff 06:00:00", 10); // reset at the collection
         f.add(1, "2026-12-11", "Hon 07:00:00", 40);
         f.add(1, "2026-12-12", "Hoff 08:00:00", 45);
-        const auto produced = [&f](const QString &start, const QString &end) {
+        const auto produced = [&f](const QString &start, const QString &end) -> qint64 {
             const analysis::ResultFigures r = f.resultado(1, start, end);
-            return std::pair(r.produced.value_or(-1), r.boxes.value("teProduzidas"));
+            return r.producedRan ? r.produced.value_or(-1) : qint64(-2);
         };
-        QCOMPARE(produced("10/12/2026", "11/12/2026"), std::pair(qint64(20 + 10 + 30), QString("60")));
-        QCOMPARE(produced("11/12/2026", "12/12/2026"), std::pair(qint64(30 + 5), QString("35")));
-        QCOMPARE(produced("10/12/2026", "10/12/2026"), std::pair(qint64(20), QString("20")));
-        QCOMPARE(produced("01/12/2026", "05/12/2026"), std::pair(qint64(-1), QString()));
-        QCOMPARE(f.resultado(1, "10/12/2026", "11/12/2026").boxes.value("tePecas"), "40");
+        QCOMPARE(produced("10/12/2026", "11/12/2026"), qint64(20 + 10 + 30));
+        QCOMPARE(produced("11/12/2026", "12/12/2026"), qint64(30 + 5));
+        QCOMPARE(produced("10/12/2026", "10/12/2026"), qint64(20));
+        QCOMPARE(produced("01/12/2026", "05/12/2026"), qint64(-1));
+        QCOMPARE(f.resultado(1, "10/12/2026", "11/12/2026").pieces, "40");
 
         const auto rows = analysis::computeOverview(f.bench.ctx, f.table, analysis::overviewMachines(f.bench.ctx.machines),
                                                     QDate(2026, 12, 10), QDate(2026, 12, 11));

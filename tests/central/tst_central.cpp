@@ -1,5 +1,6 @@
 #include "analysis/centralperiods.h"
 #include "analysis/figures.h"
+#include "store/sqliterows.h"
 #include "link/context.h"
 #include "link/infolines.h"
 #include "store/central.h"
@@ -1498,7 +1499,8 @@ void TestCentral::periodsAddUpToFigures()
         store::Table table("tbHorimetro");
         QVERIFY(table.open(dir + "/dados/MX4270.sqlite"));
         ForwarderBench bench(dir);
-        analysis::DateRangeFigures figures(bench.ctx, table);
+        store::SqliteRows rows(table);
+        analysis::DateRangeFigures figures(bench.ctx, rows);
         for (int address : {1, 2, 3}) {
             figures.ResultadoOf(address, QDate(2026, 3, 1), QDate(2026, 3, 31));
             const analysis::Timeline &month = figures.result().timeline;

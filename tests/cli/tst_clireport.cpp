@@ -1,6 +1,7 @@
 #include "analysis/productionreport.h"
 #include "analysis/timelinepainter.h"
 #include "store/database.h"
+#include "store/sqliterows.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"
 #include "support/csvtext.h"
@@ -297,7 +298,8 @@ private slots:
         {
             InProcess p(database());
             QVERIFY(p.table.isOpen());
-            analysis::DateRangeFigures figures(p.ctx, p.table);
+            store::SqliteRows rows(p.table);
+            analysis::DateRangeFigures figures(p.ctx, rows);
             figures.ResultadoOf(3, QDate(2026, 12, 14), QDate(2026, 12, 14));
             const analysis::Timeline &t = figures.result().timeline;
             QCOMPARE(t.total(analysis::MachineState::Trabalhando), 8 * 3600);
