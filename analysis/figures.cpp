@@ -2,6 +2,7 @@
 
 #include "link/localtext.h"
 
+#include <QJsonObject>
 #include <QLocale>
 #include <cstdlib>
 #include <stdexcept>
@@ -41,6 +42,30 @@ QString hoursMinutesText(qint64 seconds)
     const qint64 magnitude = std::abs(seconds);
     return QString(seconds <= -60 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 3600) +
            QLatin1Char(':') + QStringLiteral("%1").arg(magnitude % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+QString thousandthsText(const std::optional<qint64> &seconds)
+{
+    return seconds ? thousandthsText(*seconds) : QString();
+}
+
+QString hoursMinutesText(const std::optional<qint64> &seconds)
+{
+    return seconds ? hoursMinutesText(*seconds) : QString();
+}
+
+QJsonObject figureTexts(const ResultFigures &r, const QString &stateLine)
+{
+    return {{QStringLiteral("teTrabalhado"), thousandthsText(r.worked)},
+            {QStringLiteral("teTrabalhoSexa"), hoursMinutesText(r.worked)},
+            {QStringLiteral("teParado"), thousandthsText(r.stopped)},
+            {QStringLiteral("teParadoSexa"), hoursMinutesText(r.stopped)},
+            {QStringLiteral("teEnergizado"), thousandthsText(r.energized)},
+            {QStringLiteral("teEnergizadoSexa"), hoursMinutesText(r.energized)},
+            {QStringLiteral("teTDesligado"), thousandthsText(r.switchedOff)},
+            {QStringLiteral("teTDesligadoSexa"), hoursMinutesText(r.switchedOff)},
+            {QStringLiteral("tePecas"), r.pieces.value_or(QString())},
+            {QStringLiteral("Edit1"), stateLine}};
 }
 
 QString momentText(const QDateTime &t)

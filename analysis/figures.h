@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+class QJsonObject;
+
 namespace analysis {
 
 // Display forms of the date-range figures. Durations are whole seconds, so a whole-minute duration
@@ -19,6 +21,9 @@ namespace analysis {
 QString thousandthsText(qint64 seconds);
 // Whole hours, ":" and the whole minutes in two digits, both truncated toward zero: 2:59, 0:30.
 QString hoursMinutesText(qint64 seconds);
+// The same of a figure; empty where it was not counted, as its box is.
+QString thousandthsText(const std::optional<qint64> &seconds);
+QString hoursMinutesText(const std::optional<qint64> &seconds);
 // The system short date, a blank and the system long time; the time is left out at exactly midnight.
 QString momentText(const QDateTime &t);
 // A time of day in the system time form ("08:00:00", also "8:00"), as seconds since midnight.
@@ -81,6 +86,10 @@ struct ResultFigures {
 // stopped, energized and switched-off time and the device's last state. Each command reads the dates
 // from the texts given, tells its messages and info lines as they are reached, and leaves what it
 // found in result().
+// A result's figures as texts under the names of the tab's boxes (teTrabalhado ... tePecas, and Edit1
+// for `stateLine`): the form the command line and the report have always written them in.
+QJsonObject figureTexts(const ResultFigures &r, const QString &stateLine);
+
 class DateRangeFigures {
 public:
     DateRangeFigures(devlink::Context &ctx, store::RowSource &rows) : m_ctx(ctx), m_rows(rows) {}

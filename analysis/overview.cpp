@@ -73,17 +73,6 @@ QString countText(const std::optional<T> &count)
     return count ? QString::number(*count) : QString();
 }
 
-// A figure's hours as the tab shows them; empty where it was not counted.
-QString hoursText(const std::optional<qint64> &seconds)
-{
-    return seconds ? thousandthsText(*seconds) : QString();
-}
-
-QString hoursMinutes(const std::optional<qint64> &seconds)
-{
-    return seconds ? hoursMinutesText(*seconds) : QString();
-}
-
 } // namespace
 
 QString overviewHeading(OverviewColumn column)
@@ -129,13 +118,13 @@ QString overviewText(const OverviewRow &row, OverviewColumn column)
     case OverviewColumn::Faixa:
         return {};
     case OverviewColumn::Trabalhado:
-        return hoursText(row.figures.worked);
+        return thousandthsText(row.figures.worked);
     case OverviewColumn::Parado:
-        return hoursText(row.figures.stopped);
+        return thousandthsText(row.figures.stopped);
     case OverviewColumn::Energizado:
-        return hoursText(row.figures.energized);
+        return thousandthsText(row.figures.energized);
     case OverviewColumn::Desligado:
-        return hoursText(row.figures.switchedOff);
+        return thousandthsText(row.figures.switchedOff);
     case OverviewColumn::Percentual:
         return shareText(row.workedShare());
     case OverviewColumn::PercentualEnergizado:
@@ -282,16 +271,9 @@ QJsonObject overviewJson(const QList<OverviewRow> &rows, QDate start, QDate end,
         QJsonObject m;
         m.insert(QStringLiteral("endereco"), row.machine.address);
         m.insert(QStringLiteral("nome"), row.machine.name);
-        // The figures under the names the tab's boxes have, as the format has always named them.
-        const ResultFigures &f = row.figures;
-        const std::pair<const char *, QString> texts[] = {
-            {"teTrabalhado", hoursText(f.worked)},       {"teTrabalhoSexa", hoursMinutes(f.worked)},
-            {"teParado", hoursText(f.stopped)},          {"teParadoSexa", hoursMinutes(f.stopped)},
-            {"teEnergizado", hoursText(f.energized)},    {"teEnergizadoSexa", hoursMinutes(f.energized)},
-            {"teTDesligado", hoursText(f.switchedOff)},  {"teTDesligadoSexa", hoursMinutes(f.switchedOff)},
-            {"tePecas", f.pieces.value_or(QString())}, {"Edit1", f.stateLine}};
-        for (const auto &[key, text] : texts)
-            m.insert(QLatin1String(key), text);
+        const QJsonObject texts = figureTexts(row.figures, row.figures.stateLine);
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            m.insert(it.key(), it.value());
         m.insert(QStringLiteral("percentualTrabalhado"), overviewText(row, OverviewColumn::Percentual));
         m.insert(QStringLiteral("percentualTrabalhadoEnergizado"), overviewText(row, OverviewColumn::PercentualEnergizado));
         auto number = [](const auto &s) { return s ? QJsonValue(double(*s)) : QJsonValue(); };

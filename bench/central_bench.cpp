@@ -202,7 +202,7 @@ double dayFigures(const QString &localPath, store::CentralLink *central, QString
             figures.ResultadoOf(7, day, day);
             seconds = figures.result().worked;
         }
-        *worked = seconds ? analysis::thousandthsText(*seconds) : QString();
+        *worked = analysis::thousandthsText(seconds);
         const double elapsed = timer.nsecsElapsed() / 1e9;
         best = best < 0 ? elapsed : std::min(best, elapsed);
     }

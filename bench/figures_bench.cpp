@@ -246,7 +246,7 @@ void figuresSection(Program &p)
             figures.Resultado(ateAgora, dates);
         };
     };
-    auto hours = [](const std::optional<qint64> &s) { return s ? analysis::thousandthsText(*s) : QString(); };
+    auto hours = [](const std::optional<qint64> &s) { return analysis::thousandthsText(s); };
     measure("device 7, one month (June 2025)", 20, resultado(7, QDate(2025, 6, 1), QDate(2025, 6, 30)));
     const auto &r = figures.result();
     std::printf("    worked %s h, stopped %s h, energized %s h, switched off %s h, pieces %s, %s; %lld messages\n",

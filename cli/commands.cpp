@@ -337,30 +337,23 @@ int figures(Session &session, store::RowSource &rows, int address, const QString
     figures.Resultado(ateAgora, {from, to});
 
     const analysis::ResultFigures &result = figures.result();
-    auto hours = [](const std::optional<qint64> &s) { return s ? analysis::thousandthsText(*s) : QString(); };
-    auto hoursMinutes = [](const std::optional<qint64> &s) { return s ? analysis::hoursMinutesText(*s) : QString(); };
-    const QString pieces = result.pieces.value_or(QString()), state = ctx.info.edit(1);
+    using analysis::hoursMinutesText;
+    using analysis::thousandthsText;
+    const QString state = ctx.info.edit(1);
     if (json) {
-        // Keyed by the tab's names for the figures, as the format has always been.
-        const std::pair<const char *, QString> texts[] = {
-            {"teTrabalhado", hours(result.worked)},      {"teTrabalhoSexa", hoursMinutes(result.worked)},
-            {"teParado", hours(result.stopped)},         {"teParadoSexa", hoursMinutes(result.stopped)},
-            {"teEnergizado", hours(result.energized)},   {"teEnergizadoSexa", hoursMinutes(result.energized)},
-            {"teTDesligado", hours(result.switchedOff)}, {"teTDesligadoSexa", hoursMinutes(result.switchedOff)},
-            {"tePecas", pieces},                         {"Edit1", state}};
-        QJsonObject object;
-        for (const auto &[key, text] : texts)
-            object.insert(QLatin1String(key), text);
+        QJsonObject object = analysis::figureTexts(result, state);
         object.insert(QStringLiteral("messages"), QJsonArray::fromStringList(result.messages));
         printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } else {
-        printLine(stdout, QStringLiteral("T.Trabalhado\t") + hours(result.worked) + '\t' + hoursMinutes(result.worked));
-        printLine(stdout, QStringLiteral("T.Parado\t") + hours(result.stopped) + '\t' + hoursMinutes(result.stopped));
-        printLine(stdout,
-                  QStringLiteral("T.Energizado\t") + hours(result.energized) + '\t' + hoursMinutes(result.energized));
-        printLine(stdout,
-                  QStringLiteral("T.Desligado\t") + hours(result.switchedOff) + '\t' + hoursMinutes(result.switchedOff));
-        printLine(stdout, QStringLiteral("Pecas\t") + pieces);
+        const std::pair<const char *, const std::optional<qint64> &> figures[] = {
+            {"T.Trabalhado", result.worked},
+            {"T.Parado", result.stopped},
+            {"T.Energizado", result.energized},
+            {"T.Desligado", result.switchedOff}};
+        for (const auto &[caption, seconds] : figures)
+            printLine(stdout, QLatin1String(caption) + QLatin1Char('\t') + thousandthsText(seconds) + QLatin1Char('\t') +
+                                  hoursMinutesText(seconds));
+        printLine(stdout, QStringLiteral("Pecas\t") + result.pieces.value_or(QString()));
         printLine(stdout, QStringLiteral("Estado\t") + state);
     }
     // Every message of "Resultado" reports a date that cannot be used or rows that cannot be read.

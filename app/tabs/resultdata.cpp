@@ -155,8 +155,8 @@ void ResultDataTab::showFigures()
     const analysis::ResultFigures &r = m_figures.result();
     auto show = [this](const char *box, const QString &text) { m_ctx.panel.setText(QLatin1String(box), text); };
     auto hours = [&show](const char *thousandths, const char *hoursMinutes, const std::optional<qint64> &seconds) {
-        show(thousandths, seconds ? analysis::thousandthsText(*seconds) : QString());
-        show(hoursMinutes, seconds ? analysis::hoursMinutesText(*seconds) : QString());
+        show(thousandths, analysis::thousandthsText(seconds));
+        show(hoursMinutes, analysis::hoursMinutesText(seconds));
     };
     if (r.workedRan)
         hours("teTrabalhado", "teTrabalhoSexa", r.worked);

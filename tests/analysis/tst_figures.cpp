@@ -88,8 +88,8 @@ class TestFigures : public QObject {
         QString box(const char *name) const
         {
             const analysis::ResultFigures &r = figures.result();
-            auto hours = [](const std::optional<qint64> &s) { return s ? analysis::thousandthsText(*s) : QString(); };
-            auto hm = [](const std::optional<qint64> &s) { return s ? analysis::hoursMinutesText(*s) : QString(); };
+            auto hours = [](const std::optional<qint64> &s) { return analysis::thousandthsText(s); };
+            auto hm = [](const std::optional<qint64> &s) { return analysis::hoursMinutesText(s); };
             const QByteArray n(name);
             const std::pair<const char *, QString> figureBoxes[] = {
                 {"teTrabalhado", hours(r.worked)},      {"teTrabalhoSexa", hm(r.worked)},
@@ -675,6 +675,105 @@ private slots:
         QCOMPARE(collected.figures.result().produced, plain.figures.result().produced);
         QCOMPARE(collected.box("teTrabalhado"), "8,000");
         QCOMPARE(collected.box("teParado"), "3,000");
+    }
+
+    // The two walks over rows handed to them, no database: "DATE COLUMN TIME" each, DATE "-" for a row
+    // without one. Seconds worked out by hand from the rules; -1 where the figure cannot be had.
+    void walksOverRows_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<qint64>("worked");
+        QTest::addColumn<qint64>("stopped");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("told");
+        using State = analysis::TimelineWalk::State;
+        const QDate d13(2026, 12, 13), d14(2026, 12, 14);
+        const QString e064 = "Data no padrao errado ou nula. E064";
+        const QString e065 =
+            "Sequencia incoerente coletada por este servo na tabela tbHorimetro. (Erro: Delta negativo na data) E065";
+        // 22:00 to 02:00 worked; powered 21:00 to 22:00 and 02:00 to 03:00 stopped.
+        QTest::newRow("work across midnight")
+            << QStringList{"2026-12-13 HLinOn 21:00:00", "2026-12-13 Hon 22:00:00", "2026-12-14 Hoff 02:00:00",
+                           "2026-12-14 HLinOff 03:00:00"}
+            << d13 << d14 << qint64(4 * 3600) << qint64(2 * 3600) << int(State::SwitchedOff) << QStringList();
+        // The range ends on the 13th: the work-off after it ends the walk, the work counts to midnight.
+        QTest::newRow("work past the range's last day")
+            << QStringList{"2026-12-13 HLinOn 21:00:00", "2026-12-13 Hon 22:00:00", "2026-12-14 Hoff 02:00:00"}
+            << d13 << d13 << qint64(2 * 3600) << qint64(3600) << int(State::Working) << QStringList();
+        // Worked 08:00-10:00 and 10:30-12:00; stopped 07:00-08:00, 10:00-10:30 and 12:00-13:00.
+        QTest::newRow("a stop")
+            << QStringList{"2026-12-14 HLinOn 07:00:00", "2026-12-14 Hon 08:00:00", "2026-12-14 Hoff 10:00:00",
+                           "2026-12-14 Hon 10:30:00", "2026-12-14 Hoff 12:00:00", "2026-12-14 HLinOff 13:00:00"}
+            << d14 << d14 << qint64(3 * 3600 + 1800) << qint64(2 * 3600 + 1800) << int(State::SwitchedOff)
+            << QStringList();
+        // The cut ends the work at 09:30; only the hour before work is stopped.
+        QTest::newRow("a power off during work")
+            << QStringList{"2026-12-14 HLinOn 07:00:00", "2026-12-14 Hon 08:00:00", "2026-12-14 HLinOff 09:30:00"}
+            << d14 << d14 << qint64(3600 + 1800) << qint64(3600) << int(State::SwitchedOff) << QStringList();
+        // The work-off's time cannot be read: the period adds nothing (E065), the stop cannot be ended.
+        QTest::newRow("an unreadable time")
+            << QStringList{"2026-12-14 HLinOn 07:00:00", "2026-12-14 Hon 08:00:00", "2026-12-14 Hoff 8h30"} << d14
+            << d14 << qint64(0) << qint64(-1) << int(State::Stopped) << QStringList{e065};
+        // A work-off two hours before its work-on: -2 h worked, added as it is; stopped from midnight to
+        // the work-on (10 h) and from the work-off to midnight (16 h).
+        QTest::newRow("rows out of order")
+            << QStringList{"2026-12-14 Hon 10:00:00", "2026-12-14 Hoff 08:00:00"} << d14 << d14 << qint64(-2 * 3600)
+            << qint64(26 * 3600) << int(State::Stopped) << QStringList();
+        // The row between has no readable date: passed over by both walks, told once by each.
+        QTest::newRow("an unreadable date between")
+            << QStringList{"2026-12-14 Hon 08:00:00", "14/12/2026 Hoff 09:00:00", "2026-12-14 Hoff 10:00:00"} << d14
+            << d14 << qint64(2 * 3600) << qint64(8 * 3600 + 14 * 3600) << int(State::Stopped)
+            << QStringList{e064, e064};
+        QTest::newRow("a row without a date between")
+            << QStringList{"2026-12-14 Hon 08:00:00", "- Hoff 09:00:00", "2026-12-14 Hoff 10:00:00"} << d14 << d14
+            << qint64(2 * 3600) << qint64(8 * 3600 + 14 * 3600) << int(State::Stopped) << QStringList();
+        // The last work-on has no later row: its day runs on to midnight.
+        QTest::newRow("working at the last row")
+            << QStringList{"2026-12-14 HLinOn 07:00:00", "2026-12-14 Hon 08:00:00"} << d14 << d14
+            << qint64(16 * 3600) << qint64(3600) << int(State::Working) << QStringList();
+    }
+    void walksOverRows()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        // The texts live as long as the walks read them.
+        std::vector<QList<QByteArray>> texts;
+        for (const QString &r : rows)
+            texts.push_back(r.toUtf8().split(' '));
+        const analysis::DayRange range{start, end};
+        const QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
+        analysis::WorkedWalk worked(range, false, now);
+        analysis::TimelineWalk timeline(range, analysis::secondsOf(now));
+        store::DateColumn dates;
+        qint64 id = 0;
+        for (const QList<QByteArray> &t : texts) {
+            store::RangeRow row;
+            row.id = ++id;
+            dates.read(t[0] == "-" ? QByteArrayView() : QByteArrayView(t[0]), row);
+            (t[1] == "HLinOn" ? row.hLinOn : t[1] == "Hon" ? row.hon : t[1] == "Hoff" ? row.hoff : row.hLinOff) = t[2];
+            const analysis::WalkRow walkRow(row);
+            if (worked.wants())
+                worked.feed(walkRow, false);
+            if (timeline.wants())
+                timeline.feed(walkRow, false);
+        }
+        if (worked.wants())
+            worked.endOfRows();
+        timeline.endOfRows();
+        QTEST(worked.worked().value_or(-1), "worked");
+        QTEST(timeline.restOfDay() ? timeline.total : qint64(-1), "stopped");
+        QTEST(int(timeline.state), "state");
+        QTEST(worked.notes.messages() + timeline.notes.messages(), "told");
+        // What the picture gets adds up to the worked time where every period could be read.
+        if (worked.worked().value_or(-1) >= 0 && !worked.open) {
+            qint64 periods = 0;
+            for (const analysis::Period &p : worked.periods)
+                periods += p.seconds();
+            QCOMPARE(periods, *worked.worked());
+        }
     }
 
     void threeEmptyDays()
