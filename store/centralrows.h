@@ -4,6 +4,8 @@
 #include "store/eventrows.h"
 
 #include <QSqlQuery>
+#include <QVariantList>
+#include <utility>
 
 namespace store {
 
@@ -20,6 +22,8 @@ public:
     void release() override;
 
 private:
+    bool bounds(const QString &condition, const QVariantList &values,
+                std::optional<std::pair<std::pair<qint64, qint64>, std::pair<qint64, qint64>>> *found);
     bool failed(const QSqlQuery &query);
 
     CentralLink &m_central;

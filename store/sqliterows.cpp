@@ -14,7 +14,7 @@ struct SqliteRows::Statements {
     Statement runStart, run, backward;
 };
 
-SqliteRows::SqliteRows(const Table &table) : m_table(table), m_statements(std::make_unique<Statements>()) {}
+SqliteRows::SqliteRows(const Table &table) : m_table(table) {}
 
 SqliteRows::~SqliteRows() = default;
 
@@ -59,17 +59,29 @@ bool SqliteRows::open(int address, QDate start, QDate end)
     m_hasUnreadable = !unreadable.isNull(0);
     if (m_hasUnreadable)
         widen(unreadable.integer(0), unreadable.integer(1));
+    // Prepared here, so a file that cannot be read says so before anything is counted.
+    return prepare();
+}
+
+bool SqliteRows::prepare()
+{
+    if (m_statements)
+        return true;
+    if (!m_first)
+        return true;
+    m_statements = std::make_unique<Statements>();
     // Forward by runs: the index finds where the device's next run of rows begins, and the run is
     // read in table order up to the first row of another device. A download's rows lie together,
     // so a year of one machine is a thousand short scans instead of a hundred thousand lookups.
-    if (m_first &&
-        (!m_statements->runStart.prepare(m_connection,
-                             "SELECT id FROM tbHorimetro WHERE Endereco = ?1 AND id >= ?2 ORDER BY id LIMIT 1") ||
-         !m_statements->run.prepare(m_connection, "SELECT id, Endereco = ?2, DataLin, Hon, Hoff, HLinOn, HLinOff, Contador "
-                                      "FROM tbHorimetro WHERE id >= ?1 ORDER BY id") ||
-         !m_statements->backward.prepare(m_connection, "SELECT id, DataLin, Contador FROM tbHorimetro WHERE Endereco = ?1 "
-                                               "AND id <= ?2 ORDER BY id DESC")))
+    if (!m_statements->runStart.prepare(m_connection,
+                                        "SELECT id FROM tbHorimetro WHERE Endereco = ?1 AND id >= ?2 ORDER BY id LIMIT 1") ||
+        !m_statements->run.prepare(m_connection, "SELECT id, Endereco = ?2, DataLin, Hon, Hoff, HLinOn, HLinOff, "
+                                                 "Contador FROM tbHorimetro WHERE id >= ?1 ORDER BY id") ||
+        !m_statements->backward.prepare(m_connection, "SELECT id, DataLin, Contador FROM tbHorimetro WHERE "
+                                                      "Endereco = ?1 AND id <= ?2 ORDER BY id DESC")) {
+        m_statements.reset();
         return failed(SQLITE_ERROR);
+    }
     return true;
 }
 
@@ -77,9 +89,9 @@ void SqliteRows::rewind(bool backward)
 {
     m_backward = backward;
     m_inRun = false;
-    m_done = !m_first;
     m_from = m_first.value_or(0);
-    if (m_first && backward)
+    m_done = !m_first || !prepare();
+    if (!m_done && backward)
         m_statements->backward.start({m_address, *m_last});
 }
 
@@ -125,9 +137,8 @@ const RangeRow *SqliteRows::next()
 
 void SqliteRows::release()
 {
-    m_statements->runStart.reset();
-    m_statements->run.reset();
-    m_statements->backward.reset();
+    // Finalized, not kept: a connection with statements left open cannot be closed.
+    m_statements.reset();
     m_done = true;
 }
 

@@ -22,6 +22,8 @@ public:
     void release() override;
 
 private:
+    // The statements of the readings, when they are not prepared yet.
+    bool prepare();
     bool datedBySeeks(QDate start, QDate end);
     bool datedByScan(QDate start, QDate end);
     bool failed(int code);
