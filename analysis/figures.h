@@ -82,14 +82,14 @@ struct ResultFigures {
     Timeline timeline;
 };
 
-// The date-range figures of the selected device over a source of its rows: pieces total, worked,
-// stopped, energized and switched-off time and the device's last state. Each command reads the dates
-// from the texts given, tells its messages and info lines as they are reached, and leaves what it
-// found in result().
 // A result's figures as texts under the names of the tab's boxes (teTrabalhado ... tePecas, and Edit1
 // for `stateLine`): the form the command line and the report have always written them in.
 QJsonObject figureTexts(const ResultFigures &r, const QString &stateLine);
 
+// The date-range figures of the selected device over a source of its rows: pieces total, worked,
+// stopped, energized and switched-off time and the device's last state. Each command reads the dates
+// from the texts given, tells its messages and info lines as they are reached, and leaves what it
+// found in result().
 class DateRangeFigures {
 public:
     DateRangeFigures(devlink::Context &ctx, store::RowSource &rows) : m_ctx(ctx), m_rows(rows) {}
@@ -110,7 +110,7 @@ public:
     const ResultFigures &result() const { return m_result; }
 
 private:
-    // The boxes and messages of "Resultado" after its date entries.
+    // The figures and messages of "Resultado" after its date entries.
     void resultado();
     void begin(const DateTexts &dates);
     std::optional<DayRange> dateEntry(const QString &noStart, const QString &noEnd, const QString &invalid);

@@ -23,7 +23,7 @@ inline constexpr int MachineStates = 4;
 // states and their "T.Energizado" worked plus stopped, so the bands' two stopped states get words that
 // cannot be read as either box.
 QString stateWord(MachineState state);
-// Red, green, blue as 0xRRGGBB: the background of Edit1 for the state.
+// Red, green, blue as 0xRRGGBB: the background of the state line for the state.
 quint32 stateColour(MachineState state);
 
 // A stretch of time the walks counted, from `start` up to (not including) `end`.
