@@ -19,6 +19,18 @@ const QString E062 = QStringLiteral("Inconsistencia na tabela de dados deste ser
     throw std::runtime_error(text.toLocal8Bit().toStdString());
 }
 
+// What the readings of a command keep ready goes with the command: the file may be closed after it.
+class Closing {
+public:
+    explicit Closing(store::RowSource &rows) : m_rows(rows) {}
+    ~Closing() { m_rows.close(); }
+    Closing(const Closing &) = delete;
+    Closing &operator=(const Closing &) = delete;
+
+private:
+    store::RowSource &m_rows;
+};
+
 // Makes a time format read one-digit hours, minutes and seconds too.
 QString lenient(QString format)
 {
@@ -182,6 +194,7 @@ std::optional<DayRange> DateRangeFigures::dateEntry(const QString &noStart, cons
 
 void DateRangeFigures::TotalPecas(const DateTexts &dates)
 {
+    const Closing closing(m_rows);
     begin(dates);
     if (!device()) {
         tell(QStringLiteral("Selecione uma maquina e Entre com as datas. W047"));
@@ -193,6 +206,7 @@ void DateRangeFigures::TotalPecas(const DateTexts &dates)
 
 void DateRangeFigures::AteAgoraChanged(bool checked, const DateTexts &dates)
 {
+    const Closing closing(m_rows);
     begin(dates);
     setUntilNow(checked);
     WorkedTime(checked);
@@ -200,6 +214,7 @@ void DateRangeFigures::AteAgoraChanged(bool checked, const DateTexts &dates)
 
 void DateRangeFigures::Resultado(bool &ateAgora, const DateTexts &dates)
 {
+    const Closing closing(m_rows);
     begin(dates);
     if (!device()) {
         tell(QStringLiteral("Selecione uma maquina e Entre com as datas. W005"));
@@ -215,6 +230,7 @@ void DateRangeFigures::Resultado(bool &ateAgora, const DateTexts &dates)
 
 void DateRangeFigures::ResultadoOf(int address, QDate start, QDate end)
 {
+    const Closing closing(m_rows);
     m_quiet = Quiet{address, DayRange{start, end}};
     begin({});
     try {

@@ -14,9 +14,19 @@ const QString E064 = QStringLiteral("Data no padrao errado ou nula. E064");
 const QString E065 = QStringLiteral(
     "Sequencia incoerente coletada por este servo na tabela tbHorimetro. (Erro: Delta negativo na data) E065");
 
-// A stored time of day: "08:00:00", as the program writes it, read straight from its bytes; anything
-// else through the general reading.
-std::optional<int> timeOf(QByteArrayView bytes)
+// The event delta: seconds from date1 time1 to date2 time2; E065 and 0 when a time cannot be read.
+qint64 eventDelta(QDate date2, std::optional<int> time2, QDate date1, std::optional<int> time1, Notes &notes)
+{
+    if (!time2 || !time1) {
+        notes.tell(E065);
+        return 0;
+    }
+    return secondsOf(date2, *time2) - secondsOf(date1, *time1);
+}
+
+} // namespace
+
+std::optional<int> WalkRow::timeOf(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return std::nullopt;
@@ -30,43 +40,6 @@ std::optional<int> timeOf(QByteArrayView bytes)
             return hours * 3600 + minutes * 60 + seconds;
     }
     return parseTimeOfDay(fieldText(bytes));
-}
-
-// The event delta: seconds from date1 time1 to date2 time2; E065 and 0 when a time cannot be read.
-qint64 eventDelta(QDate date2, std::optional<int> time2, QDate date1, std::optional<int> time1, Notes &notes)
-{
-    if (!time2 || !time1) {
-        notes.tell(E065);
-        return 0;
-    }
-    return secondsOf(date2, *time2) - secondsOf(date1, *time1);
-}
-
-} // namespace
-
-EventKind WalkRow::kind() const
-{
-    if (!hLinOn.isEmpty())
-        return EventKind::PowerOn;
-    if (!hon.isEmpty())
-        return EventKind::WorkOn;
-    if (!hoff.isEmpty())
-        return EventKind::WorkOff;
-    return hLinOff.isEmpty() ? EventKind::None : EventKind::PowerOff;
-}
-
-QByteArrayView WalkRow::time() const
-{
-    return !hLinOn.isEmpty() ? hLinOn : !hon.isEmpty() ? hon : !hoff.isEmpty() ? hoff : hLinOff;
-}
-
-std::optional<int> WalkRow::seconds(QByteArrayView column) const
-{
-    if (column.data() != m_readAt || column.isEmpty()) {
-        m_read = timeOf(column);
-        m_readAt = column.data();
-    }
-    return m_read;
 }
 
 QString fieldText(QByteArrayView bytes)

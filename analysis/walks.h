@@ -28,11 +28,33 @@ class WalkRow : public store::RangeRow {
 public:
     explicit WalkRow(const store::RangeRow &row) : store::RangeRow(row) {}
 
-    EventKind kind() const;
+    EventKind kind() const
+    {
+        if (!hLinOn.isEmpty())
+            return EventKind::PowerOn;
+        if (!hon.isEmpty())
+            return EventKind::WorkOn;
+        if (!hoff.isEmpty())
+            return EventKind::WorkOff;
+        return hLinOff.isEmpty() ? EventKind::None : EventKind::PowerOff;
+    }
     // The event's time of day as stored.
-    QByteArrayView time() const;
+    QByteArrayView time() const
+    {
+        return !hLinOn.isEmpty() ? hLinOn : !hon.isEmpty() ? hon : !hoff.isEmpty() ? hoff : hLinOff;
+    }
     // One of the row's time columns as seconds since midnight.
-    std::optional<int> seconds(QByteArrayView column) const;
+    std::optional<int> seconds(QByteArrayView column) const
+    {
+        if (column.data() != m_readAt || column.isEmpty()) {
+            m_read = timeOf(column);
+            m_readAt = column.data();
+        }
+        return m_read;
+    }
+    // A stored time of day: "08:00:00", as the program writes it, read straight from its bytes;
+    // anything else through the general reading.
+    static std::optional<int> timeOf(QByteArrayView bytes);
 
 private:
     mutable const char *m_readAt = nullptr;

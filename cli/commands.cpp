@@ -345,12 +345,12 @@ int figures(Session &session, store::RowSource &rows, int address, const QString
         object.insert(QStringLiteral("messages"), QJsonArray::fromStringList(result.messages));
         printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } else {
-        const std::pair<const char *, const std::optional<qint64> &> figures[] = {
+        const std::pair<const char *, const std::optional<qint64> &> times[] = {
             {"T.Trabalhado", result.worked},
             {"T.Parado", result.stopped},
             {"T.Energizado", result.energized},
             {"T.Desligado", result.switchedOff}};
-        for (const auto &[caption, seconds] : figures)
+        for (const auto &[caption, seconds] : times)
             printLine(stdout, QLatin1String(caption) + QLatin1Char('\t') + thousandthsText(seconds) + QLatin1Char('\t') +
                                   hoursMinutesText(seconds));
         printLine(stdout, QStringLiteral("Pecas\t") + result.pieces.value_or(QString()));

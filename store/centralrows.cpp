@@ -116,8 +116,8 @@ const RangeRow *CentralRows::next()
     // Positions in the reading's direction; beyond() never holds for a row fetched here.
     m_row.id = m_backward ? -++m_position : ++m_position;
     const int columns = m_backward ? 2 : 6;
-    for (int i = 0; i < columns; ++i)
-        m_texts[i] = m_rows.value(i).toString().toUtf8();
+    for (int i = 0; i < columns; ++i) // a null is no text, whatever the column's type
+        m_texts[i] = m_rows.isNull(i) ? QByteArray() : m_rows.value(i).toString().toUtf8();
     m_dates.read(m_texts[0], m_row);
     if (m_backward) {
         m_row.contador = m_texts[1];

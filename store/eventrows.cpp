@@ -2,19 +2,15 @@
 
 namespace store {
 
-void DateColumn::read(QByteArrayView text, RangeRow &row)
+void DateColumn::judge(QByteArrayView text)
 {
-    if (!m_judged || text != m_text) {
-        m_judged = true;
-        m_text = text.toByteArray();
-        m_date = QDate::fromString(QString::fromLatin1(text.first(std::min<qsizetype>(10, text.size()))), Qt::ISODate);
-        const bool shaped = text.size() == 10 || (text.size() > 10 && (text.at(10) == ' ' || text.at(10) == 'T'));
-        m_kind = text.isEmpty()                  ? RowDate::None
-                 : m_date.isValid() && shaped ? RowDate::Readable
-                                              : RowDate::Unreadable;
-    }
-    row.date = m_date;
-    row.dateKind = m_kind;
+    m_judged = true;
+    m_text = text.toByteArray();
+    m_date = QDate::fromString(QString::fromLatin1(text.first(std::min<qsizetype>(10, text.size()))), Qt::ISODate);
+    const bool shaped = text.size() == 10 || (text.size() > 10 && (text.at(10) == ' ' || text.at(10) == 'T'));
+    m_kind = text.isEmpty()                  ? RowDate::None
+             : m_date.isValid() && shaped ? RowDate::Readable
+                                          : RowDate::Unreadable;
 }
 
 } // namespace store

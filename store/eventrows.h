@@ -25,9 +25,17 @@ struct RangeRow {
 // A row's DataLin judged once per text: a download's rows mostly share their date.
 class DateColumn {
 public:
-    void read(QByteArrayView text, RangeRow &row);
+    void read(QByteArrayView text, RangeRow &row)
+    {
+        if (!m_judged || text != m_text)
+            judge(text);
+        row.date = m_date;
+        row.dateKind = m_kind;
+    }
 
 private:
+    void judge(QByteArrayView text);
+
     bool m_judged = false;
     QByteArray m_text;
     QDate m_date;
@@ -51,6 +59,8 @@ public:
     virtual const RangeRow *next() = 0;
     // Ends the reading: nothing is held while the routines tell what they found.
     virtual void release() = 0;
+    // Lets go of what the readings keep ready (prepared statements), so the database may be closed.
+    virtual void close() {}
 
     // A row past the last one that can pass in the reading's direction; nothing after it matters but
     // a work period's end.

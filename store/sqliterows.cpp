@@ -21,7 +21,7 @@ SqliteRows::~SqliteRows() = default;
 bool SqliteRows::open(int address, QDate start, QDate end)
 {
     forget();
-    release();
+    close(); // the table may have been opened anew since
     if (!m_table.isOpen())
         return fail(QStringLiteral("Tabela tbHorimetro fechada"));
     m_connection = sqliteHandle(m_table.db());
@@ -137,9 +137,19 @@ const RangeRow *SqliteRows::next()
 
 void SqliteRows::release()
 {
-    // Finalized, not kept: a connection with statements left open cannot be closed.
-    m_statements.reset();
+    if (m_statements) {
+        m_statements->runStart.reset();
+        m_statements->run.reset();
+        m_statements->backward.reset();
+    }
     m_done = true;
+}
+
+void SqliteRows::close()
+{
+    // A connection with statements left open cannot be closed.
+    release();
+    m_statements.reset();
 }
 
 // The first and the last id dated inside the range, a date at a time: the date index holds each

@@ -20,6 +20,7 @@ public:
     void rewind(bool backward) override;
     const RangeRow *next() override;
     void release() override;
+    void close() override;
 
 private:
     // The statements of the readings, when they are not prepared yet.

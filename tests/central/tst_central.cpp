@@ -950,6 +950,9 @@ void TestCentral::figuresFromCentral()
         // the rows between), and rows whose date cannot be read (read whatever the range).
         QVERIFY(collect(dir, 6, "2026-08-02"));
         QVERIFY(collect(dir, 3, "ago/02"));
+        // The last event of the fourth day without a counter reading: no pieces for it, from either side.
+        QVERIFY(QSqlQuery(local(dir)).exec("INSERT INTO tbHorimetro (Endereco, NomeServo, DataLin, Hoff) VALUES "
+                                           "(1, 'Prensa 1', '2026-08-04', '23:59:00')"));
         // Another line with the same addresses, on the same days: its rows must not count.
         QVERIFY(collect(other, 900, "2026-08-02"));
         for (const QString &d : {dir, other})
