@@ -292,11 +292,11 @@ void DateRangeFigures::PiecesTotal(bool opened)
     std::optional<QString> last;
     QString lastWithValue;
     m_rows.rewind(true);
-    for (const store::RangeRow *row = m_rows.next(); row && !m_rows.beyond(*row) && lastWithValue.isEmpty();
-         row = m_rows.next()) {
-        if (!passes(*row, range->start, range->end, notes))
+    store::RangeRow row;
+    while (lastWithValue.isEmpty() && m_rows.next(row) && !m_rows.beyond(row)) {
+        if (!passes(row, range->start, range->end, notes))
             continue;
-        const QString contador = QString::fromUtf8(row->contador).left(255);
+        const QString contador = QString::fromUtf8(row.contador).left(255);
         if (!last)
             last = contador;
         lastWithValue = contador;

@@ -103,32 +103,32 @@ void CentralRows::rewind(bool backward)
     m_position = 0;
 }
 
-const RangeRow *CentralRows::next()
+bool CentralRows::next(RangeRow &row)
 {
     if (!m_reading)
-        return nullptr;
+        return false;
     if (!m_rows.next()) {
         if (m_rows.lastError().isValid())
             failed(m_rows);
         release();
-        return nullptr;
+        return false;
     }
     // Positions in the reading's direction; beyond() never holds for a row fetched here.
-    m_row.id = m_backward ? -++m_position : ++m_position;
+    row.id = m_backward ? -++m_position : ++m_position;
     const int columns = m_backward ? 2 : 6;
     for (int i = 0; i < columns; ++i) // a null is no text, whatever the column's type
         m_texts[i] = m_rows.isNull(i) ? QByteArray() : m_rows.value(i).toString().toUtf8();
-    m_dates.read(m_texts[0], m_row);
+    m_dates.read(m_texts[0], row);
     if (m_backward) {
-        m_row.contador = m_texts[1];
+        row.contador = m_texts[1];
     } else {
-        m_row.hon = m_texts[1];
-        m_row.hoff = m_texts[2];
-        m_row.hLinOn = m_texts[3];
-        m_row.hLinOff = m_texts[4];
-        m_row.contador = m_texts[5];
+        row.hon = m_texts[1];
+        row.hoff = m_texts[2];
+        row.hLinOn = m_texts[3];
+        row.hLinOff = m_texts[4];
+        row.contador = m_texts[5];
     }
-    return &m_row;
+    return true;
 }
 
 void CentralRows::release()

@@ -18,7 +18,7 @@ public:
 
     bool open(int address, QDate start, QDate end) override;
     void rewind(bool backward) override;
-    const RangeRow *next() override;
+    bool next(RangeRow &row) override;
     void release() override;
 
 private:
@@ -36,7 +36,6 @@ private:
     qint64 m_position = 0;
     QByteArray m_texts[6];
     DateColumn m_dates;
-    RangeRow m_row;
 };
 
 } // namespace store

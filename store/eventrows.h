@@ -54,9 +54,10 @@ public:
     virtual bool open(int address, QDate start, QDate end) = 0;
     // Starts reading from the first row that can pass forward, or from the last one backward.
     virtual void rewind(bool backward) = 0;
-    // The device's next row in the reading's direction; nothing after its last row or when reading
-    // failed (see failed()). Forward rows hold the times, backward rows at least the date and counter.
-    virtual const RangeRow *next() = 0;
+    // Fills `row` with the device's next row in the reading's direction; false after its last row or
+    // when reading failed (see failed()). Forward rows get every column, backward rows the id, the date
+    // and the counter. The caller's row is filled in place: a row is read once, not copied.
+    virtual bool next(RangeRow &row) = 0;
     // Ends the reading: nothing is held while the routines tell what they found.
     virtual void release() = 0;
     // Lets go of what the readings keep ready (prepared statements), so the database may be closed.

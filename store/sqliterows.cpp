@@ -65,9 +65,7 @@ bool SqliteRows::open(int address, QDate start, QDate end)
 
 bool SqliteRows::prepare()
 {
-    if (m_statements)
-        return true;
-    if (!m_first)
+    if (m_statements || !m_first)
         return true;
     m_statements = std::make_unique<Statements>();
     // Forward by runs: the index finds where the device's next run of rows begins, and the run is
@@ -79,8 +77,9 @@ bool SqliteRows::prepare()
                                                  "Contador FROM tbHorimetro WHERE id >= ?1 ORDER BY id") ||
         !m_statements->backward.prepare(m_connection, "SELECT id, DataLin, Contador FROM tbHorimetro WHERE "
                                                       "Endereco = ?1 AND id <= ?2 ORDER BY id DESC")) {
-        m_statements.reset();
-        return failed(SQLITE_ERROR);
+        failed(SQLITE_ERROR);
+        close();
+        return false;
     }
     return true;
 }
@@ -95,17 +94,17 @@ void SqliteRows::rewind(bool backward)
         m_statements->backward.start({m_address, *m_last});
 }
 
-const RangeRow *SqliteRows::next()
+bool SqliteRows::next(RangeRow &row)
 {
     while (!m_done) {
         if (m_backward) {
             const int step = m_statements->backward.step();
             if (step != SQLITE_ROW)
                 return stop(step);
-            m_row.id = m_statements->backward.integer(0);
-            m_dates.read(m_statements->backward.text(1), m_row);
-            m_row.contador = m_statements->backward.text(2);
-            return &m_row;
+            row.id = m_statements->backward.integer(0);
+            m_dates.read(m_statements->backward.text(1), row);
+            row.contador = m_statements->backward.text(2);
+            return true;
         }
         if (!m_inRun) {
             m_statements->runStart.start({m_address, m_from});
@@ -118,21 +117,22 @@ const RangeRow *SqliteRows::next()
         const int step = m_statements->run.step();
         if (step != SQLITE_ROW)
             return stop(step);
-        m_row.id = m_statements->run.integer(0);
+        const qint64 id = m_statements->run.integer(0);
         if (m_statements->run.integer(1) != 1) { // another device's row ends the run
             m_inRun = false;
-            m_from = m_row.id + 1;
+            m_from = id + 1;
             continue;
         }
-        m_dates.read(m_statements->run.text(2), m_row);
-        m_row.hon = m_statements->run.text(3);
-        m_row.hoff = m_statements->run.text(4);
-        m_row.hLinOn = m_statements->run.text(5);
-        m_row.hLinOff = m_statements->run.text(6);
-        m_row.contador = m_statements->run.text(7);
-        return &m_row;
+        row.id = id;
+        m_dates.read(m_statements->run.text(2), row);
+        row.hon = m_statements->run.text(3);
+        row.hoff = m_statements->run.text(4);
+        row.hLinOn = m_statements->run.text(5);
+        row.hLinOff = m_statements->run.text(6);
+        row.contador = m_statements->run.text(7);
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
 void SqliteRows::release()
@@ -211,12 +211,12 @@ bool SqliteRows::failed(int code)
     return fail(m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection)) : QString::fromUtf8(sqlite3_errstr(code)));
 }
 
-const RangeRow *SqliteRows::stop(int step)
+bool SqliteRows::stop(int step)
 {
     m_done = true;
     if (step != SQLITE_DONE)
         failed(step);
-    return nullptr;
+    return false;
 }
 
 } // namespace store

@@ -18,7 +18,7 @@ public:
 
     bool open(int address, QDate start, QDate end) override;
     void rewind(bool backward) override;
-    const RangeRow *next() override;
+    bool next(RangeRow &row) override;
     void release() override;
     void close() override;
 
@@ -28,18 +28,18 @@ private:
     bool datedBySeeks(QDate start, QDate end);
     bool datedByScan(QDate start, QDate end);
     bool failed(int code);
-    const RangeRow *stop(int step);
+    bool stop(int step);
 
     const Table &m_table;
     sqlite3 *m_connection = nullptr;
     int m_address = 0;
+    // Prepared while a command reads.
     struct Statements;
     std::unique_ptr<Statements> m_statements;
     qint64 m_from = 0;
     bool m_inRun = false;
     bool m_done = true;
     DateColumn m_dates;
-    RangeRow m_row;
 };
 
 } // namespace store
