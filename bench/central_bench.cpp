@@ -13,7 +13,6 @@
 #include "store/sqliterows.h"
 #include "link/infolines.h"
 #include "store/central.h"
-#include "store/centralcopy.h"
 #include "store/database.h"
 #include "support/cannedline.h"
 #include "support/fixedclock.h"
