@@ -115,7 +115,6 @@ TForm1::TForm1(devlink::Context &ctx, Settings &settings, store::Table &collecte
     info->setColumnStretch(1, 1);
     showInfoLines();
     connect(&m_ctx.info, &devlink::InfoLines::changed, this, &TForm1::showInfoLines);
-    connect(&m_ctx.panel, &devlink::Panel::textChanged, this, &TForm1::showPanelText);
 
     auto *top = new QHBoxLayout;
     top->addWidget(PageControl1, 1);
@@ -244,16 +243,6 @@ void TForm1::ListBox1Click()
         const QSignalBlocker block(ListBox1);
         ListBox1->clearSelection();
     }
-}
-
-void TForm1::showPanelText(const QString &control, const QString &text)
-{
-    if (auto *edit = findChild<QLineEdit *>(control)) {
-        if (edit->text() != text) // the operator's own typing comes back unchanged
-            edit->setText(text);
-    }
-    else if (auto *label = findChild<QLabel *>(control))
-        label->setText(text);
 }
 
 void TForm1::showInfoLines()

@@ -64,7 +64,6 @@ protected:
 
 private:
     void showInfoLines();
-    void showPanelText(const QString &control, const QString &text);
     void btAboutClick();
     void ListBox1Click();
 

@@ -352,8 +352,9 @@ int TfrmVisaoGeral::runRowOfGridRow(int gridRow) const
 void TfrmVisaoGeral::refresh()
 {
     const QDate today = m_ctx.clock.now().date();
-    const auto start = devlink::readDate(m_ctx.panel.text(QStringLiteral("DtEditIni")), today);
-    const auto end = devlink::readDate(m_ctx.panel.text(QStringLiteral("DtEditFim")), today);
+    const analysis::DateTexts typed = dates ? dates() : analysis::DateTexts{};
+    const auto start = devlink::readDate(typed.start, today);
+    const auto end = devlink::readDate(typed.end, today);
     m_run.cancel();
     m_model->restart();
     if (!start || !end) {

@@ -41,6 +41,8 @@ public:
 
     // What a click on a row does: the machine's address and the overview's dates.
     std::function<void(int address, QDate start, QDate end)> showMachine;
+    // The dates as typed in the ResultData tab's boxes, read at every refresh.
+    std::function<analysis::DateTexts()> dates;
     // "Imprimir": the production report of the rows shown, in a print preview (tests look at it instead).
     std::function<void(const analysis::ProductionReport &)> preview;
     analysis::ProductionReport report() const;

@@ -5,7 +5,6 @@
 #include "link/frames.h"
 #include "link/infolines.h"
 #include "link/linkhealth.h"
-#include "link/panel.h"
 #include "link/pacer.h"
 #include "link/progress.h"
 #include "link/prompts.h"
@@ -66,7 +65,6 @@ struct Context {
     InfoLines &info;
     Clock &clock;
     BusyGuard guard;
-    Panel panel; // the main window's boxes
     Progress progress;
 
     Options options;

@@ -32,9 +32,9 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     auto *dates = named<QGroupBox>(QStringLiteral("GroupBoxDatas"), QStringLiteral("Faixa de datas"));
     auto *datesLayout = new QGridLayout(dates);
     datesLayout->addWidget(new QLabel(QStringLiteral("Data Inicial")), 0, 0);
-    datesLayout->addWidget(dateBox(QStringLiteral("DtEditIni"), QStringLiteral("CalendarIni")), 0, 1);
+    datesLayout->addWidget(dateBox(DtEditIni, QStringLiteral("DtEditIni"), QStringLiteral("CalendarIni")), 0, 1);
     datesLayout->addWidget(new QLabel(QStringLiteral("Data Final")), 1, 0);
-    datesLayout->addWidget(dateBox(QStringLiteral("DtEditFim"), QStringLiteral("CalendarFim")), 1, 1);
+    datesLayout->addWidget(dateBox(DtEditFim, QStringLiteral("DtEditFim"), QStringLiteral("CalendarFim")), 1, 1);
 
     auto *btResultFaixa = commandButton(QStringLiteral("btResultFaixa"), QStringLiteral("Resultado"),
                                         QStringLiteral("Informa o tempo trabalhado pelo intervalo\r\ndas datas. Esse "
@@ -45,8 +45,7 @@ ResultDataTab::ResultDataTab(FormParts &parts)
                                    [this] { Button19Click(); });
     CheckBox3 = named<QCheckBox>(QStringLiteral("CheckBox3"));
     connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { command([this, on] { CheckBox3Change(on); }); });
-    auto *Label20 = named<QLabel>(QStringLiteral("Label20"), QStringLiteral("Ate agora"));
-    m_ctx.panel.setText(QStringLiteral("Label20"), Label20->text());
+    Label20 = named<QLabel>(QStringLiteral("Label20"), QStringLiteral("Ate agora"));
     auto *until = new QHBoxLayout;
     until->addWidget(CheckBox3);
     until->addWidget(Label20, 1);
@@ -61,16 +60,16 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     for (int i = 0; i < 4; ++i) {
         figures->addWidget(new QLabel(QLatin1String(rows[i][0])), i + 1, 0);
         for (int c = 1; c <= 2; ++c) {
-            auto *box = panelEdit(QLatin1String(rows[i][c]), QString());
+            auto *box = named<QLineEdit>(QLatin1String(rows[i][c]));
             box->setReadOnly(true);
             figures->addWidget(box, i + 1, c);
         }
     }
-    auto *tePecas = panelEdit(QStringLiteral("tePecas"), QString());
+    auto *tePecas = named<QLineEdit>(QStringLiteral("tePecas"));
     tePecas->setReadOnly(true);
     figures->addWidget(new QLabel(QStringLiteral("Pecas")), 5, 0);
     figures->addWidget(tePecas, 5, 1);
-    auto *teProduzidas = panelEdit(QStringLiteral("teProduzidas"), QString());
+    auto *teProduzidas = named<QLineEdit>(QStringLiteral("teProduzidas"));
     teProduzidas->setReadOnly(true);
     teProduzidas->setToolTip(QStringLiteral("Pecas produzidas na faixa: a subida do contador\r\n"
                                             "(um contador zerado volta a contar do zero)."));
@@ -110,9 +109,9 @@ ResultDataTab::ResultDataTab(FormParts &parts)
     grid->setRowStretch(2, 1);
 }
 
-QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calendarName)
+QWidget *ResultDataTab::dateBox(QLineEdit *&edit, const QString &objectName, const QString &calendarName)
 {
-    auto *edit = panelEdit(objectName, QString());
+    edit = named<QLineEdit>(objectName);
     edit->setPlaceholderText(QLocale().dateFormat(QLocale::ShortFormat).toLower());
     auto *menu = new QMenu(this);
     auto *pick = named<QToolButton>(calendarName + QStringLiteral("Button"));
@@ -121,20 +120,19 @@ QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calend
     pick->setPopupMode(QToolButton::InstantPopup);
     // The month calendar is built when it is first opened: the two of them were a fifth of the work
     // before the main window could show.
-    connect(menu, &QMenu::aboutToShow, this, [this, menu, edit, objectName, calendarName] {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, edit, calendarName] {
         auto *calendar = menu->findChild<QCalendarWidget *>(calendarName);
         if (!calendar) {
             calendar = named<QCalendarWidget>(calendarName);
             auto *action = new QWidgetAction(menu);
             action->setDefaultWidget(calendar);
             menu->addAction(action);
-            connect(calendar, &QCalendarWidget::clicked, this, [this, edit, menu, objectName](QDate date) {
+            connect(calendar, &QCalendarWidget::clicked, this, [edit, menu](QDate date) {
                 edit->setText(devlink::shortDate(date));
-                m_ctx.panel.setText(objectName, edit->text());
                 menu->close();
             });
         }
-        if (const auto date = devlink::readDate(m_ctx.panel.text(objectName), m_ctx.clock.now().date()))
+        if (const auto date = devlink::readDate(edit->text(), m_ctx.clock.now().date()))
             calendar->setSelectedDate(*date);
     });
     auto *box = new QWidget;
@@ -147,13 +145,13 @@ QWidget *ResultDataTab::dateBox(const QString &objectName, const QString &calend
 
 analysis::DateTexts ResultDataTab::dates() const
 {
-    return {m_ctx.panel.text(QStringLiteral("DtEditIni")), m_ctx.panel.text(QStringLiteral("DtEditFim"))};
+    return {DtEditIni->text(), DtEditFim->text()};
 }
 
 void ResultDataTab::showFigures()
 {
     const analysis::ResultFigures &r = m_figures.result();
-    auto show = [this](const char *box, const QString &text) { m_ctx.panel.setText(QLatin1String(box), text); };
+    auto show = [this](const char *box, const QString &text) { findChild<QLineEdit *>(QLatin1String(box))->setText(text); };
     auto hours = [&show](const char *thousandths, const char *hoursMinutes, const std::optional<qint64> &seconds) {
         show(thousandths, analysis::thousandthsText(seconds));
         show(hoursMinutes, analysis::hoursMinutesText(seconds));
@@ -170,7 +168,7 @@ void ResultDataTab::showFigures()
     if (r.producedRan)
         show("teProduzidas", r.produced ? QString::number(*r.produced) : QString());
     if (r.untilNow)
-        show("Label20", r.untilNow->checked ? QStringLiteral("Ate ") + analysis::momentText(r.untilNow->at)
+        Label20->setText(r.untilNow->checked ? QStringLiteral("Ate ") + analysis::momentText(r.untilNow->at)
                                             : QStringLiteral("Ate agora"));
 }
 
@@ -247,6 +245,7 @@ void ResultDataTab::btVisaoGeralClick()
         return;
     m_overview = new TfrmVisaoGeral(m_ctx, m_parts.collected, this);
     m_overview->showMachine = [this](int address, QDate start, QDate end) { showMachine(address, start, end); };
+    m_overview->dates = [this] { return dates(); };
     auto *toggle = new WindowToggle(m_overviewButton, m_overview, QStringLiteral("Visao Geral (abrir)"),
                                     QStringLiteral("Visao Geral (fechar)"));
     connect(m_overviewButton, &QPushButton::clicked, toggle, &WindowToggle::toggle);
@@ -271,8 +270,8 @@ void ResultDataTab::showMachine(int address, QDate start, QDate end)
     }
     m_ctx.focusedEntry = address;
     m_parts.selectionRoutine();
-    m_ctx.panel.setText(QStringLiteral("DtEditIni"), devlink::shortDate(start));
-    m_ctx.panel.setText(QStringLiteral("DtEditFim"), devlink::shortDate(end));
+    DtEditIni->setText(devlink::shortDate(start));
+    DtEditFim->setText(devlink::shortDate(end));
     for (QWidget *w = parentWidget(); w; w = w->parentWidget())
         if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
             tabs->setCurrentWidget(this);

@@ -5,6 +5,7 @@
 #include "app/tabs/tabpage.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -21,8 +22,8 @@ public:
     explicit ResultDataTab(FormParts &parts);
 
 private:
-    // A date box the operator types into or fills from a calendar; it may be left empty.
-    QWidget *dateBox(const QString &objectName, const QString &calendarName);
+    // A date box (`edit`) the operator types into or fills from a calendar; it may be left empty.
+    QWidget *dateBox(QLineEdit *&edit, const QString &objectName, const QString &calendarName);
     void btResultFaixaClick();
     void Button19Click();
     void CheckBox3Change(bool checked);
@@ -46,6 +47,9 @@ private:
     store::SqliteRows m_rows;
     analysis::DateRangeFigures m_figures;
     QCheckBox *CheckBox3;
+    QLineEdit *DtEditIni;
+    QLineEdit *DtEditFim;
+    QLabel *Label20;
     TimelineChart *m_chart;
     TfrmVisaoGeral *m_overview = nullptr;
     TfrmParadas *m_stops = nullptr;

@@ -3,7 +3,6 @@
 #include "app/presswriter.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -41,15 +40,6 @@ QPushButton *TabPage::commandButton(const QString &objectName, const QString &ca
     button->setToolTip(toolTip);
     connect(button, &QPushButton::clicked, this, [this, operation] { command(operation); });
     return button;
-}
-
-QLineEdit *TabPage::panelEdit(const QString &objectName, const QString &initialText)
-{
-    auto *edit = named<QLineEdit>(objectName, initialText);
-    connect(edit, &QLineEdit::textEdited, this,
-            [this, objectName](const QString &text) { m_ctx.panel.setText(objectName, text); });
-    m_ctx.panel.setText(objectName, initialText);
-    return edit;
 }
 
 QCheckBox *TabPage::optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option)

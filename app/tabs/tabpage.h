@@ -7,7 +7,6 @@
 #include <functional>
 
 class QCheckBox;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
 
@@ -65,8 +64,6 @@ protected:
     void command(const std::function<void()> &operation) { runCommand(m_ctx, operation); }
     QPushButton *commandButton(const QString &objectName, const QString &caption, const QString &toolTip,
                                const std::function<void()> &operation);
-    // A box whose text the operations show and read through the panel.
-    QLineEdit *panelEdit(const QString &objectName, const QString &initialText);
     // An option box stored under `key` the moment it is pressed, mirrored into `option`.
     QCheckBox *optionBox(const QString &objectName, const QString &caption, const QString &key, bool *option);
 

@@ -80,8 +80,8 @@ class TestTimelineChart : public QObject {
             tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("TabResultData")));
             b.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
             devlink::RebuildSelection(b.ctx, {3});
-            b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("14/12/2026"));
-            b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("14/12/2026"));
+            find<QLineEdit>("DtEditIni")->setText(QStringLiteral("14/12/2026"));
+            find<QLineEdit>("DtEditFim")->setText(QStringLiteral("14/12/2026"));
             ready = QTest::qWaitForWindowExposed(&*form);
         }
         ~Window()
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(screen.pixelColor(chart->xOf(at(20)), y), QColor(0, 255, 0));
 
         // Another range of the same machine.
-        w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("13/12/2026"));
+        w.find<QLineEdit>("DtEditIni")->setText(QStringLiteral("13/12/2026"));
         w.resultado();
         QTest::qWait(20);
         QCOMPARE(chart->timeline().start(), analysis::momentOf(QDate(2026, 12, 13)));
@@ -498,8 +498,8 @@ private slots:
 
         // A range still to come, and one whose start is after its end, have no day to draw.
         for (const auto &[start, end] : {std::pair{"15/12/2026", "16/12/2026"}, std::pair{"14/12/2026", "13/12/2026"}}) {
-            w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QLatin1String(start));
-            w.b.ctx.panel.setText(QStringLiteral("DtEditFim"), QLatin1String(end));
+            w.find<QLineEdit>("DtEditIni")->setText(QLatin1String(start));
+            w.find<QLineEdit>("DtEditFim")->setText(QLatin1String(end));
             w.resultado();
             QVERIFY(chart->timeline().isEmpty());
             QCOMPARE(chart->emptyText(), "Sem linha do tempo: a faixa de datas nao tem nenhum dia ate agora");

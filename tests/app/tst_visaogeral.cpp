@@ -77,8 +77,8 @@ class TestVisaoGeral : public QObject {
             b.ctx.machines = QStringList{"Tx_Todas", "Prensa 1", "Torno 2", "Prensa 3"};
             find<QListWidget>("ListBox1")->addItems(b.ctx.machines);
             form->show();
-            b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("14/12/2026"));
-            b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("14/12/2026"));
+            find<QLineEdit>("DtEditIni")->setText(QStringLiteral("14/12/2026"));
+            find<QLineEdit>("DtEditFim")->setText(QStringLiteral("14/12/2026"));
             ready = QTest::qWaitForWindowExposed(&*form);
         }
         ~Window()
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(!overview->isVisible());
         QCOMPARE(button->text(), "Visao Geral (abrir)");
         // Opened again: computed again, over the boxes' dates of now.
-        w.b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("15/12/2026"));
+        w.find<QLineEdit>("DtEditFim")->setText(QStringLiteral("15/12/2026"));
         button->click();
         QVERIFY(QTest::qWaitFor([overview] { return !overview->run().running(); }));
         QCOMPARE(overview->run().endDate(), QDate(2026, 12, 15));
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(w.ready);
         app::TfrmVisaoGeral *overview = w.open();
         QVERIFY(overview);
-        w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QStringLiteral("01/12/2026")); // changed since
+        w.find<QLineEdit>("DtEditIni")->setText(QStringLiteral("01/12/2026")); // changed since
         QTableView *grid = overview->grid();
         const QRect cell = grid->visualRect(grid->model()->index(2, int(analysis::OverviewColumn::Maquina)));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -290,7 +290,7 @@ private slots:
     {
         Window w;
         QVERIFY(w.ready);
-        w.b.ctx.panel.setText(QStringLiteral("DtEditFim"), QStringLiteral("15/12/2026"));
+        w.find<QLineEdit>("DtEditFim")->setText(QStringLiteral("15/12/2026"));
         app::TfrmVisaoGeral *overview = w.open();
         QVERIFY(overview);
         overview->resize(1600, 400);
@@ -409,7 +409,7 @@ private slots:
     {
         Window w;
         QVERIFY(w.ready);
-        w.b.ctx.panel.setText(QStringLiteral("DtEditIni"), QString());
+        w.find<QLineEdit>("DtEditIni")->setText(QString());
         w.find<QPushButton>("btVisaoGeral")->click();
         app::TfrmVisaoGeral *overview = w.overview();
         QVERIFY(!overview->run().running());
