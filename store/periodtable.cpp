@@ -108,6 +108,15 @@ bool syncPeriods(QSqlDatabase &central, const Target &target, QSqlDatabase &loca
         return false;
     }
     QSqlQuery q(central);
+    // Two syncs of one line at once would each delete the months before the other's rows were there
+    // and then insert the same days twice: the line's periods are rewritten by one at a time.
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(4270, hashtext(?))"));
+    q.addBindValue(target.line);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        central.rollback();
+        return false;
+    }
     q.prepare(QStringLiteral("DELETE FROM tbPeriodos p USING unnest(CAST(? AS integer[]), CAST(? AS date[]), "
                              "CAST(? AS date[])) AS r(e, a, b) WHERE p.Linha = ? AND p.Endereco = r.e AND p.Dia BETWEEN "
                              "r.a AND r.b"));
