@@ -46,7 +46,7 @@ void execOrThrow(const Table &table, const QString &sql)
 
 bool EmptyCollectedTable(devlink::Context &ctx, Table &collected, ClearButton button)
 {
-    if (button == ClearButton::btApagaSoTabela &&
+    if (button == ClearButton::TableOnly &&
         ctx.prompts.ask(QStringLiteral("Apagar somente os dados da tabela.  Verifique se foi feita uma copia dessa tabela"),
                         Buttons::OkCancel) != Answer::Ok)
         return false;
@@ -57,7 +57,7 @@ bool EmptyCollectedTable(devlink::Context &ctx, Table &collected, ClearButton bu
 
 void TableOnlyClear(devlink::Context &ctx, Collector &collector, Table &collected)
 {
-    EmptyCollectedTable(ctx, collected, ClearButton::btApagaSoTabela);
+    EmptyCollectedTable(ctx, collected, ClearButton::TableOnly);
     collector.decoder.workOffNumber = 0;
 }
 
@@ -81,7 +81,7 @@ void CombinedClear(devlink::Context &ctx, Collector &collector, Table &collected
                                        "copia do banco de dados"),
                         Buttons::OkCancel) != Answer::Ok)
         return;
-    EmptyCollectedTable(ctx, collected, ClearButton::btApagarTabelaReini);
+    EmptyCollectedTable(ctx, collected, ClearButton::TableAndLoggers);
     collector.decoder.workOffNumber = 0;
     // The device commands act on the cursor device only; each selected device in turn is made the
     // whole selection, so the logger and hour meter of every device the operator picked are cleared,

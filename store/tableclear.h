@@ -10,8 +10,9 @@ namespace store {
 // the table cannot be read.
 std::optional<bool> hasRows(const Table &table);
 
-// The two clear buttons of the data-logger table window; only the first asks before emptying.
-enum class ClearButton { btApagaSoTabela, btApagarTabelaReini };
+// Which of the data-logger table window's two clears empties the table: the table alone ("Apaga
+// Tabela Somente"), which asks first, or the table with the loggers ("Limpa Tabela e DataLogger").
+enum class ClearButton { TableOnly, TableAndLoggers };
 
 // The window's empty-table routine. False when the operator cancelled; throws when the table cannot
 // be read or the file refuses the DELETE (the command then ends with the error box).
