@@ -10,12 +10,6 @@
 
 namespace analysis {
 
-namespace {
-
-constexpr qint64 Day = 86400;
-
-} // namespace
-
 QString periodStateName(MachineState state)
 {
     switch (state) {

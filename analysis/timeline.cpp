@@ -9,8 +9,6 @@ namespace analysis {
 
 namespace {
 
-constexpr qint64 Day = 86400;
-
 // Where a state begins or ends, in seconds from the range's start; states drawn over others rank
 // higher. Small, since a year of a machine has a few hundred thousand.
 struct Boundary {

@@ -8,6 +8,8 @@
 
 namespace analysis {
 
+inline constexpr qint64 Day = 86400; // seconds
+
 // A moment as whole seconds from the start of the day count: QDate::toJulianDay() x 86400 plus the
 // time of day. The walks count in these, so a period's length is the figure's own seconds.
 qint64 momentOf(QDate date, int secondsOfDay = 0);

@@ -18,7 +18,6 @@ namespace analysis {
 namespace {
 
 constexpr qint64 Hour = 3600;
-constexpr qint64 Day = 86400;
 constexpr int FaultLane = ChartGeometry::FaultLane;
 constexpr int Margin = ChartGeometry::Margin;
 const QColor NowColour(0, 0, 160);

@@ -39,9 +39,9 @@ void CentralForwarder::start(Job job)
         SyncResult &result = outcome->result;
         QString refusal;
         if (!central.isOpen())
-            result = {false, {}, {}};
+            result.ok = false;
         else if (refusal = centralSchemaRefusal(central); !refusal.isEmpty())
-            result = {false, {}, {}};
+            result.ok = false;
         else
             result = syncToCentral(central.db(), job.line, job.local);
         const SyncNotes notes = takeSyncNotes();

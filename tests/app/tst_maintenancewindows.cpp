@@ -61,7 +61,7 @@ struct Windows {
     RecordingSound sound;
     analysis::Faults faults{b.ctx, sound};
     QListWidget list;
-    app::FormParts parts{b.ctx, settings, geral, collected, collector, maintenance, faults, &list, nullptr};
+    app::FormParts parts{b.ctx, settings, geral, collected, collector, maintenance, faults, &list, nullptr, {}};
     app::ManutTab tab{parts};
     app::TFrmManut manut{b.ctx, maintenance};
     app::TfrmSinal sinal{b.ctx};
